@@ -1,0 +1,25 @@
+// #[make_ule(Name)]: the companion ULE type of a struct or a byte-sized enum.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "../syntax/ast.h"
+#include "../utils/utils.h"
+
+namespace make_ule {
+
+syntax::TokenStream make_ule_impl(syntax::Token ule_name, syntax::Item input);
+
+syntax::TokenStream make_ule_struct_impl(const syntax::Token& name, const syntax::Token& ule_name,
+                                         const syntax::Item& input, const syntax::Fields& struct_data,
+                                         const utils::TessomAttrs& attrs);
+
+syntax::TokenStream make_ule_enum_impl(const syntax::Token& name, const syntax::Token& ule_name,
+                                       const syntax::Item& input, const std::vector<syntax::Variant>& enum_data,
+                                       const utils::TessomAttrs& attrs);
+
+std::optional<std::uint64_t> get_expr_int(const syntax::TokenStream& expression);
+
+}  // namespace make_ule

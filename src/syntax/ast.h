@@ -1,0 +1,181 @@
+// The syntax tree of one annotated item. Every node keeps the tokens it was
+// parsed from, spans included, so printing a node gives it back as written.
+// Composite nodes print from their children, which is what lets a generator
+// drop an attribute and re-emit the rest untouched.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "token.h"
+
+namespace syntax {
+
+struct Type;
+
+// `#[path]`, `#[path(...)]` with any delimiter, `#[path = expr]`, and the
+// inner form `#![...]`. Doc comments arrive as `#[doc = "..."]`.
+struct Attribute {
+    enum class Args { None, Delimited, NameValue };
+
+    TokenStream tokens;           // the whole attribute, `#` to `]`
+    bool inner = false;
+    bool leading_colon = false;   // `#[::a::b]`
+    std::vector<Token> segments;  // the path's identifiers
+    Args args_kind = Args::None;
+    Delimiter delimiter = Delimiter::Parenthesis;  // for Args::Delimited
+    TokenStream args;             // inside the delimiters, or after `=`
+    SpanRange args_span;          // the delimited group, or the value
+
+    SpanRange span() const { return span_range(tokens.view()); }
+    // True when the path is the single identifier `name`.
+    bool path_is(std::string_view name) const;
+};
+
+// `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`, or nothing.
+struct Visibility {
+    TokenStream tokens;
+    bool empty() const { return tokens.empty(); }
+};
+
+struct Lifetime {
+    Token apostrophe;  // the Joint `'`
+    Token name;
+};
+
+struct GenericArgument;
+
+// `<...>` or `(A, B) -> C` after a path segment.
+struct PathArguments {
+    enum class Kind { None, AngleBracketed, Parenthesized };
+    Kind kind = Kind::None;
+    std::vector<GenericArgument> args;    // AngleBracketed
+    std::vector<Type> inputs;             // Parenthesized
+    std::shared_ptr<Type> output;         // Parenthesized, after `->`
+};
+
+struct PathSegment {
+    Token ident;
+    PathArguments arguments;
+};
+
+struct Path {
+    TokenStream tokens;
+    bool leading_colon = false;
+    std::vector<PathSegment> segments;
+    // True for a single identifier without arguments and without `::`.
+    bool is_ident(std::string_view name) const;
+};
+
+struct GenericArgument {
+    enum class Kind { Lifetime, Type, Const, AssocType, AssocConst, Constraint };
+    Kind kind = Kind::Type;
+    TokenStream tokens;
+    std::shared_ptr<Type> type;  // Type, AssocType
+};
+
+// A type in the whole Rust type grammar. `tokens` are the type as written;
+// the structured members are filled for the kinds that generators inspect.
+struct Type {
+    enum class Kind {
+        Path,        // with or without qualified self
+        Reference,   // &'a mut T
+        Ptr,         // *const T, *mut T
+        Slice,       // [T]
+        Array,       // [T; N]
+        Tuple,       // (), (A,), (A, B)
+        Paren,       // (T)
+        Group,       // an invisible group from macro_rules
+        Never,       // !
+        Infer,       // _
+        BareFn,      // for<'a> unsafe extern "C" fn(A) -> B
+        ImplTrait,   // impl A + B
+        TraitObject, // dyn A + 'a, or a bare bound list
+        Macro,       // m!(...)
+    };
+    Kind kind = Kind::Path;
+    TokenStream tokens;
+    bool has_qself = false;             // Path: `<T as Trait>::X`
+    Path path;                          // Path (the part after any qualified self)
+    std::optional<Lifetime> lifetime;   // Reference
+    bool mutability = false;            // Reference, Ptr
+    std::vector<Type> elems;            // Reference, Ptr, Slice, Array, Paren, Group: [0]; Tuple: all
+
+    SpanRange span() const { return span_range(tokens.view()); }
+};
+
+struct GenericParam {
+    enum class Kind { Lifetime, Type, Const };
+    Kind kind = Kind::Type;
+    TokenStream tokens;  // attributes, name, bounds, default
+    Token name;          // for a lifetime, the identifier after `'`
+};
+
+struct Generics {
+    TokenStream params_tokens;  // `<` ... `>`, empty when there are none
+    std::vector<GenericParam> params;
+    TokenStream where_clause;   // `where` ..., without the body that follows
+
+    bool has_type_params() const;
+    bool has_lifetime_params() const;
+    bool has_const_params() const;
+    SpanRange params_span() const { return span_range(params_tokens.view()); }
+};
+
+struct Field {
+    std::vector<Attribute> attrs;
+    Visibility vis;
+    std::optional<Token> ident;  // named fields
+    std::optional<Token> colon;
+    Type ty;
+
+    SpanRange span() const;  // from the first remaining attribute to the type's end
+    TokenStream to_tokens() const;
+};
+
+struct Fields {
+    enum class Kind { Named, Tuple, Unit };
+    Kind kind = Kind::Unit;
+    Token open;   // the brace or parenthesis group's Open token
+    std::vector<Field> fields;
+    std::vector<std::optional<Token>> commas;  // after each field
+
+    std::size_t size() const { return fields.size(); }
+    bool empty() const { return fields.empty(); }
+    TokenStream to_tokens() const;
+};
+
+struct Variant {
+    std::vector<Attribute> attrs;
+    Token ident;
+    Fields fields;                       // Unit when the variant has none
+    std::optional<Token> eq;
+    std::optional<TokenStream> discriminant;  // the expression after `=`
+
+    SpanRange span() const;
+    SpanRange discriminant_span() const;
+    TokenStream to_tokens() const;
+};
+
+struct Item {
+    enum class Kind { Struct, Enum, Union };
+    std::vector<Attribute> attrs;
+    Visibility vis;
+    Kind kind = Kind::Struct;
+    Token keyword;
+    Token ident;
+    Generics generics;
+    Fields fields;                    // Struct, Union (named)
+    Token brace;                      // Enum: the Open token of its body
+    std::vector<Variant> variants;    // Enum
+    std::vector<std::optional<Token>> variant_commas;
+    std::optional<Token> semi;        // `struct A;`, `struct A(u8);`
+
+    // From the first remaining attribute (or the first token) to the last.
+    SpanRange span() const;
+    TokenStream to_tokens() const;
+};
+
+}  // namespace syntax

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ast.h"
+#include "error.h"
+
+namespace syntax {
+
+// Nesting beyond this depth (types inside types, groups inside groups) is
+// refused with a compile error instead of exhausting the compiler's stack.
+inline constexpr int max_nesting_depth = 128;
+
+// The whole input must be one struct, enum or union.
+Result<Item> parse_item(TokenView tokens);
+// Exactly one identifier and nothing after it.
+Result<Token> parse_single_ident(TokenView tokens, SpanRange empty_span);
+// A whole type, nothing after it.
+Result<Type> parse_type(TokenView tokens);
+// `a, b, c` with an optional trailing comma, possibly empty.
+Result<std::vector<Token>> parse_ident_list(TokenView tokens);
+// One literal token, possibly wrapped in invisible groups; a leading `-`
+// is kept in the returned text.
+std::optional<std::string> parse_single_literal(TokenView tokens);
+// The value of an integer literal's text (any base, `_` separators, type
+// suffix ignored), or nothing if it is not an integer literal or exceeds 64 bits.
+std::optional<std::uint64_t> integer_literal_value(std::string_view text);
+
+}  // namespace syntax

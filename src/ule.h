@@ -1,0 +1,15 @@
+// derive(ULE), and the field helpers the attribute macros share.
+#pragma once
+
+#include <vector>
+
+#include "syntax/ast.h"
+#include "utils/utils.h"
+
+namespace ule {
+
+syntax::TokenStream derive_impl(const syntax::Item& input);
+utils::PerFieldOffsets generate_ule_validators(const std::vector<utils::FieldInfo>& fields);
+std::vector<syntax::TokenStream> make_ule_fields(const std::vector<utils::FieldInfo>& fields);
+
+}  // namespace ule

@@ -1,0 +1,130 @@
+// What every generator shares for looking at a struct and its fields, and
+// the `#[tessom::...]` helper attributes of the attribute macros.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../syntax/ast.h"
+#include "../syntax/error.h"
+#include "../syntax/template.h"
+#include "../syntax/token.h"
+
+namespace utils {
+
+using syntax::Attribute;
+using syntax::Field;
+using syntax::Fields;
+using syntax::Result;
+using syntax::Span;
+using syntax::SpanRange;
+using syntax::Token;
+using syntax::TokenStream;
+using syntax::TokenView;
+
+struct IdentListAttribute {
+    std::vector<Token> idents;
+    // `inner` is the tokens inside the attribute's delimiters.
+    static Result<IdentListAttribute> parse(TokenView inner);
+    // Parses the delimited arguments of `attr`; an attribute without them fails.
+    static Result<IdentListAttribute> parse_attribute(const Attribute& attr);
+};
+
+struct ReprInfo {
+    bool c = false;
+    bool transparent = false;
+    bool u8 = false;
+    bool packed = false;
+
+    static ReprInfo compute(const std::vector<Attribute>& attrs);
+    bool cpacked_or_transparent() const;
+};
+
+struct FieldInfo {
+    TokenStream accessor;
+    const Field* field = nullptr;
+    std::size_t index = 0;
+
+    static FieldInfo new_for_field(const Field& field, std::size_t index);
+    static std::vector<FieldInfo> make_list(const std::vector<Field>& fields, std::size_t count);
+    static std::vector<FieldInfo> make_list(const std::vector<Field>& fields) {
+        return make_list(fields, fields.size());
+    }
+
+    TokenStream getter() const;
+    TokenStream setter() const;
+    std::string getter_doc_name() const;
+    std::string debug() const;
+};
+
+TokenStream repr_for(const Fields& fields);
+TokenStream semi_for(const Fields& fields);
+Token suffixed_ident(std::string_view name, std::size_t suffix, Span span);
+// Aborts on a unit struct: callers reject field-less structs first.
+TokenStream wrap_field_inits(const std::vector<TokenStream>& inits, const Fields& fields);
+
+struct PerFieldOffsets {
+    TokenStream code;
+    Token last_offset;
+};
+
+// `per_field(info, prev_offset, size_ident) -> TokenStream`, once per field in order.
+template <class PerField>
+PerFieldOffsets generate_per_field_offsets(const std::vector<FieldInfo>& fields, bool use_ule_types,
+                                           PerField&& per_field);
+
+// --- helper attributes ---
+
+struct TessomAttrs {
+    std::optional<TokenStream> format;
+    SpanRange format_span;
+    bool skip_map_kv = false;
+    bool skip_ord = false;
+    bool skip_to_owned = false;
+    bool skip_from = false;
+    bool derive_serialize = false;
+    bool derive_deserialize = false;
+    bool derive_debug = false;
+    bool derive_hash = false;
+};
+
+// True for `tessom::kind` paths (two segments, the first `tessom`).
+bool is_tessom_attribute(const Attribute& attr);
+
+std::vector<Attribute> extract_tessom_attributes(std::vector<Attribute>& attrs);
+Result<std::vector<Token>> extract_parenthetical_tessom_attrs(std::vector<Attribute>& helper_list,
+                                                              std::string_view name);
+Result<std::optional<TokenStream>> extract_single_tt_attr(std::vector<Attribute>& helper_list,
+                                                          std::string_view name);
+Result<TessomAttrs> extract_attributes_common(std::vector<Attribute>& attrs, SpanRange span, bool is_varule);
+Result<std::optional<Token>> extract_field_attributes(std::vector<Attribute>& attrs);
+
+// --- template implementation ---
+
+TokenStream per_field_offsets_step(const TokenStream& code, const FieldInfo& info, bool use_ule_types,
+                                   const Token& prev_offset, const Token& size_ident,
+                                   const Token& offset_ident, const TokenStream& per_field_code);
+Token zero_ident();
+TokenStream zero_const();
+
+template <class PerField>
+PerFieldOffsets generate_per_field_offsets(const std::vector<FieldInfo>& fields, bool use_ule_types,
+                                           PerField&& per_field) {
+    Token prev_offset = zero_ident();
+    TokenStream code = zero_const();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        Span field_span = fields[i].field->span().start;
+        Token size_ident = suffixed_ident("SIZE", i, field_span);
+        Token offset_ident = suffixed_ident("OFFSET", i, field_span);
+        TokenStream per_field_code = per_field(fields[i], prev_offset, size_ident);
+        code = per_field_offsets_step(code, fields[i], use_ule_types, prev_offset, size_ident, offset_ident,
+                                      per_field_code);
+        prev_offset = offset_ident;
+    }
+    return PerFieldOffsets{std::move(code), std::move(prev_offset)};
+}
+
+}  // namespace utils
