@@ -1,0 +1,32 @@
+// Shared by the C++ tests: Rust text in, tokens out, and comparison of
+// emitted tokens against the Rust they stand for.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "syntax/ast.h"
+#include "syntax/token.h"
+
+namespace test_support {
+
+// Lexes `source`; every token gets a distinct span (its index), so tests can
+// tell which input token an output token came from. Fails the test on a lex error.
+syntax::TokenStream tokens(std::string_view source);
+// Parses `source` as an item; fails the test when it does not parse.
+syntax::Item item(std::string_view source);
+// Single-spaced token text, for comparisons.
+std::string compact(syntax::TokenView tokens);
+inline std::string compact(const syntax::TokenStream& tokens) { return compact(tokens.view()); }
+
+// Token-for-token equality with `expected_rust`, spacing ignored.
+::testing::AssertionResult same_tokens(const syntax::TokenStream& actual, std::string_view expected_rust);
+
+// The first compile_error! message in `tokens`, or "" if there is none.
+std::string error_message(const syntax::TokenStream& tokens);
+
+}  // namespace test_support
+
+#define EXPECT_TOKENS(actual, expected) EXPECT_TRUE(::test_support::same_tokens((actual), (expected)))
