@@ -176,11 +176,12 @@ void collect(const Source& source, std::vector<Invocation>& found, bool reparse,
                 i = stop;
                 continue;
             }
-            i = next(tokens, j > start ? j - 1 : start);
-            if (j > start) i = j;
-            if (start < end && tokens[start].is_open() && j == start) {
-                ranges.push_back({start + 1, start + tokens[start].group_len - 1});
+            if (j > start) {
+                i = j;  // attributes on something else
+                continue;
             }
+            if (tokens[start].is_open()) ranges.push_back({start + 1, start + tokens[start].group_len - 1});
+            i = next(tokens, start);
         }
     }
 }
@@ -191,7 +192,8 @@ void report_errors(const Source& source, TokenView out) {
         if (!out[i].is_ident("compile_error") || !out[i + 1].is_punct('!') || !out[i + 2].is_open()) continue;
         const Token& message = out[i + 3];
         syntax::Span at = i >= 3 && out[i - 3].is_punct(':') ? out[i - 2].span : out[i].span;
-        std::string text = message.text;
+        // The message is a plain string literal; drop its quotes for display.
+        std::string text = message.text.size() >= 2 ? message.text.substr(1, message.text.size() - 2) : message.text;
         std::printf("%s: error: %s\n", source.where(at).c_str(), text.c_str());
     }
 }
@@ -268,7 +270,6 @@ int main(int argc, char** argv) {
     try {
         syntax::Result<syntax::LexedSource> lexed = syntax::lex(text, true);
         if (!lexed) {
-            expand_tool::Source failed{path, {}};
             std::fprintf(stderr, "%s: error: %s\n", path, lexed.error().message.c_str());
             return 1;
         }
