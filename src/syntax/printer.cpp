@@ -1,0 +1,210 @@
+#include "printer.h"
+
+#include <vector>
+
+namespace syntax {
+namespace {
+namespace printing {
+
+// Invisible groups (from macro_rules fragments) have no text of their own:
+// their contents are printed bare, the closest text form there is. Lexing
+// that text gives the contents without the group.
+bool invisible(const Token& token) {
+    return (token.is_open() || token.is_close()) && token.delimiter() == Delimiter::None;
+}
+
+std::string_view open_text(Delimiter delimiter) {
+    switch (delimiter) {
+        case Delimiter::Parenthesis: return "(";
+        case Delimiter::Bracket: return "[";
+        case Delimiter::Brace: return "{";
+        case Delimiter::None: break;
+    }
+    return "";
+}
+
+std::string_view close_text(Delimiter delimiter) {
+    switch (delimiter) {
+        case Delimiter::Parenthesis: return ")";
+        case Delimiter::Bracket: return "]";
+        case Delimiter::Brace: return "}";
+        case Delimiter::None: break;
+    }
+    return "";
+}
+
+std::string_view text_of(const Token& token) {
+    if (token.is_open()) return open_text(token.delimiter());
+    if (token.is_close()) return close_text(token.delimiter());
+    return token.text;
+}
+
+bool is_word(const Token& token) { return token.is_ident() || token.is_literal(); }
+
+// `//` and `/*` would start a comment.
+bool forms_comment(const Token& a, const Token& b) { return a.is_punct('/') && (b.is_punct('/') || b.is_punct('*')); }
+
+// Side by side, these two lex as one token (or as a Joint punct).
+bool must_separate(const Token& a, const Token& b) {
+    if (a.is_punct() && b.is_punct()) return !a.joint() || forms_comment(a, b);
+    if (is_word(a) && is_word(b)) return true;
+    if (a.is_literal() && b.is_punct('.')) return true;                        // `1 .` is not `1.`
+    if (a.is_ident() && (b.is_punct('#') || b.is_punct('\''))) return true;   // `r #x`, `b 'x`
+    return false;
+}
+
+// Apart, these lex differently: a Joint punct and the punct after it, and
+// the quote of a lifetime and its name.
+bool must_join(const Token& a, const Token& b) {
+    if (a.joint() && b.is_punct()) return !forms_comment(a, b);
+    return a.is_punct('\'') && a.joint() && b.is_ident();
+}
+
+bool is_keyword_before_paren(const Token& token) {
+    static constexpr std::string_view keywords[] = {"if", "while", "match", "in", "return", "for", "as",
+                                                    "let", "else", "mut", "move", "where", "impl", "dyn",
+                                                    "unsafe", "ref", "break", "yield", "await"};
+    for (std::string_view keyword : keywords)
+        if (token.text == keyword) return true;
+    return false;
+}
+
+// Spacing for people; `must_separate` has already been honoured.
+// `a_ends_path_sep` tells that `a` is the second colon of `::`.
+bool wants_space(const Token& a, const Token& b, const Token* after_b, bool a_ends_path_sep) {
+    if (a.is_open(Delimiter::Brace) || (b.is_close() && b.delimiter() == Delimiter::Brace))
+        return !(a.is_open() && b.is_close());  // `{ a }`, `{}`
+    if (a.is_open() || b.is_close()) return false;
+    if (b.is_punct(',') || b.is_punct(';') || b.is_punct('.') || b.is_punct('?')) return false;
+    if (a.is_punct('.') || a.is_punct('#') || a.is_punct('&') || a.is_punct('\'')) return false;
+    if (a_ends_path_sep) return false;
+    if (b.is_punct(':')) return !(a.is_ident() || a.is_close() || a.is_punct('>') || a.is_literal());
+    if (b.is_open(Delimiter::Parenthesis) || b.is_open(Delimiter::Bracket)) {
+        if (a.is_ident()) return is_keyword_before_paren(a);
+        if (a.is_close() || a.is_punct('>') || a.is_punct('!')) return false;
+    }
+    if (b.is_punct('!') && a.is_ident() && after_b != nullptr && after_b->is_open()) return false;
+    if (b.is_punct('<') && a.is_ident())  // `Vec<u8>`, `f<'a>`, but `a <= b`
+        return b.joint() && after_b != nullptr && (after_b->is_punct('=') || after_b->is_punct('<'));
+    if (a.is_punct('<') && !a.joint()) return false;
+    if (b.is_punct('>') && !a.is_punct()) return false;
+    return true;
+}
+
+class Printer {
+public:
+    Printer(TokenView tokens, bool pretty) : tokens_(tokens), pretty_(pretty) {}
+
+    std::string run() {
+        for (std::size_t i = 0; i < tokens_.size(); ++i) {
+            if (invisible(tokens_[i])) continue;
+            print(i);
+        }
+        if (pretty_ && !out_.empty()) out_ += '\n';
+        return std::move(out_);
+    }
+
+private:
+    struct Frame {
+        Delimiter delimiter;
+        bool attribute;  // `#[...]` or `#![...]`
+        bool indented;
+    };
+
+    TokenView tokens_;
+    bool pretty_;
+    std::string out_;
+    std::vector<Frame> frames_;
+    const Token* prev_ = nullptr;
+    const Token* prev_prev_ = nullptr;
+    bool newline_pending_ = false;
+    std::size_t indent_ = 0;
+
+    const Token* visible_after(std::size_t i) const {
+        for (++i; i < tokens_.size(); ++i)
+            if (!invisible(tokens_[i])) return &tokens_[i];
+        return nullptr;
+    }
+
+    bool at_block_level() const { return frames_.empty() || frames_.back().delimiter == Delimiter::Brace; }
+
+    void print(std::size_t i) {
+        const Token& token = tokens_[i];
+        const Token* next = visible_after(i);
+        if (token.is_close() && !frames_.empty()) {
+            if (frames_.back().indented) {
+                --indent_;
+                newline_pending_ = true;
+            }
+        }
+        write_gap(token, next);
+        out_ += text_of(token);
+        if (pretty_) plan_line_break(token, next);
+        prev_prev_ = prev_;
+        prev_ = &token;
+    }
+
+    void write_gap(const Token& token, const Token* next) {
+        const bool newline = newline_pending_;
+        newline_pending_ = false;
+        if (prev_ == nullptr || must_join(*prev_, token)) return;
+        if (newline && !prev_->joint()) {
+            out_ += '\n';
+            out_.append(indent_ * 4, ' ');
+            return;
+        }
+        const bool ends_path_sep = prev_->is_punct(':') && prev_prev_ != nullptr && prev_prev_->is_punct(':') &&
+                                   prev_prev_->joint();
+        if (must_separate(*prev_, token) || wants_space(*prev_, token, next, ends_path_sep)) out_ += ' ';
+    }
+
+    void plan_line_break(const Token& token, const Token* next) {
+        if (token.is_open()) {
+            const bool attribute = token.is_open(Delimiter::Bracket) && prev_ != nullptr &&
+                                   (prev_->is_punct('#') || (prev_->is_punct('!') && prev_prev_ != nullptr &&
+                                                             prev_prev_->is_punct('#')));
+            const bool indented = token.is_open(Delimiter::Brace) && next != nullptr && !next->is_close();
+            frames_.push_back(Frame{token.delimiter(), attribute, indented});
+            if (indented) {
+                ++indent_;
+                newline_pending_ = true;
+            }
+            return;
+        }
+        if (token.is_close()) {
+            if (frames_.empty()) return;
+            const Frame frame = frames_.back();
+            frames_.pop_back();
+            if (!at_block_level() || next == nullptr) return;
+            if (frame.attribute) {
+                newline_pending_ = true;
+            } else if (frame.delimiter == Delimiter::Brace) {
+                const bool continues = next->is_punct(',') || next->is_punct(';') || next->is_punct('.') ||
+                                       next->is_punct('?') || next->is_close() || next->is_ident("else");
+                newline_pending_ = !continues;
+            }
+            return;
+        }
+        if (token.joint()) return;
+        if (token.is_punct(';') && at_block_level()) newline_pending_ = true;
+        if (token.is_punct(',') && !frames_.empty() && frames_.back().delimiter == Delimiter::Brace)
+            newline_pending_ = true;
+    }
+};
+
+}  // namespace printing
+}  // namespace
+
+std::string to_source(TokenView tokens, bool pretty) { return printing::Printer(tokens, pretty).run(); }
+
+std::string to_compact(TokenView tokens) {
+    std::string out;
+    for (const Token& token : tokens) {
+        if (printing::invisible(token)) continue;
+        if (!out.empty()) out += ' ';
+        out += printing::text_of(token);
+    }
+    return out;
+}
+
+}  // namespace syntax
