@@ -139,6 +139,7 @@ struct Fields {
     enum class Kind { Named, Tuple, Unit };
     Kind kind = Kind::Unit;
     Token open;   // the brace or parenthesis group's Open token
+    Token close;  // its Close token: printing and end spans need its own span
     std::vector<Field> fields;
     std::vector<std::optional<Token>> commas;  // after each field
 
@@ -169,6 +170,7 @@ struct Item {
     Generics generics;
     Fields fields;                    // Struct, Union (named)
     Token brace;                      // Enum: the Open token of its body
+    Token brace_close;                // Enum: the Close token of its body
     std::vector<Variant> variants;    // Enum
     std::vector<std::optional<Token>> variant_commas;
     std::optional<Token> semi;        // `struct A;`, `struct A(u8);`

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "../syntax/ast.h"
@@ -104,7 +105,9 @@ Result<std::optional<Token>> extract_field_attributes(std::vector<Attribute>& at
 
 // --- template implementation ---
 
-TokenStream per_field_offsets_step(const TokenStream& code, const FieldInfo& info, bool use_ule_types,
+// Takes the code so far by value and extends it in place: copying it at every
+// field would make the offsets code quadratic in the number of fields.
+TokenStream per_field_offsets_step(TokenStream code, const FieldInfo& info, bool use_ule_types,
                                    const Token& prev_offset, const Token& size_ident,
                                    const Token& offset_ident, const TokenStream& per_field_code);
 Token zero_ident();
@@ -120,8 +123,8 @@ PerFieldOffsets generate_per_field_offsets(const std::vector<FieldInfo>& fields,
         Token size_ident = suffixed_ident("SIZE", i, field_span);
         Token offset_ident = suffixed_ident("OFFSET", i, field_span);
         TokenStream per_field_code = per_field(fields[i], prev_offset, size_ident);
-        code = per_field_offsets_step(code, fields[i], use_ule_types, prev_offset, size_ident, offset_ident,
-                                      per_field_code);
+        code = per_field_offsets_step(std::move(code), fields[i], use_ule_types, prev_offset, size_ident,
+                                      offset_ident, per_field_code);
         prev_offset = offset_ident;
     }
     return PerFieldOffsets{std::move(code), std::move(prev_offset)};

@@ -1,0 +1,92 @@
+//! Writes a small table of stations as bytes, validates those bytes with the
+//! derived validators and reads the records back in place; then shows what
+//! happens to bytes that are not a valid record.
+
+use tessom::ule::{AsULE, CharULE, UleError, VarULE, ULE};
+use tessom_derive::{VarULE, ULE};
+
+/// A reading as stored: fixed-size, unaligned, every field checked.
+#[derive(Copy, Clone, PartialEq, Eq, Debug, ULE)]
+#[repr(C, packed)]
+struct ReadingULE {
+    station: <u16 as AsULE>::ULE,
+    celsius_tenths: <i32 as AsULE>::ULE,
+    grade: CharULE,
+    calibrated: bool,
+}
+
+/// A station as stored: a sized header followed by its name.
+#[derive(VarULE)]
+#[repr(C, packed)]
+struct StationULE {
+    id: <u16 as AsULE>::ULE,
+    altitude_m: <u32 as AsULE>::ULE,
+    name: str,
+}
+
+struct Reading {
+    station: u16,
+    celsius_tenths: i32,
+    grade: char,
+    calibrated: bool,
+}
+
+impl Reading {
+    fn to_ule(&self) -> ReadingULE {
+        ReadingULE {
+            station: self.station.to_unaligned(),
+            celsius_tenths: self.celsius_tenths.to_unaligned(),
+            grade: self.grade.to_unaligned(),
+            calibrated: self.calibrated,
+        }
+    }
+}
+
+fn station_bytes(id: u16, altitude_m: u32, name: &str) -> Vec<u8> {
+    [&id.to_le_bytes()[..], &altitude_m.to_le_bytes(), name.as_bytes()].concat()
+}
+
+fn main() -> Result<(), UleError> {
+    let readings = [
+        Reading { station: 1, celsius_tenths: 215, grade: 'A', calibrated: true },
+        Reading { station: 2, celsius_tenths: -48, grade: 'Ø', calibrated: false },
+    ];
+    let stored: Vec<ReadingULE> = readings.iter().map(Reading::to_ule).collect();
+    let bytes = ReadingULE::slice_as_bytes(&stored).to_vec();
+    println!("{} readings encoded as {} bytes: {bytes:02x?}", stored.len(), bytes.len());
+
+    for reading in ReadingULE::parse_bytes_to_slice(&bytes)? {
+        println!(
+            "  station {}: {:.1} °C, grade {}, calibrated: {}",
+            u16::from_unaligned(reading.station),
+            f64::from(i32::from_unaligned(reading.celsius_tenths)) / 10.0,
+            char::from_unaligned(reading.grade),
+            reading.calibrated,
+        );
+    }
+
+    let station = station_bytes(1, 3_454, "Jungfraujoch");
+    let view = StationULE::parse_bytes(&station)?;
+    println!(
+        "station {} at {} m: {} ({} bytes, read in place)",
+        u16::from_unaligned(view.id),
+        u32::from_unaligned(view.altitude_m),
+        &view.name,
+        view.as_bytes().len(),
+    );
+
+    let mut corrupted = bytes.clone();
+    corrupted[9] = 2; // `calibrated` of the first reading
+    report("a truncated reading", ReadingULE::validate_bytes(&bytes[..bytes.len() - 1]));
+    report("a reading whose flag is 2", ReadingULE::validate_bytes(&corrupted));
+    report("a station name that is not UTF-8", StationULE::validate_bytes(&[1, 0, 0, 0, 0, 0, 0xff]));
+    report("a station shorter than its header", StationULE::validate_bytes(&station[..3]));
+    Ok(())
+}
+
+fn report(what: &str, result: Result<(), UleError>) {
+    match result {
+        Ok(()) => println!("accepted {what}, which should have been refused"),
+        Err(error) => println!("rejected {what}: {error}"),
+    }
+}

@@ -1,0 +1,66 @@
+//! Zero-copy conversion out of borrowed unaligned data.
+
+use alloc::borrow::{Cow, ToOwned};
+
+use crate::ule::{AsULE, VarULE};
+use crate::vecs::VarTessomFormat;
+use crate::{Tessom, TessomSlice, VarTessom, VarTessomCow, VarTessomSlice};
+
+/// Builds `Self` from a reference to its stored form `C`, borrowing from it
+/// for `'a` instead of copying where `Self` can.
+///
+/// Generated conversions call this on each field of a stored value.
+pub trait TessomFrom<'a, C: ?Sized> {
+    /// Converts, borrowing from `other` where possible.
+    fn tessom_from(other: &'a C) -> Self;
+}
+
+impl<'a, X: ?Sized> TessomFrom<'a, X> for &'a X {
+    #[inline]
+    fn tessom_from(other: &'a X) -> Self {
+        other
+    }
+}
+
+impl<'a, X: ToOwned + ?Sized> TessomFrom<'a, X> for Cow<'a, X> {
+    #[inline]
+    fn tessom_from(other: &'a X) -> Self {
+        Cow::Borrowed(other)
+    }
+}
+
+impl<'a, X: ?Sized> TessomFrom<'a, X> for VarTessomCow<'a, X> {
+    #[inline]
+    fn tessom_from(other: &'a X) -> Self {
+        VarTessomCow::new_borrowed(other)
+    }
+}
+
+impl<'a, T: AsULE> TessomFrom<'a, TessomSlice<T>> for Tessom<'a, T> {
+    #[inline]
+    fn tessom_from(other: &'a TessomSlice<T>) -> Self {
+        Tessom::from_ule_slice(other.as_ule_slice())
+    }
+}
+
+impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> TessomFrom<'a, VarTessomSlice<T, F>>
+    for VarTessom<'a, T, F>
+{
+    #[inline]
+    fn tessom_from(other: &'a VarTessomSlice<T, F>) -> Self {
+        VarTessom::new_borrowed(other)
+    }
+}
+
+macro_rules! copy_from_self {
+    ($($t:ty),*) => {$(
+        impl<'a> TessomFrom<'a, $t> for $t {
+            #[inline]
+            fn tessom_from(other: &'a $t) -> Self {
+                *other
+            }
+        }
+    )*};
+}
+
+copy_from_self!(u8, u16, u32, u64, u128, i8, i16, i32, i64, i128, bool, char);

@@ -1,0 +1,49 @@
+//! How a type is stored when it is a key or value of a map.
+
+use alloc::boxed::Box;
+
+use crate::ule::{AsULE, ULE};
+use crate::{Tessom, TessomSlice, VarTessom, VarTessomSlice};
+
+/// The storage of a type used as a map key or value.
+///
+/// Fixed-width types (`AsULE`) are stored in a [`Tessom`] and read out as
+/// their unaligned form; variable-width types in a [`VarTessom`] and read out
+/// by reference.
+pub trait TessomMapKV<'a> {
+    /// The owning or borrowing container of many values.
+    type Container;
+    /// The unsized view of that container.
+    type Slice: ?Sized;
+    /// What a lookup returns a reference to.
+    type GetType: ?Sized;
+    /// The owned form of one value.
+    type OwnedType;
+}
+
+macro_rules! fixed_width_kv {
+    ($($t:ty),*) => {$(
+        impl<'a> TessomMapKV<'a> for $t {
+            type Container = Tessom<'a, $t>;
+            type Slice = TessomSlice<$t>;
+            type GetType = <$t as AsULE>::ULE;
+            type OwnedType = $t;
+        }
+    )*};
+}
+
+fixed_width_kv!(u8, u16, u32, u64, u128, i8, i16, i32, i64, i128, bool, char);
+
+impl<'a> TessomMapKV<'a> for str {
+    type Container = VarTessom<'a, str>;
+    type Slice = VarTessomSlice<str>;
+    type GetType = str;
+    type OwnedType = Box<str>;
+}
+
+impl<'a, T: ULE> TessomMapKV<'a> for [T] {
+    type Container = VarTessom<'a, [T]>;
+    type Slice = VarTessomSlice<[T]>;
+    type GetType = [T];
+    type OwnedType = Box<[T]>;
+}

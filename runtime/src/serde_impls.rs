@@ -1,0 +1,204 @@
+//! Serialization of the containers.
+//!
+//! Human-readable formats see the values (a sequence, or the single value of
+//! a [`VarTessomCow`]); other formats see the encoded bytes as one byte
+//! string, which deserialization validates and borrows when the format lends
+//! its input.
+
+use alloc::boxed::Box;
+use alloc::vec::Vec;
+use core::fmt;
+use core::marker::PhantomData;
+
+use serde::de::{self, Deserialize, Deserializer, SeqAccess, Visitor};
+use serde::ser::{Serialize, Serializer};
+
+use crate::ule::{AsULE, VarULE, ULE};
+use crate::vecs::VarTessomFormat;
+use crate::{Tessom, TessomSlice, VarTessom, VarTessomCow, VarTessomSlice};
+
+/// Bytes handed over by a deserializer: borrowed from its input, or copied.
+enum Bytes<'de> {
+    Borrowed(&'de [u8]),
+    Owned(Vec<u8>),
+}
+
+struct BytesVisitor;
+
+impl<'de> Visitor<'de> for BytesVisitor {
+    type Value = Bytes<'de>;
+
+    fn expecting(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        f.write_str("a byte string")
+    }
+
+    fn visit_borrowed_bytes<E: de::Error>(self, v: &'de [u8]) -> Result<Self::Value, E> {
+        Ok(Bytes::Borrowed(v))
+    }
+
+    fn visit_bytes<E: de::Error>(self, v: &[u8]) -> Result<Self::Value, E> {
+        Ok(Bytes::Owned(v.to_vec()))
+    }
+
+    fn visit_byte_buf<E: de::Error>(self, v: Vec<u8>) -> Result<Self::Value, E> {
+        Ok(Bytes::Owned(v))
+    }
+
+    // Formats without a byte-string type send a sequence of numbers.
+    fn visit_seq<A: SeqAccess<'de>>(self, mut seq: A) -> Result<Self::Value, A::Error> {
+        let mut bytes = Vec::with_capacity(seq.size_hint().unwrap_or(0).min(4096));
+        while let Some(byte) = seq.next_element::<u8>()? {
+            bytes.push(byte);
+        }
+        Ok(Bytes::Owned(bytes))
+    }
+}
+
+fn deserialize_bytes<'de, D: Deserializer<'de>>(deserializer: D) -> Result<Bytes<'de>, D::Error> {
+    deserializer.deserialize_bytes(BytesVisitor)
+}
+
+/// Validates owned bytes for `S`, keeping them.
+fn validated<S: VarULE + ?Sized, E: de::Error>(bytes: Vec<u8>) -> Result<Box<[u8]>, E> {
+    S::validate_bytes(&bytes).map_err(E::custom)?;
+    Ok(bytes.into_boxed_slice())
+}
+
+impl<T: AsULE + Serialize> Serialize for TessomSlice<T> {
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        if serializer.is_human_readable() {
+            serializer.collect_seq(self.iter())
+        } else {
+            serializer.serialize_bytes(self.as_bytes())
+        }
+    }
+}
+
+impl<T: AsULE + Serialize> Serialize for Tessom<'_, T> {
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        self.as_slice().serialize(serializer)
+    }
+}
+
+impl<'de: 'a, 'a, T: AsULE + Deserialize<'de>> Deserialize<'de> for Tessom<'a, T> {
+    fn deserialize<D: Deserializer<'de>>(deserializer: D) -> Result<Self, D::Error> {
+        if deserializer.is_human_readable() {
+            return Ok(Vec::<T>::deserialize(deserializer)?.into());
+        }
+        match deserialize_bytes(deserializer)? {
+            Bytes::Borrowed(bytes) => Tessom::try_from_bytes(bytes).map_err(de::Error::custom),
+            Bytes::Owned(bytes) => {
+                let values = T::ULE::parse_bytes_to_slice(&bytes).map_err(de::Error::custom)?;
+                Ok(Tessom::from_ule_vec(values.to_vec()))
+            }
+        }
+    }
+}
+
+impl<'de, T: AsULE + Deserialize<'de> + 'static> Deserialize<'de> for Box<TessomSlice<T>> {
+    fn deserialize<D: Deserializer<'de>>(deserializer: D) -> Result<Self, D::Error> {
+        Ok(Tessom::<T>::deserialize(deserializer)?.to_boxed())
+    }
+}
+
+impl<T, F> Serialize for VarTessomSlice<T, F>
+where
+    T: VarULE + ?Sized + Serialize,
+    F: VarTessomFormat,
+{
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        if serializer.is_human_readable() {
+            serializer.collect_seq(self.iter())
+        } else {
+            serializer.serialize_bytes(self.as_bytes())
+        }
+    }
+}
+
+impl<T, F> Serialize for VarTessom<'_, T, F>
+where
+    T: VarULE + ?Sized + Serialize,
+    F: VarTessomFormat,
+{
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        self.as_slice().serialize(serializer)
+    }
+}
+
+impl<'de: 'a, 'a, T, F> Deserialize<'de> for VarTessom<'a, T, F>
+where
+    T: VarULE + ?Sized,
+    Box<T>: Deserialize<'de>,
+    F: VarTessomFormat,
+{
+    fn deserialize<D: Deserializer<'de>>(deserializer: D) -> Result<Self, D::Error> {
+        if deserializer.is_human_readable() {
+            // The values are checked by their own deserializers; encoding
+            // them can still overflow the index format, which must not panic
+            // on untrusted input.
+            let values = Vec::<Box<T>>::deserialize(deserializer)?;
+            let data_len = values.iter().try_fold(0usize, |n, v| n.checked_add(v.as_bytes().len()));
+            if values.len() > F::MAX_INDEX || data_len.map_or(true, |n| n > F::MAX_INDEX) {
+                return Err(de::Error::custom(TooLarge::<F>(PhantomData)));
+            }
+            return Ok(VarTessom::from(values));
+        }
+        match deserialize_bytes(deserializer)? {
+            Bytes::Borrowed(bytes) => VarTessom::try_from_bytes(bytes).map_err(de::Error::custom),
+            Bytes::Owned(bytes) => {
+                let bytes = validated::<VarTessomSlice<T, F>, D::Error>(bytes)?;
+                // SAFETY: just validated.
+                Ok(unsafe { VarTessom::from_owned_bytes_unchecked(bytes) })
+            }
+        }
+    }
+}
+
+impl<'de, T, F> Deserialize<'de> for Box<VarTessomSlice<T, F>>
+where
+    T: VarULE + ?Sized,
+    Box<T>: Deserialize<'de>,
+    F: VarTessomFormat,
+{
+    fn deserialize<D: Deserializer<'de>>(deserializer: D) -> Result<Self, D::Error> {
+        Ok(VarTessom::<T, F>::deserialize(deserializer)?.to_boxed())
+    }
+}
+
+struct TooLarge<F>(PhantomData<F>);
+
+impl<F: VarTessomFormat> fmt::Display for TooLarge<F> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        write!(f, "values do not fit an index of format {}", F::NAME)
+    }
+}
+
+impl<X: VarULE + ?Sized + Serialize> Serialize for VarTessomCow<'_, X> {
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        if serializer.is_human_readable() {
+            (**self).serialize(serializer)
+        } else {
+            serializer.serialize_bytes((**self).as_bytes())
+        }
+    }
+}
+
+impl<'de: 'a, 'a, X> Deserialize<'de> for VarTessomCow<'a, X>
+where
+    X: VarULE + ?Sized,
+    Box<X>: Deserialize<'de>,
+{
+    fn deserialize<D: Deserializer<'de>>(deserializer: D) -> Result<Self, D::Error> {
+        if deserializer.is_human_readable() {
+            return Ok(VarTessomCow::new_owned(Box::<X>::deserialize(deserializer)?));
+        }
+        match deserialize_bytes(deserializer)? {
+            Bytes::Borrowed(bytes) => VarTessomCow::try_from_bytes(bytes).map_err(de::Error::custom),
+            Bytes::Owned(bytes) => {
+                let bytes = validated::<X, D::Error>(bytes)?;
+                // SAFETY: just validated.
+                Ok(unsafe { VarTessomCow::from_owned_bytes_unchecked(bytes) })
+            }
+        }
+    }
+}

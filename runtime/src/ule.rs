@@ -1,0 +1,224 @@
+//! The traits that tie a type to its byte representation.
+//!
+//! - [`ULE`]: a fixed-size type that can be viewed in place over bytes.
+//! - [`AsULE`]: a type with a fixed-size unaligned form.
+//! - [`VarULE`]: a dynamically sized type that can be viewed in place over bytes.
+//! - [`EncodeAsVarULE`]: a value that can be written as the bytes of a [`VarULE`].
+
+mod encode;
+mod multi;
+mod plain;
+
+use alloc::boxed::Box;
+use core::fmt;
+
+pub(crate) use encode::encode_to_bytes;
+pub use encode::{encode_varule_to_box, EncodeAsVarULE};
+pub use multi::MultiFieldsULE;
+pub use plain::{CharULE, RawBytesULE};
+
+/// Why a byte slice was refused.
+///
+/// Carries the name of the type that refused it, so that a failure deep
+/// inside a nested container still says what was being read.
+#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+pub enum UleError {
+    /// The slice's length cannot hold whole values of the type.
+    InvalidLength {
+        /// Name of the type being read.
+        ty: &'static str,
+        /// Length of the refused slice.
+        len: usize,
+    },
+    /// The length fits, but the bytes do not form a valid value.
+    ParseError {
+        /// Name of the type being read.
+        ty: &'static str,
+    },
+}
+
+impl UleError {
+    /// A slice of `len` bytes cannot hold whole values of `T`.
+    pub fn length<T: ?Sized>(len: usize) -> Self {
+        UleError::InvalidLength {
+            ty: core::any::type_name::<T>(),
+            len,
+        }
+    }
+
+    /// The bytes do not form a valid value of `T`.
+    pub fn parse<T: ?Sized>() -> Self {
+        UleError::ParseError {
+            ty: core::any::type_name::<T>(),
+        }
+    }
+}
+
+impl fmt::Display for UleError {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        match self {
+            UleError::InvalidLength { ty, len } => {
+                write!(f, "invalid length {len} for a slice of {ty}")
+            }
+            UleError::ParseError { ty } => write!(f, "bytes do not form a valid {ty}"),
+        }
+    }
+}
+
+impl core::error::Error for UleError {}
+
+/// A fixed-size type whose values can be read in place from any byte slice
+/// that [`ULE::validate_bytes`] accepts.
+///
+/// # Safety
+///
+/// An implementation promises all of the following, and the provided methods
+/// (and every container of this crate) rely on it:
+///
+/// 1. `Self` has alignment 1 and is not zero-sized.
+/// 2. `Self` has no padding and no uninitialized bytes: every byte of a value
+///    is part of its representation.
+/// 3. `Self` has no interior mutability.
+/// 4. `validate_bytes` returns `Ok` only when the length is a multiple of
+///    `size_of::<Self>()` and every `size_of::<Self>()`-byte chunk is the
+///    representation of a valid value of `Self`.
+/// 5. The provided methods are not overridden.
+pub unsafe trait ULE: Sized + Copy + 'static {
+    /// Checks that `bytes` holds zero or more whole, valid values of `Self`.
+    fn validate_bytes(bytes: &[u8]) -> Result<(), UleError>;
+
+    /// Validates `bytes` and views them as values of `Self`.
+    #[inline]
+    fn parse_bytes_to_slice(bytes: &[u8]) -> Result<&[Self], UleError> {
+        Self::validate_bytes(bytes)?;
+        // SAFETY: just validated.
+        Ok(unsafe { Self::slice_from_bytes_unchecked(bytes) })
+    }
+
+    /// Views `bytes` as values of `Self` without checking them.
+    ///
+    /// # Safety
+    ///
+    /// `bytes` must be accepted by [`ULE::validate_bytes`].
+    #[inline]
+    unsafe fn slice_from_bytes_unchecked(bytes: &[u8]) -> &[Self] {
+        const { assert!(core::mem::size_of::<Self>() > 0) };
+        let len = bytes.len() / core::mem::size_of::<Self>();
+        // SAFETY: alignment 1 (contract 1); the bytes are `len` valid values
+        // (caller, contract 4), and the view inherits `bytes`' lifetime.
+        unsafe { core::slice::from_raw_parts(bytes.as_ptr().cast::<Self>(), len) }
+    }
+
+    /// The bytes of a slice of values: `size_of::<Self>()` bytes per value.
+    #[inline]
+    fn slice_as_bytes(slice: &[Self]) -> &[u8] {
+        // SAFETY: every byte of a value is initialized (contract 2) and
+        // nothing can change them behind the shared borrow (contract 3).
+        unsafe {
+            core::slice::from_raw_parts(
+                slice.as_ptr().cast::<u8>(),
+                core::mem::size_of_val(slice),
+            )
+        }
+    }
+}
+
+/// A type that is stored as a fixed-size unaligned form.
+///
+/// The conversions are total: every value has a form and every valid form
+/// converts back to the value it came from.
+pub trait AsULE: Copy {
+    /// The unaligned form.
+    type ULE: ULE;
+
+    /// Converts a value into its unaligned form.
+    fn to_unaligned(self) -> Self::ULE;
+
+    /// Converts an unaligned form back into a value.
+    fn from_unaligned(unaligned: Self::ULE) -> Self;
+}
+
+/// A dynamically sized type whose values can be read in place from any byte
+/// slice that [`VarULE::validate_bytes`] accepts.
+///
+/// # Safety
+///
+/// An implementation promises all of the following, and the provided methods
+/// (and every container of this crate) rely on it:
+///
+/// 1. Every value of `Self` has alignment 1.
+/// 2. A value has no padding and no uninitialized bytes, and no interior
+///    mutability.
+/// 3. `validate_bytes` returns `Ok` only for bytes that form a valid value.
+/// 4. For such bytes, `from_bytes_unchecked` returns a reference to the same
+///    memory: the same address, and `size_of_val` equal to `bytes.len()`.
+/// 5. The provided methods are not overridden.
+pub unsafe trait VarULE: 'static {
+    /// Checks that `bytes` is exactly one valid value of `Self`.
+    fn validate_bytes(bytes: &[u8]) -> Result<(), UleError>;
+
+    /// Views `bytes` as a value of `Self` without checking them.
+    ///
+    /// # Safety
+    ///
+    /// `bytes` must be accepted by [`VarULE::validate_bytes`].
+    unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &Self;
+
+    /// Validates `bytes` and views them as a value of `Self`.
+    #[inline]
+    fn parse_bytes(bytes: &[u8]) -> Result<&Self, UleError> {
+        Self::validate_bytes(bytes)?;
+        // SAFETY: just validated.
+        Ok(unsafe { Self::from_bytes_unchecked(bytes) })
+    }
+
+    /// The bytes of this value.
+    #[inline]
+    fn as_bytes(&self) -> &[u8] {
+        // SAFETY: the value's memory is all initialized bytes (contract 2),
+        // frozen behind the shared borrow.
+        unsafe {
+            core::slice::from_raw_parts(
+                (self as *const Self).cast::<u8>(),
+                core::mem::size_of_val(self),
+            )
+        }
+    }
+
+    /// Copies this value into a new box.
+    #[inline]
+    fn to_boxed(&self) -> Box<Self> {
+        let bytes: Box<[u8]> = self.as_bytes().into();
+        // SAFETY: the bytes are those of a valid value of `Self`.
+        unsafe { box_from_bytes(bytes) }
+    }
+}
+
+/// Turns an allocation of bytes into a box of the value they encode.
+///
+/// # Safety
+///
+/// `bytes` must be accepted by `T::validate_bytes`.
+pub(crate) unsafe fn box_from_bytes<T: VarULE + ?Sized>(bytes: Box<[u8]>) -> Box<T> {
+    let raw = Box::into_raw(bytes);
+    // SAFETY: `raw` is a live allocation of valid bytes (caller). The
+    // reference is used only to obtain a pointer that carries `T`'s metadata;
+    // by contract 4 that pointer has `raw`'s address and size, and by
+    // contract 1 alignment 1, so the layout `Box<T>` deallocates with is the
+    // layout `Box<[u8]>` allocated with. Ownership passes to the new box.
+    unsafe {
+        let view: *const T = T::from_bytes_unchecked(&*raw);
+        debug_assert_eq!(view.cast::<u8>(), raw.cast::<u8>().cast_const());
+        Box::from_raw(view.cast_mut())
+    }
+}
+
+/// Turns a box of a value into the allocation of its bytes.
+pub(crate) fn box_into_bytes<T: VarULE + ?Sized>(value: Box<T>) -> Box<[u8]> {
+    let len = core::mem::size_of_val(&*value);
+    let raw = Box::into_raw(value);
+    // SAFETY: the allocation holds `len` initialized bytes with alignment 1
+    // (contracts 1 and 2), which is exactly the layout of a `Box<[u8]>` of
+    // that length.
+    unsafe { Box::from_raw(core::ptr::slice_from_raw_parts_mut(raw.cast::<u8>(), len)) }
+}

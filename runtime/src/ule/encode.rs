@@ -1,0 +1,146 @@
+//! Writing values as the bytes of a [`VarULE`] type.
+
+use alloc::borrow::{Cow, ToOwned};
+use alloc::boxed::Box;
+use alloc::string::String;
+use alloc::vec;
+use alloc::vec::Vec;
+
+use super::{box_from_bytes, AsULE, VarULE, ULE};
+use crate::{Tessom, TessomSlice};
+
+/// A value that can be written as the bytes of the [`VarULE`] type `T`.
+///
+/// An implementation provides either `encode_var_ule_as_slices` alone (the
+/// other two methods are derived from it), or `encode_var_ule_len` and
+/// `encode_var_ule_write` together, in which case this crate never calls
+/// `encode_var_ule_as_slices` and it may be left unreachable.
+///
+/// # Safety
+///
+/// The bytes of an encoding (the concatenation of the slices handed to the
+/// callback of `encode_var_ule_as_slices`, or what `encode_var_ule_write`
+/// writes) must be accepted by `T::validate_bytes`, and the methods must
+/// agree with each other:
+///
+/// - `encode_var_ule_len` returns the length of the encoding, the same every
+///   time for an unchanged value;
+/// - given a `dst` of exactly that length, `encode_var_ule_write` writes the
+///   encoding into all of it.
+///
+/// Containers store what these methods produce and later view it with
+/// `T::from_bytes_unchecked`, so a wrong encoding is undefined behaviour.
+pub unsafe trait EncodeAsVarULE<T: VarULE + ?Sized> {
+    /// Calls `cb` with the encoding as a list of byte slices to be concatenated.
+    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R;
+
+    /// The length of the encoding.
+    fn encode_var_ule_len(&self) -> usize {
+        self.encode_var_ule_as_slices(|slices| slices.iter().map(|s| s.len()).sum())
+    }
+
+    /// Writes the encoding into `dst`, which must be exactly
+    /// [`encode_var_ule_len`](Self::encode_var_ule_len) bytes long.
+    fn encode_var_ule_write(&self, mut dst: &mut [u8]) {
+        debug_assert_eq!(self.encode_var_ule_len(), dst.len());
+        self.encode_var_ule_as_slices(move |slices| {
+            for slice in slices {
+                let (out, rest) = core::mem::take(&mut dst).split_at_mut(slice.len());
+                out.copy_from_slice(slice);
+                dst = rest;
+            }
+        });
+    }
+}
+
+/// Encodes `value` into a new box of its [`VarULE`] type.
+pub fn encode_varule_to_box<S, T>(value: &S) -> Box<T>
+where
+    S: EncodeAsVarULE<T> + ?Sized,
+    T: VarULE + ?Sized,
+{
+    let bytes = encode_to_bytes::<T, S>(value);
+    // SAFETY: `EncodeAsVarULE` promises bytes valid for `T`.
+    unsafe { box_from_bytes(bytes) }
+}
+
+/// Encodes `value` into a new allocation of exactly its length.
+pub(crate) fn encode_to_bytes<T, S>(value: &S) -> Box<[u8]>
+where
+    S: EncodeAsVarULE<T> + ?Sized,
+    T: VarULE + ?Sized,
+{
+    let mut bytes = vec![0u8; value.encode_var_ule_len()].into_boxed_slice();
+    value.encode_var_ule_write(&mut bytes);
+    debug_assert!(T::validate_bytes(&bytes).is_ok(), "EncodeAsVarULE wrote invalid bytes");
+    bytes
+}
+
+/// Implements `EncodeAsVarULE<$target>` for a type whose value already is the
+/// encoding, reached through `$bytes`.
+macro_rules! encode_as_bytes {
+    ($(impl[$($g:tt)*] $target:ty, for $ty:ty, |$v:ident| $bytes:expr;)*) => {$(
+        // SAFETY: the bytes of a valid value of the target type, copied.
+        unsafe impl<$($g)*> EncodeAsVarULE<$target> for $ty {
+            #[inline]
+            fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+                let $v = self;
+                cb(&[$bytes])
+            }
+            #[inline]
+            fn encode_var_ule_len(&self) -> usize {
+                let $v = self;
+                $bytes.len()
+            }
+            #[inline]
+            fn encode_var_ule_write(&self, dst: &mut [u8]) {
+                let $v = self;
+                dst.copy_from_slice($bytes)
+            }
+        }
+    )*};
+}
+
+encode_as_bytes! {
+    impl[T: VarULE + ?Sized] T, for T, |v| v.as_bytes();
+    impl[T: VarULE + ?Sized] T, for &T, |v| (**v).as_bytes();
+    impl[T: VarULE + ?Sized] T, for Box<T>, |v| (**v).as_bytes();
+    impl[T: VarULE + ToOwned + ?Sized] T, for Cow<'_, T>, |v| (**v).as_bytes();
+    impl[] str, for String, |v| v.as_bytes();
+    impl[T: ULE] [T], for Vec<T>, |v| ULE::slice_as_bytes(v);
+    impl[T: AsULE + 'static] TessomSlice<T>, for Tessom<'_, T>, |v| v.as_bytes();
+}
+
+// SAFETY: each value's unaligned form, back to back, is what
+// `TessomSlice<T>` validates; both methods produce exactly that.
+unsafe impl<T: AsULE + 'static> EncodeAsVarULE<TessomSlice<T>> for [T] {
+    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+        let unaligned: Vec<T::ULE> = self.iter().map(|v| v.to_unaligned()).collect();
+        cb(&[T::ULE::slice_as_bytes(&unaligned)])
+    }
+    fn encode_var_ule_len(&self) -> usize {
+        self.len()
+            .checked_mul(core::mem::size_of::<T::ULE>())
+            .expect("tessom: encoded length overflows usize")
+    }
+    fn encode_var_ule_write(&self, dst: &mut [u8]) {
+        let size = core::mem::size_of::<T::ULE>();
+        debug_assert_eq!(dst.len(), self.len() * size);
+        for (value, out) in self.iter().zip(dst.chunks_exact_mut(size)) {
+            out.copy_from_slice(T::ULE::slice_as_bytes(&[value.to_unaligned()]));
+        }
+    }
+}
+
+// SAFETY: delegates to the impl for `[T]`.
+unsafe impl<T: AsULE + 'static> EncodeAsVarULE<TessomSlice<T>> for Vec<T> {
+    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+        <[T] as EncodeAsVarULE<TessomSlice<T>>>::encode_var_ule_as_slices(self, cb)
+    }
+    fn encode_var_ule_len(&self) -> usize {
+        <[T] as EncodeAsVarULE<TessomSlice<T>>>::encode_var_ule_len(self)
+    }
+    fn encode_var_ule_write(&self, dst: &mut [u8]) {
+        <[T] as EncodeAsVarULE<TessomSlice<T>>>::encode_var_ule_write(self, dst)
+    }
+}

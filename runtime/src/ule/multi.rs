@@ -1,0 +1,138 @@
+//! A fixed number of variable-width fields packed behind one index.
+
+use super::{EncodeAsVarULE, UleError, VarULE};
+use crate::var_tessom::{encoded_len, sum_lengths, write_index, Index, VarTessomSlice};
+use crate::vecs::VarTessomFormat;
+
+/// `LEN` variable-width values of possibly different types, stored like a
+/// [`VarTessomSlice`](crate::VarTessomSlice) of `LEN` byte strings with index
+/// format `Format` (see [`vecs`](crate::vecs)).
+///
+/// This is the unsized tail of a type that holds several variable-width
+/// fields. It knows where each field starts and ends but not the fields'
+/// types: a `MultiFieldsULE` guarantees only a well-formed index of exactly
+/// `LEN` entries. The type that embeds it checks each field with
+/// [`validate_field`](Self::validate_field) when it validates its own bytes,
+/// and then reads them with [`get_field`](Self::get_field).
+#[repr(transparent)]
+pub struct MultiFieldsULE<const LEN: usize, Format>(VarTessomSlice<[u8], Format>);
+
+impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
+    /// The encoded length of fields whose encodings have the given lengths.
+    ///
+    /// Panics if they do not fit the index format.
+    #[inline]
+    #[track_caller]
+    pub fn compute_encoded_len_for(lengths: [usize; LEN]) -> usize {
+        encoded_len::<Format>(LEN, sum_lengths(lengths))
+    }
+
+    /// Writes the index for fields of the given lengths into `output` and
+    /// views it as a `MultiFieldsULE` whose fields are still to be written
+    /// with [`set_field_at`](Self::set_field_at).
+    ///
+    /// Panics unless `output` is exactly
+    /// [`compute_encoded_len_for(lengths)`](Self::compute_encoded_len_for)
+    /// bytes long.
+    #[track_caller]
+    pub fn new_from_lengths_partially_initialized(
+        lengths: [usize; LEN],
+        output: &mut [u8],
+    ) -> &mut Self {
+        assert_eq!(
+            output.len(),
+            Self::compute_encoded_len_for(lengths),
+            "tessom: buffer does not match the encoded length of the fields"
+        );
+        write_index::<Format>(LEN, lengths, output);
+        debug_assert!(Self::validate_bytes(output).is_ok());
+        // SAFETY: `repr(transparent)` down to `[u8]`, and the index just
+        // written is well formed with `LEN` entries, which is all that a
+        // `MultiFieldsULE` promises.
+        unsafe { &mut *(output as *mut [u8] as *mut Self) }
+    }
+
+    /// Writes field `idx` from `value`.
+    ///
+    /// # Safety
+    ///
+    /// `idx < LEN`, and `value` must encode to exactly the length given for
+    /// `idx` to [`new_from_lengths_partially_initialized`]; whoever later
+    /// reads the field as `T` relies on it.
+    ///
+    /// [`new_from_lengths_partially_initialized`]: Self::new_from_lengths_partially_initialized
+    #[inline]
+    pub unsafe fn set_field_at<T, A>(&mut self, idx: usize, value: &A)
+    where
+        T: VarULE + ?Sized,
+        A: EncodeAsVarULE<T> + ?Sized,
+    {
+        let range = self.0.range_of(idx).expect("tessom: field index out of range");
+        debug_assert_eq!(range.len(), value.encode_var_ule_len());
+        // SAFETY: only the data of field `idx` is written; the index, which
+        // is all that `Self` promises, is untouched.
+        value.encode_var_ule_write(unsafe { &mut self.0.bytes_mut()[range] });
+    }
+
+    /// Validates `bytes` as a well-formed index of `LEN` fields and views them.
+    ///
+    /// The fields themselves are not checked: see
+    /// [`validate_field`](Self::validate_field).
+    #[inline]
+    pub fn parse_bytes(bytes: &[u8]) -> Result<&Self, UleError> {
+        <Self as VarULE>::parse_bytes(bytes)
+    }
+
+    #[inline]
+    unsafe fn field_bytes(&self, idx: usize) -> &[u8] {
+        debug_assert!(idx < LEN);
+        // SAFETY: `Self` wraps a valid index of `LEN` entries, and `idx < LEN`
+        // (caller).
+        unsafe { Index::<Format>::from_valid(self.0.as_bytes()).element_unchecked(idx) }
+    }
+
+    /// Checks that field `idx` is a valid `T`.
+    ///
+    /// # Safety
+    ///
+    /// `idx < LEN`.
+    #[inline]
+    pub unsafe fn validate_field<T: VarULE + ?Sized>(&self, idx: usize) -> Result<(), UleError> {
+        // SAFETY: forwarded to the caller.
+        T::validate_bytes(unsafe { self.field_bytes(idx) })
+    }
+
+    /// Views field `idx` as a `T`.
+    ///
+    /// # Safety
+    ///
+    /// `idx < LEN`, and field `idx` must be a valid `T`: checked with
+    /// [`validate_field::<T>`](Self::validate_field) or written from a `T`
+    /// encoding with [`set_field_at`](Self::set_field_at).
+    #[inline]
+    pub unsafe fn get_field<T: VarULE + ?Sized>(&self, idx: usize) -> &T {
+        // SAFETY: forwarded to the caller.
+        unsafe { T::from_bytes_unchecked(self.field_bytes(idx)) }
+    }
+}
+
+// SAFETY: `repr(transparent)` over `VarTessomSlice<[u8], Format>`, itself
+// transparent over `[u8]`: alignment 1, no padding, no interior mutability,
+// and the view keeps the bytes' address and length. Validation accepts
+// exactly the well-formed indexes of `LEN` entries.
+unsafe impl<const LEN: usize, Format: VarTessomFormat> VarULE for MultiFieldsULE<LEN, Format> {
+    #[inline]
+    fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
+        let index = Index::<Format>::parse::<Self>(bytes)?;
+        if index.len() != LEN {
+            return Err(UleError::parse::<Self>());
+        }
+        Ok(())
+    }
+
+    #[inline]
+    unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &Self {
+        // SAFETY: same layout as `[u8]`; validity forwarded to the caller.
+        unsafe { &*(bytes as *const [u8] as *const Self) }
+    }
+}

@@ -1,0 +1,580 @@
+//! Sequences of variable-width values behind an offset index.
+
+use alloc::boxed::Box;
+use alloc::vec::Vec;
+use core::cmp::Ordering;
+use core::fmt;
+use core::hash::{Hash, Hasher};
+use core::marker::PhantomData;
+use core::ops::{Deref, Range};
+
+use crate::cow::MaybeOwned;
+use crate::ule::{encode_to_bytes, EncodeAsVarULE, UleError, VarULE};
+use crate::vecs::{check_fits, read_entry, write_entry, Index16, VarTessomFormat};
+
+/// The index of a validated variable-width sequence (layout in [`vecs`](crate::vecs)).
+///
+/// Holds only bytes that [`Index::parse`] accepted, so its accessors may
+/// skip bounds checks.
+#[derive(Clone, Copy)]
+pub(crate) struct Index<'a, F> {
+    count: usize,
+    /// `count` entries of `F::INDEX_WIDTH` bytes.
+    ends: &'a [u8],
+    data: &'a [u8],
+    /// Offset of `data` within the whole encoding.
+    data_start: usize,
+    format: PhantomData<F>,
+}
+
+impl<'a, F: VarTessomFormat> Index<'a, F> {
+    const EMPTY: Self = Index {
+        count: 0,
+        ends: &[],
+        data: &[],
+        data_start: 0,
+        format: PhantomData,
+    };
+
+    /// Splits `bytes` into index and data and checks the index; `E` is the
+    /// type named in errors. The values themselves are not looked at.
+    pub(crate) fn parse<E: ?Sized>(bytes: &'a [u8]) -> Result<Self, UleError> {
+        if bytes.is_empty() {
+            return Ok(Self::EMPTY);
+        }
+        let width = F::INDEX_WIDTH;
+        let Some((count_bytes, rest)) = bytes.split_at_checked(width) else {
+            return Err(UleError::length::<E>(bytes.len()));
+        };
+        let count = read_entry::<F>(count_bytes);
+        if count == 0 {
+            // The empty sequence is the empty byte string; a header saying
+            // "no values" would be a second encoding of it.
+            return Err(UleError::parse::<E>());
+        }
+        let Some(ends_len) = count.checked_mul(width).filter(|&n| n <= rest.len()) else {
+            return Err(UleError::length::<E>(bytes.len()));
+        };
+        let (ends, data) = rest.split_at(ends_len);
+        let mut prev = 0;
+        for entry in ends.chunks_exact(width) {
+            let end = read_entry::<F>(entry);
+            if end < prev || end > data.len() {
+                return Err(UleError::parse::<E>());
+            }
+            prev = end;
+        }
+        if prev != data.len() {
+            return Err(UleError::parse::<E>());
+        }
+        Ok(Index {
+            count,
+            ends,
+            data,
+            data_start: width + ends_len,
+            format: PhantomData,
+        })
+    }
+
+    /// # Safety
+    ///
+    /// `bytes` must be accepted by [`Index::parse`].
+    pub(crate) unsafe fn from_valid(bytes: &'a [u8]) -> Self {
+        if bytes.is_empty() {
+            return Self::EMPTY;
+        }
+        let width = F::INDEX_WIDTH;
+        // SAFETY: a valid index starts with a count whose entries all fit.
+        unsafe {
+            let count = read_entry::<F>(bytes.get_unchecked(..width));
+            let data_start = width + count * width;
+            Index {
+                count,
+                ends: bytes.get_unchecked(width..data_start),
+                data: bytes.get_unchecked(data_start..),
+                data_start,
+                format: PhantomData,
+            }
+        }
+    }
+
+    #[inline]
+    pub(crate) fn len(&self) -> usize {
+        self.count
+    }
+
+    /// The range of value `i` within the data.
+    ///
+    /// # Safety
+    ///
+    /// `i < self.len()`.
+    #[inline]
+    unsafe fn data_range(&self, i: usize) -> Range<usize> {
+        let width = F::INDEX_WIDTH;
+        let end_at = |j: usize| {
+            // SAFETY: `j < count` (caller), and there are `count` entries.
+            read_entry::<F>(unsafe { self.ends.get_unchecked(j * width..(j + 1) * width) })
+        };
+        let start = if i == 0 { 0 } else { end_at(i - 1) };
+        start..end_at(i)
+    }
+
+    /// The range of value `i` within the whole encoding, or `None` past the end.
+    #[inline]
+    pub(crate) fn range(&self, i: usize) -> Option<Range<usize>> {
+        if i >= self.count {
+            return None;
+        }
+        // SAFETY: just checked.
+        let r = unsafe { self.data_range(i) };
+        Some(self.data_start + r.start..self.data_start + r.end)
+    }
+
+    /// The bytes of value `i`.
+    ///
+    /// # Safety
+    ///
+    /// `i < self.len()`.
+    #[inline]
+    pub(crate) unsafe fn element_unchecked(&self, i: usize) -> &'a [u8] {
+        // SAFETY: the caller keeps `i` in range, and `parse` checked that the
+        // ends of a valid index are ordered and within the data.
+        unsafe { self.data.get_unchecked(self.data_range(i)) }
+    }
+}
+
+/// Computes the encoded length of `count` values holding `data_len` bytes,
+/// panicking when they do not fit the format.
+#[track_caller]
+pub(crate) fn encoded_len<F: VarTessomFormat>(count: usize, data_len: usize) -> usize {
+    if count == 0 {
+        return 0;
+    }
+    check_fits::<F>(count, "values");
+    check_fits::<F>(data_len, "bytes of data");
+    count
+        .checked_add(1)
+        .and_then(|n| n.checked_mul(F::INDEX_WIDTH))
+        .and_then(|n| n.checked_add(data_len))
+        .expect("tessom: encoded length overflows usize")
+}
+
+/// Sums value lengths, panicking on overflow.
+#[track_caller]
+pub(crate) fn sum_lengths(lengths: impl IntoIterator<Item = usize>) -> usize {
+    lengths.into_iter().try_fold(0usize, usize::checked_add)
+        .expect("tessom: encoded length overflows usize")
+}
+
+/// Writes the index for values of the given lengths to the start of `out` and
+/// returns the data part. `out` must be exactly [`encoded_len`] long.
+#[track_caller]
+pub(crate) fn write_index<F: VarTessomFormat>(
+    count: usize,
+    lengths: impl IntoIterator<Item = usize>,
+    out: &mut [u8],
+) -> &mut [u8] {
+    if count == 0 {
+        assert!(out.is_empty(), "tessom: buffer does not match the encoded length");
+        return out;
+    }
+    let width = F::INDEX_WIDTH;
+    let (index, data) = out.split_at_mut((count + 1) * width);
+    write_entry::<F>(count, &mut index[..width]);
+    let mut end = 0usize;
+    let mut written = 0;
+    for (len, entry) in lengths.into_iter().zip(index[width..].chunks_exact_mut(width)) {
+        end += len;
+        check_fits::<F>(end, "bytes of data");
+        write_entry::<F>(end, entry);
+        written += 1;
+    }
+    assert!(
+        written == count && end == data.len(),
+        "tessom: buffer does not match the encoded length"
+    );
+    data
+}
+
+/// An unsized sequence of variable-width values of type `T`, viewed in place
+/// over its bytes.
+///
+/// The bytes are an index of format `F` followed by the values' own bytes;
+/// [`vecs`](crate::vecs) describes the layout. A reference to this type always points at
+/// bytes that passed validation, index and values alike.
+#[repr(transparent)]
+pub struct VarTessomSlice<T: ?Sized, F = Index16> {
+    format: PhantomData<F>,
+    values: PhantomData<T>,
+    bytes: [u8],
+}
+
+impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomSlice<T, F> {
+    /// The empty sequence.
+    #[inline]
+    pub fn new_empty() -> &'static Self {
+        // SAFETY: the empty byte string is the empty sequence.
+        unsafe { Self::from_bytes_unchecked(&[]) }
+    }
+
+    #[inline]
+    fn index(&self) -> Index<'_, F> {
+        // SAFETY: `Self` only ever wraps validated bytes.
+        unsafe { Index::from_valid(&self.bytes) }
+    }
+
+    /// Number of values.
+    #[inline]
+    pub fn len(&self) -> usize {
+        self.index().len()
+    }
+
+    /// Whether there are no values.
+    #[inline]
+    pub fn is_empty(&self) -> bool {
+        self.bytes.is_empty()
+    }
+
+    /// Value `i`, or `None` past the end.
+    #[inline]
+    pub fn get(&self, i: usize) -> Option<&T> {
+        let index = self.index();
+        if i >= index.len() {
+            return None;
+        }
+        // SAFETY: `i` is in range, and validation checked every value.
+        Some(unsafe { T::from_bytes_unchecked(index.element_unchecked(i)) })
+    }
+
+    /// The values in order.
+    #[inline]
+    pub fn iter(&self) -> impl DoubleEndedIterator<Item = &T> + ExactSizeIterator + '_ {
+        let index = self.index();
+        // SAFETY: `i` ranges over the values, each of which was validated.
+        (0..index.len()).map(move |i| unsafe { T::from_bytes_unchecked(index.element_unchecked(i)) })
+    }
+
+    /// The encoded bytes, index included.
+    #[inline]
+    pub fn as_bytes(&self) -> &[u8] {
+        &self.bytes
+    }
+
+    /// The range of field `i` within the bytes, for the multi-field writer.
+    pub(crate) fn range_of(&self, i: usize) -> Option<Range<usize>> {
+        self.index().range(i)
+    }
+
+    /// Mutable access to the bytes.
+    ///
+    /// # Safety
+    ///
+    /// The caller must keep the bytes valid for `Self`.
+    pub(crate) unsafe fn bytes_mut(&mut self) -> &mut [u8] {
+        &mut self.bytes
+    }
+}
+
+// SAFETY: `VarTessomSlice` is `repr(transparent)` over `[u8]` (the markers are
+// zero-sized), so it has alignment 1, no padding and no interior mutability,
+// and a reference to it has the address and length of the bytes it was made
+// from. Validation checks the index and then every value.
+unsafe impl<T: VarULE + ?Sized, F: VarTessomFormat> VarULE for VarTessomSlice<T, F> {
+    fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
+        let index = Index::<F>::parse::<Self>(bytes)?;
+        for i in 0..index.len() {
+            // SAFETY: `i` is in range of an index that `parse` accepted.
+            T::validate_bytes(unsafe { index.element_unchecked(i) })?;
+        }
+        Ok(())
+    }
+
+    #[inline]
+    unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &Self {
+        // SAFETY: same layout as `[u8]` (see above); the caller promises the
+        // bytes are valid.
+        unsafe { &*(bytes as *const [u8] as *const Self) }
+    }
+}
+
+impl<T: VarULE + ?Sized + fmt::Debug, F: VarTessomFormat> fmt::Debug for VarTessomSlice<T, F> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        f.debug_list().entries(self.iter()).finish()
+    }
+}
+
+impl<T: VarULE + ?Sized + PartialEq, F: VarTessomFormat> PartialEq for VarTessomSlice<T, F> {
+    fn eq(&self, other: &Self) -> bool {
+        self.len() == other.len() && self.iter().eq(other.iter())
+    }
+}
+
+impl<T: VarULE + ?Sized + Eq, F: VarTessomFormat> Eq for VarTessomSlice<T, F> {}
+
+impl<T: VarULE + ?Sized + PartialOrd, F: VarTessomFormat> PartialOrd for VarTessomSlice<T, F> {
+    fn partial_cmp(&self, other: &Self) -> Option<Ordering> {
+        self.iter().partial_cmp(other.iter())
+    }
+}
+
+impl<T: VarULE + ?Sized + Ord, F: VarTessomFormat> Ord for VarTessomSlice<T, F> {
+    fn cmp(&self, other: &Self) -> Ordering {
+        self.iter().cmp(other.iter())
+    }
+}
+
+impl<T: VarULE + ?Sized + Hash, F: VarTessomFormat> Hash for VarTessomSlice<T, F> {
+    fn hash<H: Hasher>(&self, state: &mut H) {
+        self.len().hash(state);
+        for value in self.iter() {
+            value.hash(state);
+        }
+    }
+}
+
+/// A sequence of variable-width values of type `T`, borrowed from validated
+/// bytes or owning its encoding.
+///
+/// Dereferences to [`VarTessomSlice`], where the accessors live. `F` is the
+/// index format ([`vecs`](crate::vecs)); it bounds the number of values and the total size
+/// of their bytes.
+///
+/// ```
+/// use tessom::VarTessom;
+/// let names: VarTessom<str> = VarTessom::from(&["ab", "", "cde"][..]);
+/// let view = VarTessom::<str>::try_from_bytes(names.as_bytes()).unwrap();
+/// assert_eq!(view.get(2), Some("cde"));
+/// assert_eq!(view, names);
+/// ```
+pub struct VarTessom<'a, T: ?Sized, F = Index16> {
+    inner: MaybeOwned<'a, VarTessomSlice<T, F>>,
+}
+
+impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'a, T, F> {
+    /// The empty sequence.
+    #[inline]
+    pub fn new() -> Self {
+        Self::new_borrowed(VarTessomSlice::new_empty())
+    }
+
+    /// Borrows an existing slice.
+    #[inline]
+    pub fn new_borrowed(slice: &'a VarTessomSlice<T, F>) -> Self {
+        VarTessom {
+            inner: MaybeOwned::Borrowed(slice),
+        }
+    }
+
+    /// Validates `bytes` and borrows them.
+    #[inline]
+    pub fn try_from_bytes(bytes: &'a [u8]) -> Result<Self, UleError> {
+        VarTessomSlice::parse_bytes(bytes).map(Self::new_borrowed)
+    }
+
+    /// Validates `bytes` and takes them over.
+    pub fn try_from_owned_bytes(bytes: Box<[u8]>) -> Result<Self, UleError> {
+        VarTessomSlice::<T, F>::validate_bytes(&bytes)?;
+        // SAFETY: just validated.
+        Ok(unsafe { Self::from_owned_bytes_unchecked(bytes) })
+    }
+
+    /// # Safety
+    ///
+    /// `bytes` must be valid for `VarTessomSlice<T, F>`.
+    pub(crate) unsafe fn from_owned_bytes_unchecked(bytes: Box<[u8]>) -> Self {
+        VarTessom {
+            // SAFETY: forwarded to the caller.
+            inner: unsafe { MaybeOwned::owned_unchecked(bytes) },
+        }
+    }
+
+    /// The slice this dereferences to.
+    #[inline]
+    pub fn as_slice(&self) -> &VarTessomSlice<T, F> {
+        self.inner.get()
+    }
+
+    /// Whether the bytes are borrowed rather than owned.
+    #[inline]
+    pub fn is_borrowed(&self) -> bool {
+        matches!(self.inner, MaybeOwned::Borrowed(_))
+    }
+
+    /// Copies borrowed bytes so that the result outlives them.
+    pub fn into_owned(self) -> VarTessom<'static, T, F> {
+        VarTessom {
+            inner: self.inner.into_owned(),
+        }
+    }
+}
+
+impl<T: VarULE + ?Sized, F: VarTessomFormat> Deref for VarTessom<'_, T, F> {
+    type Target = VarTessomSlice<T, F>;
+    #[inline]
+    fn deref(&self) -> &Self::Target {
+        self.as_slice()
+    }
+}
+
+impl<T: VarULE + ?Sized, F: VarTessomFormat> Default for VarTessom<'_, T, F> {
+    fn default() -> Self {
+        Self::new()
+    }
+}
+
+impl<T: VarULE + ?Sized, F: VarTessomFormat> Clone for VarTessom<'_, T, F> {
+    fn clone(&self) -> Self {
+        VarTessom {
+            inner: self.inner.clone(),
+        }
+    }
+}
+
+impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> From<&'a VarTessomSlice<T, F>> for VarTessom<'a, T, F> {
+    fn from(slice: &'a VarTessomSlice<T, F>) -> Self {
+        Self::new_borrowed(slice)
+    }
+}
+
+impl<T, A, F> From<&[A]> for VarTessom<'_, T, F>
+where
+    T: VarULE + ?Sized,
+    A: EncodeAsVarULE<T>,
+    F: VarTessomFormat,
+{
+    /// Encodes the values; panics if they do not fit the index format.
+    fn from(values: &[A]) -> Self {
+        let bytes = encode_to_bytes::<VarTessomSlice<T, F>, _>(values);
+        // SAFETY: `EncodeAsVarULE` for `[A]` writes a valid encoding.
+        unsafe { Self::from_owned_bytes_unchecked(bytes) }
+    }
+}
+
+impl<T, A, F> From<&Vec<A>> for VarTessom<'_, T, F>
+where
+    T: VarULE + ?Sized,
+    A: EncodeAsVarULE<T>,
+    F: VarTessomFormat,
+{
+    fn from(values: &Vec<A>) -> Self {
+        Self::from(values.as_slice())
+    }
+}
+
+impl<T, A, F> From<Vec<A>> for VarTessom<'_, T, F>
+where
+    T: VarULE + ?Sized,
+    A: EncodeAsVarULE<T>,
+    F: VarTessomFormat,
+{
+    fn from(values: Vec<A>) -> Self {
+        Self::from(values.as_slice())
+    }
+}
+
+impl<T: VarULE + ?Sized + fmt::Debug, F: VarTessomFormat> fmt::Debug for VarTessom<'_, T, F> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        self.as_slice().fmt(f)
+    }
+}
+
+impl<'b, T: VarULE + ?Sized + PartialEq, F: VarTessomFormat> PartialEq<VarTessom<'b, T, F>>
+    for VarTessom<'_, T, F>
+{
+    fn eq(&self, other: &VarTessom<'b, T, F>) -> bool {
+        self.as_slice() == other.as_slice()
+    }
+}
+
+impl<T: VarULE + ?Sized + Eq, F: VarTessomFormat> Eq for VarTessom<'_, T, F> {}
+
+impl<'b, T: VarULE + ?Sized + PartialOrd, F: VarTessomFormat> PartialOrd<VarTessom<'b, T, F>>
+    for VarTessom<'_, T, F>
+{
+    fn partial_cmp(&self, other: &VarTessom<'b, T, F>) -> Option<Ordering> {
+        self.as_slice().partial_cmp(other.as_slice())
+    }
+}
+
+impl<T: VarULE + ?Sized + Ord, F: VarTessomFormat> Ord for VarTessom<'_, T, F> {
+    fn cmp(&self, other: &Self) -> Ordering {
+        self.as_slice().cmp(other.as_slice())
+    }
+}
+
+impl<T: VarULE + ?Sized + Hash, F: VarTessomFormat> Hash for VarTessom<'_, T, F> {
+    fn hash<H: Hasher>(&self, state: &mut H) {
+        self.as_slice().hash(state)
+    }
+}
+
+// SAFETY: `len` and `write` agree: the index of `values.len()` entries
+// followed by each value's own encoding at the offsets the index records.
+// Each value's bytes are valid for `T` by its own `EncodeAsVarULE` contract,
+// so the whole is valid for `VarTessomSlice<T, F>`.
+unsafe impl<T, A, F> EncodeAsVarULE<VarTessomSlice<T, F>> for [A]
+where
+    T: VarULE + ?Sized,
+    A: EncodeAsVarULE<T>,
+    F: VarTessomFormat,
+{
+    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+        let bytes = encode_to_bytes::<VarTessomSlice<T, F>, _>(self);
+        cb(&[&bytes])
+    }
+
+    fn encode_var_ule_len(&self) -> usize {
+        let data_len = sum_lengths(self.iter().map(EncodeAsVarULE::encode_var_ule_len));
+        encoded_len::<F>(self.len(), data_len)
+    }
+
+    fn encode_var_ule_write(&self, dst: &mut [u8]) {
+        let lengths = self.iter().map(EncodeAsVarULE::encode_var_ule_len);
+        let mut data = write_index::<F>(self.len(), lengths, dst);
+        for value in self {
+            let (out, rest) = data.split_at_mut(value.encode_var_ule_len());
+            value.encode_var_ule_write(out);
+            data = rest;
+        }
+    }
+}
+
+macro_rules! encode_through_slice {
+    ($($ty:ty),*) => {$(
+        // SAFETY: delegates to the impl for `[A]`.
+        unsafe impl<T, A, F> EncodeAsVarULE<VarTessomSlice<T, F>> for $ty
+        where
+            T: VarULE + ?Sized,
+            A: EncodeAsVarULE<T>,
+            F: VarTessomFormat,
+        {
+            fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+                <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_as_slices(self, cb)
+            }
+            fn encode_var_ule_len(&self) -> usize {
+                <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_len(self)
+            }
+            fn encode_var_ule_write(&self, dst: &mut [u8]) {
+                <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_write(self, dst)
+            }
+        }
+    )*};
+}
+
+encode_through_slice!(Vec<A>, &[A]);
+
+// SAFETY: the bytes of a valid slice, copied.
+unsafe impl<T: VarULE + ?Sized, F: VarTessomFormat> EncodeAsVarULE<VarTessomSlice<T, F>>
+    for VarTessom<'_, T, F>
+{
+    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+        cb(&[self.as_bytes()])
+    }
+    fn encode_var_ule_len(&self) -> usize {
+        self.as_bytes().len()
+    }
+    fn encode_var_ule_write(&self, dst: &mut [u8]) {
+        dst.copy_from_slice(self.as_bytes())
+    }
+}
+

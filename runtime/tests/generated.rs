@@ -1,0 +1,186 @@
+//! Arbitrary and mutated byte strings fed to every validating constructor:
+//! none may panic, and whatever is accepted must re-encode to the same bytes
+//! (every value has exactly one encoding).
+
+use tessom::ule::{MultiFieldsULE, VarULE};
+use tessom::vecs::{Index16, Index32, Index8, VarTessomFormat};
+use tessom::{Tessom, TessomSlice, VarTessom, VarTessomCow, VarTessomSlice};
+
+const ROUNDS: usize = 4000;
+
+/// splitmix64: small, deterministic, good enough to spread inputs.
+struct Rng(u64);
+
+impl Rng {
+    fn next(&mut self) -> u64 {
+        self.0 = self.0.wrapping_add(0x9E37_79B9_7F4A_7C15);
+        let mut z = self.0;
+        z = (z ^ (z >> 30)).wrapping_mul(0xBF58_476D_1CE4_E5B9);
+        z = (z ^ (z >> 27)).wrapping_mul(0x94D0_49BB_1331_11EB);
+        z ^ (z >> 31)
+    }
+
+    fn below(&mut self, n: usize) -> usize {
+        (self.next() % n as u64) as usize
+    }
+
+    fn string(&mut self) -> String {
+        const PIECES: &[&str] = &["", "a", "zz", "é", "中", "🦀", "\0"];
+        (0..self.below(4)).map(|_| PIECES[self.below(PIECES.len())]).collect()
+    }
+
+    fn strings(&mut self) -> Vec<String> {
+        (0..self.below(5)).map(|_| self.string()).collect()
+    }
+
+    /// Random bytes, or a valid encoding damaged a little (more likely to get
+    /// past the first checks and reach the deeper ones).
+    fn input(&mut self, valid: impl FnOnce(&mut Self) -> Vec<u8>) -> Vec<u8> {
+        if self.below(4) == 0 {
+            return (0..self.below(24)).map(|_| self.next() as u8).collect();
+        }
+        let mut bytes = valid(self);
+        for _ in 0..self.below(3) {
+            match self.below(4) {
+                0 if !bytes.is_empty() => {
+                    let i = self.below(bytes.len());
+                    bytes[i] = self.next() as u8;
+                }
+                1 => bytes.truncate(self.below(bytes.len() + 1)),
+                2 => bytes.push(self.next() as u8),
+                _ => {}
+            }
+        }
+        bytes
+    }
+}
+
+/// Runs `check` on generated inputs and makes sure enough were accepted for
+/// the round-trip half of the check to mean something.
+fn fuzz(seed: u64, valid: impl Fn(&mut Rng) -> Vec<u8>, check: impl Fn(&[u8]) -> bool) {
+    let mut rng = Rng(seed);
+    let accepted = (0..ROUNDS).filter(|_| check(&rng.input(&valid))).count();
+    assert!(accepted > ROUNDS / 10, "only {accepted} of {ROUNDS} inputs accepted");
+}
+
+#[test]
+fn fixed_width_sequences() {
+    fuzz(
+        1,
+        |rng| (0..rng.below(6)).map(|_| rng.next() as u16).collect::<Tessom<u16>>().as_bytes().to_vec(),
+        |bytes| match Tessom::<u16>::try_from_bytes(bytes) {
+            Ok(view) => {
+                assert_eq!(Tessom::from(view.to_vec()).as_bytes(), bytes);
+                true
+            }
+            Err(_) => false,
+        },
+    );
+    fuzz(
+        2,
+        |rng| (0..rng.below(6)).map(|_| rng.string().chars().next().unwrap_or('x')).collect::<Tessom<char>>().as_bytes().to_vec(),
+        |bytes| match Tessom::<char>::try_from_bytes(bytes) {
+            Ok(view) => {
+                assert_eq!(Tessom::from(view.to_vec()).as_bytes(), bytes);
+                true
+            }
+            Err(_) => false,
+        },
+    );
+}
+
+fn strings_in<F: VarTessomFormat>(seed: u64) {
+    fuzz(
+        seed,
+        |rng| VarTessom::<str, F>::from(&rng.strings()).as_bytes().to_vec(),
+        |bytes| match VarTessom::<str, F>::try_from_bytes(bytes) {
+            Ok(view) => {
+                let values: Vec<&str> = view.iter().collect();
+                assert_eq!(values.len(), view.len());
+                assert_eq!(VarTessom::<str, F>::from(&values).as_bytes(), bytes);
+                true
+            }
+            Err(_) => false,
+        },
+    );
+}
+
+#[test]
+fn variable_width_sequences_in_every_format() {
+    strings_in::<Index8>(3);
+    strings_in::<Index16>(4);
+    strings_in::<Index32>(5);
+}
+
+#[test]
+fn nested_variable_width_sequences() {
+    type Inner = VarTessomSlice<str, Index8>;
+    fuzz(
+        6,
+        |rng| {
+            let outer: Vec<VarTessom<str, Index8>> = (0..rng.below(4)).map(|_| VarTessom::from(&rng.strings())).collect();
+            VarTessom::<Inner, Index8>::from(&outer).as_bytes().to_vec()
+        },
+        |bytes| match VarTessom::<Inner, Index8>::try_from_bytes(bytes) {
+            Ok(view) => {
+                let values: Vec<Vec<&str>> = view.iter().map(|inner| inner.iter().collect()).collect();
+                let slices: Vec<&[&str]> = values.iter().map(Vec::as_slice).collect();
+                assert_eq!(VarTessom::<Inner, Index8>::from(&slices).as_bytes(), bytes);
+                true
+            }
+            Err(_) => false,
+        },
+    );
+}
+
+#[test]
+fn single_values() {
+    fuzz(
+        7,
+        |rng| rng.string().into_bytes(),
+        |bytes| match VarTessomCow::<str>::try_from_bytes(bytes) {
+            Ok(value) => {
+                assert_eq!(value.as_bytes(), bytes);
+                true
+            }
+            Err(_) => false,
+        },
+    );
+}
+
+#[test]
+fn multi_fields() {
+    type Multi = MultiFieldsULE<2, Index16>;
+    fn encode(name: &str, numbers: &[u16]) -> Vec<u8> {
+        let lengths = [name.len(), numbers.len() * 2];
+        let mut out = vec![0; Multi::compute_encoded_len_for(lengths)];
+        let multi = Multi::new_from_lengths_partially_initialized(lengths, &mut out);
+        // SAFETY: both indices are below 2 and each value has the length given.
+        unsafe {
+            multi.set_field_at::<str, str>(0, name);
+            multi.set_field_at::<TessomSlice<u16>, [u16]>(1, numbers);
+        }
+        out
+    }
+    fuzz(
+        8,
+        |rng| {
+            let numbers: Vec<u16> = (0..rng.below(3)).map(|_| rng.next() as u16).collect();
+            encode(&rng.string(), &numbers)
+        },
+        |bytes| {
+            let Ok(multi) = Multi::parse_bytes(bytes) else { return false };
+            // SAFETY: indices below 2; each field is read only once validated.
+            unsafe {
+                if multi.validate_field::<str>(0).is_err() || multi.validate_field::<TessomSlice<u16>>(1).is_err() {
+                    return false;
+                }
+                let name = multi.get_field::<str>(0);
+                let numbers = multi.get_field::<TessomSlice<u16>>(1).to_vec();
+                assert_eq!(encode(name, &numbers), bytes);
+            }
+            assert_eq!(multi.as_bytes(), bytes);
+            true
+        },
+    );
+}

@@ -1,0 +1,60 @@
+//! Every kind of malformed input is refused with the error that names it.
+
+use tessom::ule::{CharULE, MultiFieldsULE, RawBytesULE, UleError};
+use tessom::vecs::{Index16, Index8};
+use tessom::{Tessom, TessomSlice, VarTessom, VarTessomCow, VarTessomSlice};
+
+type Strings = VarTessomSlice<str, Index16>;
+
+fn strings(bytes: &[u8]) -> Result<(), UleError> {
+    VarTessom::<str>::try_from_bytes(bytes).map(|_| ())
+}
+
+#[test]
+fn malformed_bytes_are_rejected() {
+    #[rustfmt::skip]
+    let cases: &[(&str, Result<(), UleError>, UleError)] = &[
+        ("fixed width: length not a multiple",
+            Tessom::<u16>::try_from_bytes(&[1, 0, 2]).map(|_| ()), UleError::length::<RawBytesULE<2>>(3)),
+        ("fixed width: bad bool",
+            Tessom::<bool>::try_from_bytes(&[0, 2]).map(|_| ()), UleError::parse::<bool>()),
+        ("fixed width: surrogate char",
+            Tessom::<char>::try_from_bytes(&[0x00, 0xD8, 0x00]).map(|_| ()), UleError::parse::<CharULE>()),
+        ("fixed width: char past U+10FFFF",
+            Tessom::<char>::try_from_bytes(&[0x00, 0x00, 0x11]).map(|_| ()), UleError::parse::<CharULE>()),
+        ("index: truncated count",
+            strings(&[1]), UleError::length::<Strings>(1)),
+        ("index: count larger than the input",
+            strings(&[5, 0, 1, 0]), UleError::length::<Strings>(4)),
+        ("index: count of zero in a header",
+            strings(&[0, 0]), UleError::parse::<Strings>()),
+        ("index: ends out of order",
+            strings(&[2, 0, 2, 0, 1, 0, b'a', b'b']), UleError::parse::<Strings>()),
+        ("index: end past the data",
+            strings(&[1, 0, 5, 0, b'a']), UleError::parse::<Strings>()),
+        ("index: data past the last end",
+            strings(&[1, 0, 1, 0, b'a', b'b']), UleError::parse::<Strings>()),
+        ("element: bad UTF-8",
+            strings(&[1, 0, 1, 0, 0xFF]), UleError::parse::<str>()),
+        ("element: length that does not fit its type",
+            VarTessom::<TessomSlice<u16>>::try_from_bytes(&[1, 0, 3, 0, 1, 2, 3]).map(|_| ()),
+            UleError::length::<RawBytesULE<2>>(3)),
+        ("single value: bad UTF-8",
+            VarTessomCow::<str>::try_from_bytes(&[b'a', 0xC3]).map(|_| ()), UleError::parse::<str>()),
+        ("multi fields: wrong number of fields",
+            MultiFieldsULE::<2, Index8>::parse_bytes(&[1, 0]).map(|_| ()),
+            UleError::parse::<MultiFieldsULE<2, Index8>>()),
+    ];
+    for (what, got, expected) in cases {
+        assert_eq!(got, &Err(*expected), "{what}");
+    }
+}
+
+#[test]
+fn errors_say_what_was_being_read() {
+    let length = UleError::length::<RawBytesULE<2>>(3).to_string();
+    assert!(length.contains("RawBytesULE<2>") && length.contains('3'), "{length}");
+    let parse = UleError::parse::<str>().to_string();
+    assert!(parse.contains("str"), "{parse}");
+    let _: &dyn std::error::Error = &UleError::parse::<str>();
+}

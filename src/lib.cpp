@@ -1,0 +1,225 @@
+// The four entry points, and the C boundary through which the Rust crate
+// calls them. Nothing thrown in here may reach Rust: every failure becomes
+// an abort status whose message the Rust side raises as a panic.
+#include "lib.h"
+
+#include <exception>
+#include <limits>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "make_ule/make_ule.h"
+#include "make_varule/make_varule.h"
+#include "syntax/error.h"
+#include "syntax/parser.h"
+#include "ule.h"
+#include "varule.h"
+
+namespace lib {
+
+syntax::TokenStream ule_derive(syntax::TokenView item) {
+    auto parsed = syntax::parse_item(item);
+    if (!parsed) return syntax::render(parsed.error());
+    return ule::derive_impl(*parsed);
+}
+
+syntax::TokenStream varule_derive(syntax::TokenView item) {
+    auto parsed = syntax::parse_item(item);
+    if (!parsed) return syntax::render(parsed.error());
+    return varule::derive_impl(*parsed, std::nullopt);
+}
+
+syntax::TokenStream make_ule(syntax::TokenView arguments, syntax::TokenView item) {
+    // The item's error wins: a broken item makes the argument moot.
+    auto parsed = syntax::parse_item(item);
+    if (!parsed) return syntax::render(parsed.error());
+    // `#[make_ule]` and `#[make_ule()]` have no argument tokens to point at;
+    // the attribute itself, the call site, is where that error belongs.
+    auto ule_name = syntax::parse_single_ident(arguments, syntax::SpanRange{});
+    if (!ule_name) return syntax::render(ule_name.error());
+    return make_ule::make_ule_impl(std::move(*ule_name), std::move(*parsed));
+}
+
+syntax::TokenStream make_varule(syntax::TokenView arguments, syntax::TokenView item) {
+    auto parsed = syntax::parse_item(item);
+    if (!parsed) return syntax::render(parsed.error());
+    auto ule_name = syntax::parse_single_ident(arguments, syntax::SpanRange{});
+    if (!ule_name) return syntax::render(ule_name.error());
+    return make_varule::make_varule_impl(std::move(*ule_name), std::move(*parsed));
+}
+
+syntax::TokenStream expand(Macro macro, syntax::TokenView arguments, syntax::TokenView item) {
+    switch (macro) {
+        case Macro::Ule: return ule_derive(item);
+        case Macro::VarUle: return varule_derive(item);
+        case Macro::MakeUle: return make_ule(arguments, item);
+        case Macro::MakeVarUle: return make_varule(arguments, item);
+    }
+    syntax::abort_with("tessom-derive internal error: unknown macro");
+}
+
+}  // namespace lib
+
+namespace lib::boundary {
+
+constexpr std::string_view out_of_memory = "tessom-derive ran out of memory while expanding this macro";
+constexpr std::string_view unexpected_exception =
+    "tessom-derive internal error: unexpected exception while expanding this macro";
+
+// What an answer's buffers point into; one heap object per answer, freed
+// by tsd_free.
+struct Answer {
+    std::vector<TsdToken> tokens;
+    std::string text;
+};
+
+// The compiler's tokens are well formed, but the records crossed a C
+// boundary; a bad one aborts the call instead of being trusted.
+std::optional<syntax::TokenStream> from_flat(const TsdInput* input) {
+    syntax::TokenStream stream;
+    if (input == nullptr || input->len == 0) return stream;
+    if (input->tokens == nullptr || (input->text == nullptr && input->text_len != 0)) return std::nullopt;
+    std::string_view text(input->text == nullptr ? "" : input->text, input->text_len);
+    std::vector<syntax::Token> tokens;
+    tokens.reserve(input->len);
+    std::vector<std::uint8_t> open_delimiters;
+    for (std::size_t i = 0; i < input->len; ++i) {
+        const TsdToken& record = input->tokens[i];
+        if (record.text_offset > text.size() || record.text_len > text.size() - record.text_offset) {
+            return std::nullopt;
+        }
+        syntax::Token token;
+        token.span = record.span;
+        token.text = std::string(text.substr(record.text_offset, record.text_len));
+        switch (record.kind) {
+            case 0:
+                token.kind = syntax::TokenKind::Ident;
+                if (token.text.empty()) return std::nullopt;
+                break;
+            case 1:
+                token.kind = syntax::TokenKind::Punct;
+                if (token.text.size() != 1 || record.aux > 1) return std::nullopt;
+                token.aux = record.aux;
+                break;
+            case 2:
+                token.kind = syntax::TokenKind::Literal;
+                if (token.text.empty()) return std::nullopt;
+                break;
+            case 3:
+                token.kind = syntax::TokenKind::Open;
+                if (record.aux > 3 || !token.text.empty()) return std::nullopt;
+                token.aux = record.aux;
+                open_delimiters.push_back(record.aux);
+                break;
+            case 4:
+                token.kind = syntax::TokenKind::Close;
+                if (open_delimiters.empty() || open_delimiters.back() != record.aux || !token.text.empty()) {
+                    return std::nullopt;
+                }
+                token.aux = record.aux;
+                open_delimiters.pop_back();
+                break;
+            default:
+                return std::nullopt;
+        }
+        tokens.push_back(std::move(token));
+    }
+    if (!open_delimiters.empty() || !stream.assign(std::move(tokens))) return std::nullopt;
+    return stream;
+}
+
+void set_abort(TsdOutput* out, std::string_view message) {
+    *out = TsdOutput{TSD_STATUS_ABORT, nullptr, 0, message.data(), message.size(), nullptr};
+}
+
+// Takes ownership of `answer` on success.
+void set_answer(TsdOutput* out, std::uint32_t status, std::unique_ptr<Answer> answer) {
+    *out = TsdOutput{status, answer->tokens.data(), answer->tokens.size(), answer->text.data(),
+                     answer->text.size(), answer.get()};
+    answer.release();
+}
+
+bool is_text_kind(syntax::TokenKind kind) {
+    return kind == syntax::TokenKind::Ident || kind == syntax::TokenKind::Punct ||
+           kind == syntax::TokenKind::Literal;
+}
+
+std::unique_ptr<Answer> to_flat(const syntax::TokenStream& stream) {
+    auto answer = std::make_unique<Answer>();
+    answer->tokens.reserve(stream.size());
+    for (const syntax::Token& token : stream.tokens()) {
+        const std::string_view text = is_text_kind(token.kind) ? std::string_view(token.text) : std::string_view();
+        constexpr std::size_t max_offset = std::numeric_limits<std::uint32_t>::max();
+        if (answer->text.size() > max_offset || text.size() > max_offset - answer->text.size()) {
+            syntax::abort_with("tessom-derive internal error: the expansion is too large");
+        }
+        TsdToken record{};
+        record.kind = static_cast<std::uint8_t>(token.kind);
+        record.aux = token.aux;
+        record.span = token.span;
+        record.text_offset = static_cast<std::uint32_t>(answer->text.size());
+        record.text_len = static_cast<std::uint32_t>(text.size());
+        answer->text.append(text);
+        answer->tokens.push_back(record);
+    }
+    return answer;
+}
+
+void report_abort(TsdOutput* out, const std::string& message) noexcept {
+    try {
+        auto answer = std::make_unique<Answer>();
+        answer->text = message;
+        set_answer(out, TSD_STATUS_ABORT, std::move(answer));
+    } catch (...) {
+        set_abort(out, out_of_memory);
+    }
+}
+
+void expand_flat(std::uint32_t macro, const TsdInput* arguments, const TsdInput* item, TsdOutput* out) noexcept {
+    try {
+        if (macro > static_cast<std::uint32_t>(lib::Macro::MakeVarUle)) {
+            set_abort(out, "tessom-derive internal error: unknown macro");
+            return;
+        }
+        auto argument_tokens = from_flat(arguments);
+        auto item_tokens = from_flat(item);
+        if (!argument_tokens || !item_tokens) {
+            set_abort(out, "tessom-derive internal error: malformed tokens from the compiler");
+            return;
+        }
+        syntax::TokenStream expansion =
+            lib::expand(static_cast<lib::Macro>(macro), argument_tokens->view(), item_tokens->view());
+        set_answer(out, TSD_STATUS_TOKENS, to_flat(expansion));
+    } catch (const syntax::Abort& abort) {
+        report_abort(out, abort.message);
+    } catch (const std::bad_alloc&) {
+        set_abort(out, out_of_memory);
+    } catch (...) {
+        set_abort(out, unexpected_exception);
+    }
+}
+
+void free_answer(TsdOutput* out) noexcept {
+    std::unique_ptr<Answer> owned(static_cast<Answer*>(out->owner));
+    *out = TsdOutput{TSD_STATUS_ABORT, nullptr, 0, nullptr, 0, nullptr};
+}
+
+}  // namespace lib::boundary
+
+// Both only call noexcept functions, so no exception can leave them.
+extern "C" {
+
+void tsd_expand(std::uint32_t macro, const TsdInput* arguments, const TsdInput* item, TsdOutput* out) {
+    if (out != nullptr) lib::boundary::expand_flat(macro, arguments, item, out);
+}
+
+void tsd_free(TsdOutput* out) {
+    if (out != nullptr) lib::boundary::free_answer(out);
+}
+
+}

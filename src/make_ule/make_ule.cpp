@@ -1,0 +1,89 @@
+// #[make_ule(Name)]: checks the item, strips its helper attributes, and
+// wraps the struct or enum body with the pieces both kinds share.
+#include "make_ule.h"
+
+#include <utility>
+
+#include "../syntax/error.h"
+#include "../syntax/template.h"
+
+namespace make_ule {
+
+namespace driver_detail {
+
+inline syntax::TokenStream map_kv_impl(const syntax::Token& name, const syntax::Token& ule_name) {
+    static const syntax::Template t(R"(
+        impl<'a> tessom::maps::TessomMapKV<'a> for #name {
+            type Container = tessom::Tessom<'a, #name>;
+            type Slice = tessom::TessomSlice<#name>;
+            type GetType = #ule_name;
+            type OwnedType = #name;
+        }
+    )");
+    return t.expand({{"name", name}, {"ule_name", ule_name}});
+}
+
+inline syntax::TokenStream debug_impl(const syntax::Token& name, const syntax::Token& ule_name) {
+    static const syntax::Template t(R"(
+        impl core::fmt::Debug for #ule_name {
+            fn fmt(&self, f: &mut core::fmt::Formatter) -> core::fmt::Result {
+                let this = <#name as tessom::ule::AsULE>::from_unaligned(*self);
+                <#name as core::fmt::Debug>::fmt(&this, f)
+            }
+        }
+    )");
+    return t.expand({{"name", name}, {"ule_name", ule_name}});
+}
+
+inline syntax::TokenStream output(const syntax::Item& input, syntax::TokenStream body, syntax::TokenStream maybe_debug,
+                                  syntax::TokenStream maybe_kv) {
+    static const syntax::Template t(R"(
+        #input
+        #body
+        #maybe_debug
+        #maybe_kv
+    )");
+    return t.expand({{"input", input.to_tokens()},
+                     {"body", std::move(body)},
+                     {"maybe_debug", std::move(maybe_debug)},
+                     {"maybe_kv", std::move(maybe_kv)}});
+}
+
+}  // namespace driver_detail
+
+syntax::TokenStream make_ule_impl(syntax::Token ule_name, syntax::Item input) {
+    const syntax::Generics& generics = input.generics;
+    if (generics.has_type_params() || generics.has_lifetime_params() || generics.has_const_params()) {
+        return syntax::render(
+            syntax::error_at(generics.params_span(), "#[make_ule] must be applied to a struct without any generics"));
+    }
+
+    // The refusal of Serialize/Deserialize points at the item as the user
+    // wrote it, helper attributes included.
+    syntax::SpanRange item_span = input.span();
+    syntax::Result<utils::TessomAttrs> extracted = utils::extract_attributes_common(input.attrs, item_span, false);
+    if (!extracted) return syntax::render(extracted.error());
+    const utils::TessomAttrs& attrs = extracted.value();
+
+    const syntax::Token& name = input.ident;
+    syntax::TokenStream body;
+    switch (input.kind) {
+        case syntax::Item::Kind::Struct:
+            body = make_ule_struct_impl(name, ule_name, input, input.fields, attrs);
+            break;
+        case syntax::Item::Kind::Enum:
+            body = make_ule_enum_impl(name, ule_name, input, input.variants, attrs);
+            break;
+        case syntax::Item::Kind::Union:
+            return syntax::render(syntax::error_at(input.span(), "#[make_ule] must be applied to a struct"));
+    }
+
+    syntax::TokenStream maybe_kv;
+    if (!attrs.skip_map_kv) maybe_kv = driver_detail::map_kv_impl(name, ule_name);
+    syntax::TokenStream maybe_debug;
+    if (attrs.derive_debug) maybe_debug = driver_detail::debug_impl(name, ule_name);
+
+    return driver_detail::output(input, std::move(body), std::move(maybe_debug), std::move(maybe_kv));
+}
+
+}  // namespace make_ule

@@ -1,0 +1,149 @@
+// #[make_ule] on a struct: a packed companion of the fields' unaligned
+// forms, validated by derive(ULE) run on the generated struct itself.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../syntax/error.h"
+#include "../syntax/parser.h"
+#include "../syntax/template.h"
+#include "../ule.h"
+#include "make_ule.h"
+
+namespace make_ule {
+
+namespace struct_detail {
+
+inline syntax::TokenStream companion_struct(const syntax::Token& name, const syntax::Token& ule_name,
+                                            const syntax::Visibility& vis, const syntax::Fields& fields) {
+    static const syntax::Template t(R"(
+        #[repr(#repr)]
+        #[derive(Copy, Clone, PartialEq, Eq)]
+        #[doc = #doc]
+        #[allow(missing_docs)]
+        #vis struct #ule_name #field_decls #semi
+    )");
+    std::vector<syntax::TokenStream> ule_fields = ule::make_ule_fields(utils::FieldInfo::make_list(fields.fields));
+    std::string doc = "[`ULE`](tessom::ule::ULE) type for [`" + name.text + "`]";
+    return t.expand({{"repr", utils::repr_for(fields)},
+                     {"doc", syntax::literal(syntax::string_literal(doc))},
+                     {"vis", vis.tokens},
+                     {"ule_name", ule_name},
+                     {"field_decls", utils::wrap_field_inits(ule_fields, fields)},
+                     {"semi", utils::semi_for(fields)}});
+}
+
+// `setter` is `name:` for a named field and nothing for a tuple field, and
+// `accessor` the name or the position, so one template serves both kinds.
+inline syntax::TokenStream to_unaligned_part(const utils::FieldInfo& info) {
+    static const syntax::Template t(R"(
+        #setter <#ty as tessom::ule::AsULE>::to_unaligned(self.#accessor)
+    )");
+    return t.expand({{"setter", info.setter()}, {"ty", info.field->ty.tokens}, {"accessor", info.accessor}});
+}
+
+inline syntax::TokenStream from_unaligned_part(const utils::FieldInfo& info) {
+    static const syntax::Template t(R"(
+        #setter <#ty as tessom::ule::AsULE>::from_unaligned(unaligned.#accessor)
+    )");
+    return t.expand({{"setter", info.setter()}, {"ty", info.field->ty.tokens}, {"accessor", info.accessor}});
+}
+
+inline syntax::TokenStream as_ule_impl(const syntax::Token& name, const syntax::Token& ule_name,
+                                       syntax::TokenStream to_unaligned_body, syntax::TokenStream from_unaligned_body) {
+    static const syntax::Template t(R"(
+        impl tessom::ule::AsULE for #name {
+            type ULE = #ule_name;
+            fn to_unaligned(self) -> Self::ULE {
+                #ule_name #to_unaligned_body
+            }
+            fn from_unaligned(unaligned: Self::ULE) -> Self {
+                Self #from_unaligned_body
+            }
+        }
+    )");
+    return t.expand({{"name", name},
+                     {"ule_name", ule_name},
+                     {"to_unaligned_body", std::move(to_unaligned_body)},
+                     {"from_unaligned_body", std::move(from_unaligned_body)}});
+}
+
+inline syntax::TokenStream ordering_impls(const syntax::Token& name, const syntax::Token& ule_name) {
+    static const syntax::Template t(R"(
+        impl core::cmp::PartialOrd for #ule_name {
+            fn partial_cmp(&self, other: &Self) -> Option<core::cmp::Ordering> {
+                Some(self.cmp(other))
+            }
+        }
+        impl core::cmp::Ord for #ule_name {
+            fn cmp(&self, other: &Self) -> core::cmp::Ordering {
+                let this = <#name as tessom::ule::AsULE>::from_unaligned(*self);
+                let other = <#name as tessom::ule::AsULE>::from_unaligned(*other);
+                <#name as core::cmp::Ord>::cmp(&this, &other)
+            }
+        }
+    )");
+    return t.expand({{"name", name}, {"ule_name", ule_name}});
+}
+
+inline syntax::TokenStream hash_impl(const syntax::Token& ule_name) {
+    static const syntax::Template t(R"(
+        #[expect(clippy::derive_hash_xor_eq)]
+        impl core::hash::Hash for #ule_name {
+            fn hash<H>(&self, state: &mut H) where H: core::hash::Hasher {
+                state.write(<#ule_name as tessom::ule::ULE>::slice_as_bytes(&[*self]));
+            }
+        }
+    )");
+    return t.expand({{"ule_name", ule_name}});
+}
+
+inline syntax::TokenStream output(syntax::TokenStream as_ule_impl, syntax::TokenStream ule_struct,
+                                  syntax::TokenStream derived, syntax::TokenStream ordering_impls,
+                                  syntax::TokenStream hash_impl) {
+    static const syntax::Template t(R"(
+        #as_ule_impl
+        #ule_struct
+        #derived
+        #ordering_impls
+        #hash_impl
+    )");
+    return t.expand({{"as_ule_impl", std::move(as_ule_impl)},
+                     {"ule_struct", std::move(ule_struct)},
+                     {"derived", std::move(derived)},
+                     {"ordering_impls", std::move(ordering_impls)},
+                     {"hash_impl", std::move(hash_impl)}});
+}
+
+}  // namespace struct_detail
+
+syntax::TokenStream make_ule_struct_impl(const syntax::Token& name, const syntax::Token& ule_name,
+                                         const syntax::Item& input, const syntax::Fields& struct_data,
+                                         const utils::TessomAttrs& attrs) {
+    if (struct_data.empty()) {
+        return syntax::render(syntax::error_at(input.span(), "#[make_ule] must be applied to a non-empty struct"));
+    }
+
+    syntax::TokenStream companion = struct_detail::companion_struct(name, ule_name, input.vis, struct_data);
+    syntax::Result<syntax::Item> ule_struct = syntax::parse_item(companion.view());
+    if (!ule_struct) syntax::abort_with("#[make_ule] generated a companion struct that does not parse");
+    syntax::TokenStream derived = ule::derive_impl(ule_struct.value());
+
+    std::vector<syntax::TokenStream> to_unaligned_parts;
+    std::vector<syntax::TokenStream> from_unaligned_parts;
+    for (const utils::FieldInfo& info : utils::FieldInfo::make_list(struct_data.fields)) {
+        to_unaligned_parts.push_back(struct_detail::to_unaligned_part(info));
+        from_unaligned_parts.push_back(struct_detail::from_unaligned_part(info));
+    }
+    syntax::TokenStream as_ule =
+        struct_detail::as_ule_impl(name, ule_name, utils::wrap_field_inits(to_unaligned_parts, struct_data),
+                                   utils::wrap_field_inits(from_unaligned_parts, struct_data));
+
+    syntax::TokenStream ordering =
+        attrs.skip_ord ? syntax::TokenStream() : struct_detail::ordering_impls(name, ule_name);
+    syntax::TokenStream hash = attrs.derive_hash ? struct_detail::hash_impl(ule_name) : syntax::TokenStream();
+    return struct_detail::output(std::move(as_ule), ule_struct.value().to_tokens(), std::move(derived),
+                                 std::move(ordering), std::move(hash));
+}
+
+}  // namespace make_ule

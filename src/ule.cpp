@@ -1,0 +1,97 @@
+// derive(ULE): a byte validator for a struct whose fields follow each other
+// without gaps.
+#include "ule.h"
+
+#include <optional>
+#include <utility>
+
+#include "syntax/error.h"
+#include "syntax/template.h"
+
+namespace ule {
+
+namespace ule_detail {
+
+// The first failed check, in the order users see them reported.
+std::optional<syntax::Error> check_input(const syntax::Item& input) {
+    if (!utils::ReprInfo::compute(input.attrs).cpacked_or_transparent()) {
+        return syntax::error_at(input.span(),
+                                "derive(ULE) must be applied to a #[repr(C, packed)] or #[repr(transparent)] type");
+    }
+    const syntax::Generics& generics = input.generics;
+    if (generics.has_type_params() || generics.has_lifetime_params() || generics.has_const_params()) {
+        return syntax::error_at(generics.params_span(), "derive(ULE) must be applied to a struct without any generics");
+    }
+    if (input.kind != syntax::Item::Kind::Struct) {
+        return syntax::error_at(input.span(), "derive(ULE) must be applied to a struct");
+    }
+    if (input.fields.empty()) {
+        return syntax::error_at(input.span(), "derive(ULE) must be applied to a non-empty struct");
+    }
+    return std::nullopt;
+}
+
+syntax::TokenStream field_validator(const utils::FieldInfo& info, const syntax::Token& prev_offset,
+                                    const syntax::Token& size_ident) {
+    static const syntax::Template t(R"(
+        if let Some(bytes) = bytes_one.get(#prev_offset..#prev_offset + #size_ident) {
+            <#field_type as tessom::ule::ULE>::validate_bytes(bytes)?;
+        } else {
+            return Err(tessom::ule::UleError::parse::<Self>());
+        }
+    )");
+    return t.expand({{"prev_offset", prev_offset}, {"size_ident", size_ident}, {"field_type", info.field->ty.tokens}});
+}
+
+}  // namespace ule_detail
+
+syntax::TokenStream derive_impl(const syntax::Item& input) {
+    if (auto error = ule_detail::check_input(input)) return syntax::render(*error);
+
+    auto fields = utils::FieldInfo::make_list(input.fields.fields);
+    auto validators = generate_ule_validators(fields);
+
+    static const syntax::Template t(R"(
+        unsafe impl tessom::ule::ULE for #name {
+            #[inline]
+            fn validate_bytes(bytes_all: &[u8]) -> Result<(), tessom::ule::UleError> {
+                const SIZE: usize = ::core::mem::size_of::<#name>();
+                #[expect(clippy::modulo_one)]
+                if bytes_all.len() % SIZE != 0 {
+                    return Err(tessom::ule::UleError::length::<Self>(bytes_all.len()));
+                }
+                #[expect(clippy::indexing_slicing)]
+                for bytes_one in bytes_all.chunks_exact(SIZE) {
+                    #validators
+                    debug_assert_eq!(#last_offset, SIZE);
+                }
+                Ok(())
+            }
+        }
+    )");
+    return t.expand({
+        {"name", input.ident},
+        {"validators", std::move(validators.code)},
+        {"last_offset", validators.last_offset},
+    });
+}
+
+utils::PerFieldOffsets generate_ule_validators(const std::vector<utils::FieldInfo>& fields) {
+    return utils::generate_per_field_offsets(fields, false, ule_detail::field_validator);
+}
+
+std::vector<syntax::TokenStream> make_ule_fields(const std::vector<utils::FieldInfo>& fields) {
+    static const syntax::Template t(R"(#vis #setter <#field_type as tessom::ule::AsULE>::ULE)");
+    std::vector<syntax::TokenStream> decls;
+    decls.reserve(fields.size());
+    for (const utils::FieldInfo& info : fields) {
+        decls.push_back(t.expand({
+            {"vis", info.field->vis.tokens},
+            {"setter", info.setter()},
+            {"field_type", info.field->ty.tokens},
+        }));
+    }
+    return decls;
+}
+
+}  // namespace ule

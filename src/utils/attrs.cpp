@@ -1,0 +1,183 @@
+// The `#[tessom::...]` helper attributes of the attribute macros: found,
+// stripped from the item before it is emitted again, then validated.
+#include <string>
+#include <utility>
+
+#include "../syntax/printer.h"
+#include "utils.h"
+
+namespace utils {
+
+namespace attrs_detail {
+
+// Only called on helper attributes, which have exactly two segments.
+inline std::string_view kind_of(const Attribute& attr) {
+    return attr.segments[1].text;
+}
+
+inline std::string_view macro_name(bool is_varule) {
+    return is_varule ? "make_varule" : "make_ule";
+}
+
+inline std::string takes_ident_list(std::string_view name) {
+    return "#[tessom::" + std::string(name) + "(..)] takes in a comma separated list of identifiers";
+}
+
+inline std::string unknown_derive(bool is_varule, std::string_view kind, std::string_view args) {
+    return "Found unknown derive attribute for #[" + std::string(macro_name(is_varule)) +
+           "]: #[tessom::" + std::string(kind) + "(" + std::string(args) + ")]";
+}
+
+// The format's tokens, and where to point when they are refused: the tokens
+// themselves, or the empty delimiters when there are none.
+struct FormatArgs {
+    TokenStream tokens;
+    SpanRange span;
+};
+
+inline Result<std::optional<FormatArgs>> extract_single_tt_attr_spanned(std::vector<Attribute>& helper_list,
+                                                                        std::string_view name) {
+    std::optional<FormatArgs> value;
+    std::optional<syntax::Error> error;
+    std::vector<Attribute> kept;
+    for (Attribute& attr : helper_list) {
+        if (kind_of(attr) != name) {
+            kept.push_back(std::move(attr));
+            continue;
+        }
+        if (value) {
+            error =
+                syntax::error_at(attr.span(), "Can only specify a single VarTessomFormat via #[tessom::format(..)]");
+        } else if (attr.args_kind != Attribute::Args::Delimited) {
+            error = syntax::error_at(attr.span(), takes_ident_list(name));
+        } else {
+            SpanRange span = attr.args.empty() ? attr.args_span : syntax::span_range(attr.args.view());
+            value = FormatArgs{attr.args, span};
+        }
+    }
+    helper_list = std::move(kept);
+    if (error) return std::move(*error);
+    return value;
+}
+
+}  // namespace attrs_detail
+
+bool is_tessom_attribute(const Attribute& attr) {
+    return attr.segments.size() == 2 && attr.segments[0].text == "tessom";
+}
+
+std::vector<Attribute> extract_tessom_attributes(std::vector<Attribute>& attrs) {
+    std::vector<Attribute> helpers;
+    std::vector<Attribute> kept;
+    for (Attribute& attr : attrs) {
+        (is_tessom_attribute(attr) ? helpers : kept).push_back(std::move(attr));
+    }
+    attrs = std::move(kept);
+    return helpers;
+}
+
+Result<std::vector<Token>> extract_parenthetical_tessom_attrs(std::vector<Attribute>& helper_list,
+                                                              std::string_view name) {
+    std::vector<Token> idents;
+    std::optional<syntax::Error> error;
+    std::vector<Attribute> kept;
+    for (Attribute& attr : helper_list) {
+        if (attrs_detail::kind_of(attr) != name) {
+            kept.push_back(std::move(attr));
+            continue;
+        }
+        Result<IdentListAttribute> list = IdentListAttribute::parse_attribute(attr);
+        if (list) {
+            idents.insert(idents.end(), list->idents.begin(), list->idents.end());
+        } else {
+            error = syntax::error_at(attr.span(), attrs_detail::takes_ident_list(name));
+        }
+    }
+    helper_list = std::move(kept);
+    if (error) return std::move(*error);
+    return idents;
+}
+
+Result<std::optional<TokenStream>> extract_single_tt_attr(std::vector<Attribute>& helper_list, std::string_view name) {
+    auto found = attrs_detail::extract_single_tt_attr_spanned(helper_list, name);
+    if (!found) return found.take_error();
+    if (!found.value()) return std::optional<TokenStream>();
+    return std::optional<TokenStream>(std::move(found.value()->tokens));
+}
+
+Result<TessomAttrs> extract_attributes_common(std::vector<Attribute>& attrs, SpanRange span, bool is_varule) {
+    std::vector<Attribute> helper_list = extract_tessom_attributes(attrs);
+
+    auto derives = extract_parenthetical_tessom_attrs(helper_list, "derive");
+    if (!derives) return derives.take_error();
+    auto skips = extract_parenthetical_tessom_attrs(helper_list, "skip_derive");
+    if (!skips) return skips.take_error();
+    auto format = attrs_detail::extract_single_tt_attr_spanned(helper_list, "format");
+    if (!format) return format.take_error();
+
+    if (!helper_list.empty()) {
+        return syntax::error_at(helper_list.front().span(), "Found unknown or duplicate attribute for #[" +
+                                                                std::string(attrs_detail::macro_name(is_varule)) + "]");
+    }
+
+    TessomAttrs result;
+    for (const Token& ident : *derives) {
+        if (ident.text == "Serialize") {
+            result.derive_serialize = true;
+        } else if (ident.text == "Deserialize") {
+            result.derive_deserialize = true;
+        } else if (ident.text == "Debug") {
+            result.derive_debug = true;
+        } else if (ident.text == "Hash") {
+            result.derive_hash = true;
+        } else {
+            return syntax::error_at(ident.span, attrs_detail::unknown_derive(is_varule, "derive", ident.text));
+        }
+    }
+    for (const Token& ident : *skips) {
+        if (ident.text == "TessomMapKV") {
+            result.skip_map_kv = true;
+        } else if (ident.text == "Ord") {
+            result.skip_ord = true;
+        } else if (is_varule && ident.text == "ToOwned") {
+            result.skip_to_owned = true;
+        } else if (is_varule && ident.text == "From") {
+            result.skip_from = true;
+        } else {
+            return syntax::error_at(ident.span, attrs_detail::unknown_derive(is_varule, "skip_derive", ident.text));
+        }
+    }
+
+    if (format.value()) {
+        attrs_detail::FormatArgs& found = *format.value();
+        if (!is_varule) {
+            return syntax::error_at(
+                found.span, attrs_detail::unknown_derive(is_varule, "format", syntax::to_source(found.tokens.view())));
+        }
+        result.format = std::move(found.tokens);
+        result.format_span = found.span;
+    }
+
+    if (!is_varule && (result.derive_serialize || result.derive_deserialize)) {
+        return syntax::error_at(span, "#[make_ule] does not support #[tessom::derive(Serialize, Deserialize)]");
+    }
+    return result;
+}
+
+Result<std::optional<Token>> extract_field_attributes(std::vector<Attribute>& attrs) {
+    std::vector<Attribute> helper_list = extract_tessom_attributes(attrs);
+
+    auto varules = extract_parenthetical_tessom_attrs(helper_list, "varule");
+    if (!varules) return varules.take_error();
+    if (varules->size() > 1) {
+        return syntax::error_at((*varules)[1].span, "Found multiple #[tessom::varule()] on one field");
+    }
+    if (!helper_list.empty()) {
+        return syntax::error_at(helper_list.front().span(),
+                                "Found unusable #[tessom::] attrs on field, only #[tessom::varule()] supported");
+    }
+    if (varules->empty()) return std::optional<Token>();
+    return std::optional<Token>(varules->front());
+}
+
+}  // namespace utils

@@ -1,0 +1,177 @@
+// Reading `#[repr]`, describing fields, and the small pieces of a companion
+// struct declaration that the generators share.
+#include <string>
+#include <utility>
+
+#include "../syntax/parser.h"
+#include "../syntax/printer.h"
+#include "utils.h"
+
+namespace utils {
+
+namespace fields_detail {
+
+bool is_named(const Field& field) { return field.ident.has_value(); }
+
+Token make_ident(std::string text, Span span) {
+    Token token;
+    token.kind = syntax::TokenKind::Ident;
+    token.span = span;
+    token.text = std::move(text);
+    return token;
+}
+
+TokenStream single(const Token& token) {
+    TokenStream out;
+    out.push(token);
+    return out;
+}
+
+}  // namespace fields_detail
+
+Result<IdentListAttribute> IdentListAttribute::parse(TokenView inner) {
+    auto idents = syntax::parse_ident_list(inner);
+    if (!idents) return idents.take_error();
+    return IdentListAttribute{std::move(*idents)};
+}
+
+Result<IdentListAttribute> IdentListAttribute::parse_attribute(const Attribute& attr) {
+    if (attr.args_kind != Attribute::Args::Delimited) {
+        return syntax::error_at(attr.span(), "expected a parenthesized list of identifiers");
+    }
+    return parse(attr.args.view());
+}
+
+ReprInfo ReprInfo::compute(const std::vector<Attribute>& attrs) {
+    ReprInfo info;
+    for (const Attribute& attr : attrs) {
+        if (!attr.path_is("repr")) continue;
+        // `align(8)` or `packed(2)` make the whole list unreadable as bare
+        // names; such an attribute counts for nothing rather than half, and
+        // the caller's flag check reports the problem.
+        auto list = IdentListAttribute::parse_attribute(attr);
+        if (!list) continue;
+        for (const Token& ident : list->idents) {
+            if (ident.text == "C" || ident.text == "c") {
+                info.c = true;
+            } else if (ident.text == "transparent") {
+                info.transparent = true;
+            } else if (ident.text == "packed") {
+                info.packed = true;
+            } else if (ident.text == "u8") {
+                info.u8 = true;
+            }
+        }
+    }
+    return info;
+}
+
+bool ReprInfo::cpacked_or_transparent() const { return (c && packed) || transparent; }
+
+FieldInfo FieldInfo::new_for_field(const Field& field, std::size_t index) {
+    FieldInfo info;
+    if (fields_detail::is_named(field)) {
+        info.accessor.push(*field.ident);
+    } else {
+        info.accessor.literal(syntax::unsuffixed_literal(index));
+    }
+    info.field = &field;
+    info.index = index;
+    return info;
+}
+
+std::vector<FieldInfo> FieldInfo::make_list(const std::vector<Field>& fields, std::size_t count) {
+    if (count > fields.size()) count = fields.size();
+    std::vector<FieldInfo> list;
+    list.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) list.push_back(new_for_field(fields[i], i));
+    return list;
+}
+
+TokenStream FieldInfo::getter() const {
+    if (fields_detail::is_named(*field)) return fields_detail::single(*field->ident);
+    return fields_detail::single(suffixed_ident("field", index, field->span().start));
+}
+
+TokenStream FieldInfo::setter() const {
+    if (!fields_detail::is_named(*field)) return {};
+    static const syntax::Template t(R"(#name :)");
+    return t.expand({{"name", *field->ident}});
+}
+
+std::string FieldInfo::getter_doc_name() const {
+    if (fields_detail::is_named(*field)) return "the unsized `" + field->ident->text + "` field";
+    return "tuple struct field #" + std::to_string(index);
+}
+
+std::string FieldInfo::debug() const {
+    std::string field_text = field ? syntax::to_compact(field->to_tokens().view()) : "None";
+    return "FieldInfo { accessor: " + syntax::to_compact(accessor.view()) + ", field: " + field_text +
+           ", index: " + std::to_string(index) + " }";
+}
+
+TokenStream repr_for(const Fields& fields) {
+    static const syntax::Template transparent(R"(transparent)");
+    static const syntax::Template c_packed(R"(C, packed)");
+    return fields.size() == 1 ? transparent.expand({}) : c_packed.expand({});
+}
+
+TokenStream semi_for(const Fields& fields) {
+    static const syntax::Template semi(R"(;)");
+    return fields.kind == Fields::Kind::Tuple ? semi.expand({}) : TokenStream{};
+}
+
+Token suffixed_ident(std::string_view name, std::size_t suffix, Span span) {
+    std::string text(name);
+    text += '_';
+    text += std::to_string(suffix);
+    return fields_detail::make_ident(std::move(text), span);
+}
+
+TokenStream wrap_field_inits(const std::vector<TokenStream>& inits, const Fields& fields) {
+    static const syntax::Template named(R"({ #(#inits),* })");
+    static const syntax::Template tuple(R"(( #(#inits),* ))");
+    switch (fields.kind) {
+        case Fields::Kind::Named:
+            return named.expand({{"inits", inits}});
+        case Fields::Kind::Tuple:
+            return tuple.expand({{"inits", inits}});
+        case Fields::Kind::Unit:
+            break;
+    }
+    syntax::abort_with(
+        "internal error: entered unreachable code: #[make_(var)ule] should have already checked that there are "
+        "fields");
+}
+
+TokenStream per_field_offsets_step(TokenStream code, const FieldInfo& info, bool use_ule_types,
+                                   const Token& prev_offset, const Token& size_ident, const Token& offset_ident,
+                                   const TokenStream& per_field_code) {
+    static const syntax::Template ule_type(R"(<#field_type as tessom::ule::AsULE>::ULE)");
+    // Appended to the code so far, which is the step's leading `#code`.
+    static const syntax::Template step(R"(
+        ;
+        const #size_ident : usize = ::core::mem::size_of::<#ty>();
+        const #offset_ident : usize = #prev_offset + #size_ident ;
+        #per_field_code ;
+    )");
+    const TokenStream& field_type = info.field->ty.tokens;
+    TokenStream ty = use_ule_types ? ule_type.expand({{"field_type", field_type}}) : field_type;
+    step.expand_into(code, {
+                               {"size_ident", size_ident},
+                               {"ty", std::move(ty)},
+                               {"offset_ident", offset_ident},
+                               {"prev_offset", prev_offset},
+                               {"per_field_code", per_field_code},
+                           });
+    return code;
+}
+
+Token zero_ident() { return fields_detail::make_ident("ZERO", syntax::call_site); }
+
+TokenStream zero_const() {
+    static const syntax::Template t(R"(const ZERO: usize = 0;)");
+    return t.expand({});
+}
+
+}  // namespace utils

@@ -1,0 +1,80 @@
+// The input checks that derive(ULE) and derive(VarULE) share: same order,
+// same places, messages that differ only in the derive's name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+#include "syntax/ast.h"
+#include "syntax/error.h"
+
+namespace derive_checks {
+
+enum class At { Item, Generics };
+
+struct Case {
+    const char* source;
+    const char* message;  // after "derive(ULE) " or "derive(VarULE) "
+    At at;
+};
+
+inline const std::vector<Case>& cases() {
+    static const std::vector<Case> table = {
+        {"#[repr(C)] struct Foo { a: u8, b: u8 }", "must be applied to a #[repr(C, packed)] or #[repr(transparent)] type",
+         At::Item},
+        {"#[repr(packed)] struct Foo { a: u8 }", "must be applied to a #[repr(C, packed)] or #[repr(transparent)] type",
+         At::Item},
+        {"#[repr(C, packed(1))] struct Foo { a: u8 }",
+         "must be applied to a #[repr(C, packed)] or #[repr(transparent)] type", At::Item},
+        {"#[doc = \"x\"] struct Foo { a: u8 }", "must be applied to a #[repr(C, packed)] or #[repr(transparent)] type",
+         At::Item},
+        // The repr check comes before every other.
+        {"enum Foo<T> { A(T) }", "must be applied to a #[repr(C, packed)] or #[repr(transparent)] type", At::Item},
+        {"#[repr(C, packed)] struct Foo<T> { a: T }", "must be applied to a struct without any generics",
+         At::Generics},
+        {"#[repr(transparent)] pub struct Foo<'a> { a: &'a u8 }", "must be applied to a struct without any generics",
+         At::Generics},
+        {"#[repr(C, packed)] struct Foo<const N: usize> { a: [u8; N] }",
+         "must be applied to a struct without any generics", At::Generics},
+        {"#[repr(C, packed)] enum Foo<T> { A(T) }", "must be applied to a struct without any generics",
+         At::Generics},
+        {"#[repr(C, packed)] struct Foo<T>;", "must be applied to a struct without any generics", At::Generics},
+        {"#[repr(C, packed)] enum Foo { A, B }", "must be applied to a struct", At::Item},
+        {"#[repr(transparent)] union Foo { a: u8 }", "must be applied to a struct", At::Item},
+        {"#[repr(C, packed)] struct Foo;", "must be applied to a non-empty struct", At::Item},
+        {"#[repr(C, packed)] struct Foo {}", "must be applied to a non-empty struct", At::Item},
+        {"#[repr(transparent)] struct Foo();", "must be applied to a non-empty struct", At::Item},
+    };
+    return table;
+}
+
+// The output is that one compile error and nothing else, underlining the node.
+inline void expect_only_error(const syntax::TokenStream& out, const std::string& message, syntax::SpanRange span) {
+    EXPECT_EQ(test_support::error_message(out), message);
+    EXPECT_EQ(test_support::compact(out), test_support::compact(syntax::render(syntax::error_at(span, message))));
+    ASSERT_FALSE(out.empty());
+    EXPECT_NE(span.start, syntax::call_site);
+    EXPECT_EQ(out[0].span, span.start);
+    EXPECT_EQ(out[out.size() - 1].span, span.end);
+}
+
+template <class Derive>
+void run_cases(const std::string& derive_name, Derive&& derive) {
+    for (const Case& tc : cases()) {
+        SCOPED_TRACE(tc.source);
+        syntax::Item item = test_support::item(tc.source);
+        syntax::SpanRange span = tc.at == At::Item ? item.span() : item.generics.params_span();
+        if (tc.at == At::Item) {
+            // The whole item here is every token of the input.
+            syntax::SpanRange all = syntax::span_range(test_support::tokens(tc.source).view());
+            EXPECT_EQ(span.start, all.start);
+            EXPECT_EQ(span.end, all.end);
+        }
+        expect_only_error(derive(item), derive_name + " " + tc.message, span);
+    }
+}
+
+}  // namespace derive_checks

@@ -1,0 +1,447 @@
+// #[make_ule]: the generated pieces for structs and enums, the checks with
+// their messages and spans, and whether the item survives a failed check.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "make_ule/make_ule.h"
+#include "support/test_support.h"
+#include "syntax/token.h"
+
+namespace {
+
+using test_support::compact;
+
+syntax::Token ident(const char* name) {
+    syntax::Token token;
+    token.kind = syntax::TokenKind::Ident;
+    token.text = name;
+    return token;
+}
+
+syntax::TokenStream expand(std::string_view source) {
+    return make_ule::make_ule_impl(ident("FooULE"), test_support::item(source));
+}
+
+std::string normalized(std::string_view rust) {
+    return compact(test_support::tokens(rust));
+}
+
+bool contains(const syntax::TokenStream& output, std::string_view piece) {
+    return compact(output).find(normalized(piece)) != std::string::npos;
+}
+
+// The source tokens the first rendered error points at: its leading tokens
+// carry the start span, its message the end span. Test spans are token indexes.
+std::string error_points_at(std::string_view source, const syntax::TokenStream& output) {
+    std::optional<syntax::SpanRange> span;
+    for (std::size_t i = 0; i < output.size() && !span; ++i) {
+        if (!output[i].is_ident("compile_error")) continue;
+        for (std::size_t j = i; j < output.size(); ++j) {
+            if (output[j].is_literal()) {
+                span = syntax::SpanRange{output[i].span, output[j].span};
+                break;
+            }
+        }
+    }
+    if (!span) return "<no error>";
+    syntax::TokenStream lexed = test_support::tokens(source);
+    if (span->start == syntax::call_site) return "<call site>";
+    if (span->end < span->start || span->end >= lexed.size()) return "<bad span>";
+    return compact(lexed.view().subspan(span->start, span->end - span->start + 1));
+}
+
+std::string rendered(const std::string& message) {
+    return "::core::compile_error! { \"" + message + "\" }";
+}
+
+const char* const map_kv_impl = R"(
+    impl<'a> tessom::maps::TessomMapKV<'a> for Foo {
+        type Container = tessom::Tessom<'a, Foo>;
+        type Slice = tessom::TessomSlice<Foo>;
+        type GetType = FooULE;
+        type OwnedType = Foo;
+    }
+)";
+
+const char* const debug_impl = R"(
+    impl core::fmt::Debug for FooULE {
+        fn fmt(&self, f: &mut core::fmt::Formatter) -> core::fmt::Result {
+            let this = <Foo as tessom::ule::AsULE>::from_unaligned(*self);
+            <Foo as core::fmt::Debug>::fmt(&this, f)
+        }
+    }
+)";
+
+const char* const ordering_impls = R"(
+    impl core::cmp::PartialOrd for FooULE {
+        fn partial_cmp(&self, other: &Self) -> Option<core::cmp::Ordering> {
+            Some(self.cmp(other))
+        }
+    }
+    impl core::cmp::Ord for FooULE {
+        fn cmp(&self, other: &Self) -> core::cmp::Ordering {
+            let this = <Foo as tessom::ule::AsULE>::from_unaligned(*self);
+            let other = <Foo as tessom::ule::AsULE>::from_unaligned(*other);
+            <Foo as core::cmp::Ord>::cmp(&this, &other)
+        }
+    }
+)";
+
+const char* const hash_impl = R"(
+    #[expect(clippy::derive_hash_xor_eq)]
+    impl core::hash::Hash for FooULE {
+        fn hash<H>(&self, state: &mut H) where H: core::hash::Hasher {
+            state.write(<FooULE as tessom::ule::ULE>::slice_as_bytes(&[*self]));
+        }
+    }
+)";
+
+TEST(MakeUleStruct, NamedFieldsGiveTheWholeOutputInOrder) {
+    syntax::TokenStream output = expand(R"(
+        #[tessom::derive(Debug)]
+        #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord)]
+        pub struct Foo {
+            /// The a.
+            pub a: u32,
+            b: char,
+        }
+    )");
+    std::string expected = std::string(R"(
+        #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord)]
+        pub struct Foo {
+            /// The a.
+            pub a: u32,
+            b: char,
+        }
+        impl tessom::ule::AsULE for Foo {
+            type ULE = FooULE;
+            fn to_unaligned(self) -> Self::ULE {
+                FooULE {
+                    a: <u32 as tessom::ule::AsULE>::to_unaligned(self.a),
+                    b: <char as tessom::ule::AsULE>::to_unaligned(self.b)
+                }
+            }
+            fn from_unaligned(unaligned: Self::ULE) -> Self {
+                Self {
+                    a: <u32 as tessom::ule::AsULE>::from_unaligned(unaligned.a),
+                    b: <char as tessom::ule::AsULE>::from_unaligned(unaligned.b)
+                }
+            }
+        }
+        #[repr(C, packed)]
+        #[derive(Copy, Clone, PartialEq, Eq)]
+        #[doc = "[`ULE`](tessom::ule::ULE) type for [`Foo`]"]
+        #[allow(missing_docs)]
+        pub struct FooULE {
+            pub a: <u32 as tessom::ule::AsULE>::ULE,
+            b: <char as tessom::ule::AsULE>::ULE
+        }
+        unsafe impl tessom::ule::ULE for FooULE {
+            #[inline]
+            fn validate_bytes(bytes_all: &[u8]) -> Result<(), tessom::ule::UleError> {
+                const SIZE: usize = ::core::mem::size_of::<FooULE>();
+                #[expect(clippy::modulo_one)]
+                if bytes_all.len() % SIZE != 0 {
+                    return Err(tessom::ule::UleError::length::<Self>(bytes_all.len()));
+                }
+                #[expect(clippy::indexing_slicing)]
+                for bytes_one in bytes_all.chunks_exact(SIZE) {
+                    const ZERO: usize = 0;
+                    ;
+                    const SIZE_0: usize = ::core::mem::size_of::<<u32 as tessom::ule::AsULE>::ULE>();
+                    const OFFSET_0: usize = ZERO + SIZE_0;
+                    if let Some(bytes) = bytes_one.get(ZERO..ZERO + SIZE_0) {
+                        <<u32 as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::validate_bytes(bytes)?;
+                    } else {
+                        return Err(tessom::ule::UleError::parse::<Self>());
+                    }
+                    ;
+                    ;
+                    const SIZE_1: usize = ::core::mem::size_of::<<char as tessom::ule::AsULE>::ULE>();
+                    const OFFSET_1: usize = OFFSET_0 + SIZE_1;
+                    if let Some(bytes) = bytes_one.get(OFFSET_0..OFFSET_0 + SIZE_1) {
+                        <<char as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::validate_bytes(bytes)?;
+                    } else {
+                        return Err(tessom::ule::UleError::parse::<Self>());
+                    }
+                    ;
+                    debug_assert_eq!(OFFSET_1, SIZE);
+                }
+                Ok(())
+            }
+        }
+    )") + ordering_impls + debug_impl +
+                           map_kv_impl;
+    EXPECT_TOKENS(output, expected);
+}
+
+TEST(MakeUleStruct, TupleFieldsUsePositionsAndASemicolon) {
+    syntax::TokenStream one = expand("pub(crate) struct Foo(u32);");
+    EXPECT_TRUE(contains(one, R"(
+        #[repr(transparent)]
+        #[derive(Copy, Clone, PartialEq, Eq)]
+        #[doc = "[`ULE`](tessom::ule::ULE) type for [`Foo`]"]
+        #[allow(missing_docs)]
+        pub(crate) struct FooULE(<u32 as tessom::ule::AsULE>::ULE);
+    )")) << compact(one);
+    EXPECT_TRUE(contains(one, R"(
+        impl tessom::ule::AsULE for Foo {
+            type ULE = FooULE;
+            fn to_unaligned(self) -> Self::ULE {
+                FooULE(<u32 as tessom::ule::AsULE>::to_unaligned(self.0))
+            }
+            fn from_unaligned(unaligned: Self::ULE) -> Self {
+                Self(<u32 as tessom::ule::AsULE>::from_unaligned(unaligned.0))
+            }
+        }
+    )")) << compact(one);
+
+    syntax::TokenStream two = expand("struct Foo(u8, #[doc = \"x\"] char);");
+    EXPECT_TRUE(contains(two, R"(
+        #[repr(C, packed)]
+        #[derive(Copy, Clone, PartialEq, Eq)]
+        #[doc = "[`ULE`](tessom::ule::ULE) type for [`Foo`]"]
+        #[allow(missing_docs)]
+        struct FooULE(<u8 as tessom::ule::AsULE>::ULE, <char as tessom::ule::AsULE>::ULE);
+    )")) << compact(two);
+    EXPECT_TRUE(contains(two,
+                         "FooULE(<u8 as tessom::ule::AsULE>::to_unaligned(self.0), "
+                         "<char as tessom::ule::AsULE>::to_unaligned(self.1))"));
+    EXPECT_TRUE(contains(two,
+                         "Self(<u8 as tessom::ule::AsULE>::from_unaligned(unaligned.0), "
+                         "<char as tessom::ule::AsULE>::from_unaligned(unaligned.1))"));
+}
+
+const char* const enum_ule_type = R"(
+    #[repr(transparent)]
+    #[derive(Copy, Clone, PartialEq, Eq)]
+    #[derive(Ord, PartialOrd)]
+    #[doc = "[`ULE`](tessom::ule::ULE) type for Foo"]
+    pub struct FooULE(u8);
+)";
+
+TEST(MakeUleEnum, WholeOutputInOrder) {
+    syntax::TokenStream output = expand(R"(
+        #[repr(u8)]
+        #[tessom::derive(Hash)]
+        pub enum Foo { A = 0, B = 1, C = 5 }
+    )");
+    std::string expected = std::string(R"(
+        #[repr(u8)]
+        pub enum Foo { A = 0, B = 1, C = 5 }
+    )") + enum_ule_type + R"(
+        unsafe impl tessom::ule::ULE for FooULE {
+            #[inline]
+            fn validate_bytes(bytes: &[u8]) -> Result<(), tessom::ule::UleError> {
+                for byte in bytes {
+                    match *byte {
+                        0u8 | 1u8 | 5u8 => {}
+                        _ => return Err(tessom::ule::UleError::parse::<Self>())
+                    }
+                }
+                Ok(())
+            }
+        }
+        impl tessom::ule::AsULE for Foo {
+            type ULE = FooULE;
+            fn to_unaligned(self) -> Self::ULE {
+                FooULE(self as u8)
+            }
+            fn from_unaligned(other: Self::ULE) -> Self {
+                unsafe { ::core::mem::transmute::<u8, Self>(other.0) }
+            }
+        }
+        impl Foo {
+            #[doc = r" Attempt to construct the value from its corresponding integer,"]
+            #[doc = r" returning `None` if not possible"]
+            pub(crate) fn new_from_u8(value: u8) -> Option<Self> {
+                if <FooULE as tessom::ule::ULE>::validate_bytes(&[value]).is_ok() {
+                    Some(tessom::ule::AsULE::from_unaligned(FooULE(value)))
+                } else {
+                    None
+                }
+            }
+        }
+    )" + map_kv_impl;
+    EXPECT_TOKENS(output, expected);
+}
+
+TEST(MakeUleEnum, PatternListsEachDiscriminantOnceInAscendingOrder) {
+    struct Case {
+        const char* variants;
+        const char* pattern;
+    };
+    const Case cases[] = {
+        {"A = 7, B = 2", "2u8 | 7u8"},
+        {"A = 0x10, B = 16u8, C = 0b1", "1u8 | 16u8"},
+        {"A = 255, B = 0", "0u8 | 255u8"},
+        {"A = 3", "3u8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variants);
+        syntax::TokenStream output = expand(std::string("#[repr(u8)] enum Foo { ") + c.variants + " }");
+        EXPECT_TRUE(contains(output, std::string("match *byte { ") + c.pattern +
+                                         " => {} _ => return Err(tessom::ule::UleError::parse::<Self>()) }"))
+            << compact(output);
+    }
+}
+
+TEST(MakeUleEnum, VisibilityAndReprOfTheEnum) {
+    EXPECT_TRUE(contains(expand("#[repr(u8, C)] enum Foo { A = 1 }"),
+                         R"(#[doc = "[`ULE`](tessom::ule::ULE) type for Foo"] struct FooULE(u8);)"));
+    EXPECT_TRUE(
+        contains(expand("#[repr(C)] #[repr(u8)] pub(super) enum Foo { A = 1 }"), "pub(super) struct FooULE(u8);"));
+}
+
+// Which optional pieces each helper attribute switches, for both kinds.
+TEST(MakeUleOptions, HelperAttributesSwitchPieces) {
+    struct Case {
+        const char* source;
+        bool ordering;
+        bool hash;
+        bool debug;
+        bool map_kv;
+    };
+    const Case cases[] = {
+        {"struct Foo { a: u8 }", true, false, false, true},
+        {"#[tessom::skip_derive(Ord)] struct Foo { a: u8 }", false, false, false, true},
+        {"#[tessom::derive(Hash)] struct Foo { a: u8 }", true, true, false, true},
+        {"#[tessom::derive(Debug)] #[tessom::skip_derive(TessomMapKV)] struct Foo { a: u8 }", true, false, true, false},
+        {"#[repr(u8)] enum Foo { A = 0 }", true, false, false, true},
+        {"#[tessom::skip_derive(Ord)] #[repr(u8)] enum Foo { A = 0 }", false, false, false, true},
+        {"#[tessom::derive(Hash, Debug)] #[repr(u8)] enum Foo { A = 0 }", true, false, true, true},
+        {"#[tessom::skip_derive(TessomMapKV)] #[repr(u8)] enum Foo { A = 0 }", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        syntax::TokenStream output = expand(c.source);
+        bool is_enum = std::string_view(c.source).find("enum") != std::string_view::npos;
+        EXPECT_EQ(contains(output, is_enum ? "#[derive(Ord, PartialOrd)]" : ordering_impls), c.ordering);
+        EXPECT_EQ(contains(output, "impl core::hash::Hash"), c.hash);
+        EXPECT_EQ(contains(output, debug_impl), c.debug);
+        EXPECT_EQ(contains(output, map_kv_impl), c.map_kv);
+        EXPECT_FALSE(contains(output, "tessom::derive")) << compact(output);
+        EXPECT_FALSE(contains(output, "tessom::skip_derive")) << compact(output);
+    }
+    EXPECT_TRUE(contains(expand("#[tessom::derive(Hash)] struct Foo { a: u8 }"),
+                         std::string(ordering_impls) + hash_impl + map_kv_impl));
+}
+
+TEST(MakeUle, WhereClauseWithoutParametersIsNoGeneric) {
+    syntax::TokenStream output = expand("struct Foo where u8: Copy { a: u8 }");
+    EXPECT_EQ(test_support::error_message(output), "");
+    EXPECT_TRUE(contains(output, "struct Foo where u8: Copy { a: u8 }")) << compact(output);
+}
+
+struct ErrorCase {
+    const char* source;
+    const char* message;
+    const char* points_at;
+    // A failed body check keeps the item and the shared pieces around the
+    // error; a failed driver check leaves the error alone.
+    bool item_kept;
+};
+
+const ErrorCase error_cases[] = {
+    // The driver's own checks.
+    {"struct Foo<T> { a: T }", "#[make_ule] must be applied to a struct without any generics", "<T>", false},
+    {"struct Foo<'a> { a: &'a u8 }", "#[make_ule] must be applied to a struct without any generics", "<'a>", false},
+    {"#[repr(u8)] enum Foo<const N: usize> { A = 0 }", "#[make_ule] must be applied to a struct without any generics",
+     "<const N: usize>", false},
+    {"#[tessom::derive(Bar)] struct Foo<T> { a: T }", "#[make_ule] must be applied to a struct without any generics",
+     "<T>", false},
+    {"#[tessom::derive(Bar)] struct Foo { a: u8 }",
+     "Found unknown derive attribute for #[make_ule]: #[tessom::derive(Bar)]", "Bar", false},
+    {"#[tessom::derive(Serialize)] struct Foo { a: u8 }",
+     "#[make_ule] does not support #[tessom::derive(Serialize, Deserialize)]",
+     "#[tessom::derive(Serialize)] struct Foo { a: u8 }", false},
+    {"#[repr(C)] union Foo { a: u8 }", "#[make_ule] must be applied to a struct", "#[repr(C)] union Foo { a: u8 }",
+     false},
+    {"#[tessom::derive(Debug)] union Foo { a: u8 }", "#[make_ule] must be applied to a struct", "union Foo { a: u8 }",
+     false},
+    {"#[tessom::foo] union Foo { a: u8 }", "Found unknown or duplicate attribute for #[make_ule]", "#[tessom::foo]",
+     false},
+
+    // Struct bodies.
+    {"struct Foo;", "#[make_ule] must be applied to a non-empty struct", "struct Foo;", true},
+    {"#[derive(Debug)] struct Foo {}", "#[make_ule] must be applied to a non-empty struct",
+     "#[derive(Debug)] struct Foo {}", true},
+    {"struct Foo();", "#[make_ule] must be applied to a non-empty struct", "struct Foo();", true},
+
+    // Enum bodies: repr and emptiness first, then variant by variant.
+    {"enum Foo { A = 0 }", "#[make_ule] can only be applied to #[repr(u8)] enums", "enum Foo { A = 0 }", true},
+    {"#[repr(C)] enum Foo { A(u8) }", "#[make_ule] can only be applied to #[repr(u8)] enums",
+     "#[repr(C)] enum Foo { A(u8) }", true},
+    {"#[repr(u8)] enum Foo {}", "#[make_ule] cannot be applied to empty enums", "#[repr(u8)] enum Foo {}", true},
+    {"#[repr(u8)] enum Foo { A = 0, B(u8) = 1 }", "#[make_ule] can only be applied to enums with dataless variants",
+     "B(u8) = 1", true},
+    {"#[repr(u8)] enum Foo { A() }", "#[make_ule] can only be applied to enums with dataless variants", "A()", true},
+    {"#[repr(u8)] enum Foo { A {} = 0 }", "#[make_ule] can only be applied to enums with dataless variants", "A {} = 0",
+     true},
+    {"#[repr(u8)] enum Foo { A = 0, B }", "#[make_ule] must be applied to enums with explicit discriminants", "B",
+     true},
+    {"#[repr(u8)] enum Foo { A, B = 256 }", "#[make_ule] must be applied to enums with explicit discriminants", "A",
+     true},
+    {"#[repr(u8)] enum Foo { A = -1 }", "#[make_ule] must be applied to enums with explicit integer discriminants",
+     "-1", true},
+    {"#[repr(u8)] enum Foo { A = 1 + 1 }", "#[make_ule] must be applied to enums with explicit integer discriminants",
+     "1 + 1", true},
+    {"#[repr(u8)] enum Foo { A = SOME_CONST }",
+     "#[make_ule] must be applied to enums with explicit integer discriminants", "SOME_CONST", true},
+    {"#[repr(u8)] enum Foo { A = 'x' }", "#[make_ule] must be applied to enums with explicit integer discriminants",
+     "'x'", true},
+    {"#[repr(u8)] enum Foo { A = 0, B = 256, C = 1 + 1 }", "#[make_ule] only supports discriminants from 0 to 255",
+     "B = 256", true},
+};
+
+TEST(MakeUleErrors, MessagesSpansAndWhatIsKept) {
+    for (const ErrorCase& c : error_cases) {
+        SCOPED_TRACE(c.source);
+        syntax::TokenStream output = expand(c.source);
+        EXPECT_EQ(test_support::error_message(output), c.message);
+        EXPECT_EQ(error_points_at(c.source, output), normalized(c.points_at));
+        if (c.item_kept) {
+            EXPECT_TOKENS(output, std::string(c.source) + rendered(c.message) + map_kv_impl);
+        } else {
+            EXPECT_TOKENS(output, rendered(c.message));
+        }
+    }
+}
+
+TEST(MakeUleErrors, SharedPiecesFollowTheItemAfterABodyError) {
+    syntax::TokenStream output =
+        expand("#[tessom::derive(Debug)] #[tessom::skip_derive(TessomMapKV)] #[doc = \"d\"] enum Foo { A = 0 }");
+    EXPECT_TOKENS(output, std::string("#[doc = \"d\"] enum Foo { A = 0 }") +
+                              rendered("#[make_ule] can only be applied to #[repr(u8)] enums") + debug_impl);
+}
+
+TEST(GetExprInt, ReadsIntegerLiteralsOnly) {
+    struct Case {
+        const char* expression;
+        std::optional<std::uint64_t> value;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"0x10", 16},
+        {"16u8", 16},
+        {"0b1_0000", 16},
+        {"0o20", 16},
+        {"18446744073709551615", UINT64_MAX},
+        {"18446744073709551616", std::nullopt},
+        {"-1", std::nullopt},
+        {"1 + 1", std::nullopt},
+        {"'x'", std::nullopt},
+        {"1.0", std::nullopt},
+        {"\"1\"", std::nullopt},
+        {"SOME_CONST", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(make_ule::get_expr_int(test_support::tokens(c.expression)), c.value);
+    }
+}
+
+}  // namespace

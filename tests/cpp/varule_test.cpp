@@ -1,0 +1,160 @@
+// derive(VarULE): its checks and the emitted prefix size, validator and
+// reference construction.
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "derive_checks.h"
+#include "support/test_support.h"
+#include "varule.h"
+
+namespace {
+
+struct Expected {
+    std::string name;
+    std::string size_const;
+    std::string size_init;  // the prefix size expression
+    std::string last_offset;
+    std::string validators;
+    std::string last_validation;
+    std::string last_type;
+};
+
+std::string varule_impl(const Expected& e) {
+    return "const " + e.size_const + ": usize = " + e.size_init + ";" + "unsafe impl tessom::ule::VarULE for " +
+           e.name + R"( {
+        #[inline]
+        fn validate_bytes(bytes_one: &[u8]) -> Result<(), tessom::ule::UleError> {
+            debug_assert_eq!()" +
+           e.last_offset + ", " + e.size_const + R"();
+            let Some(last_field_bytes) = bytes_one.get()" +
+           e.last_offset + R"(..) else {
+                return Err(tessom::ule::UleError::parse::<Self>());
+            };
+            )" +
+           e.validators + e.last_validation + R"(
+            Ok(())
+        }
+        #[inline]
+        #[allow(clippy::transmute_undefined_repr, reason = "This is the only way to do this until ptr metadata stabilizes")]
+        unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &Self {
+            #[repr(C)]
+            struct FatPtr {
+                ptr: usize,
+                metadata: usize
+            }
+            const {
+                assert!(::core::mem::size_of::<FatPtr>() == ::core::mem::size_of::<&)" +
+           e.last_type + R"(>());
+                assert!(::core::mem::align_of::<FatPtr>() == ::core::mem::align_of::<&)" +
+           e.last_type + R"(>());
+            }
+            let unsized_bytes = bytes.get_unchecked()" +
+           e.size_const + R"(..);
+            let unsized_ref = <)" +
+           e.last_type + R"( as tessom::ule::VarULE>::from_bytes_unchecked(unsized_bytes);
+            let FatPtr { metadata, .. } = ::core::mem::transmute::<&)" +
+           e.last_type + R"(, FatPtr>(unsized_ref);
+            let entire_struct_as_slice: *const [u8] = ::core::ptr::slice_from_raw_parts(bytes.as_ptr(), metadata);
+            &*(entire_struct_as_slice as *const Self)
+        }
+    })";
+}
+
+std::string default_tail(const std::string& ty) {
+    return "<" + ty + " as tessom::ule::VarULE>::validate_bytes(last_field_bytes)?;";
+}
+
+const char* const two_prefix_validators = R"(
+    const ZERO: usize = 0;
+    ;
+    const SIZE_0: usize = ::core::mem::size_of::<A>();
+    const OFFSET_0: usize = ZERO + SIZE_0;
+    if let Some(bytes) = bytes_one.get(ZERO..ZERO + SIZE_0) {
+        <A as tessom::ule::ULE>::validate_bytes(bytes)?;
+    } else {
+        return Err(tessom::ule::UleError::parse::<Self>());
+    }
+    ;
+    ;
+    const SIZE_1: usize = ::core::mem::size_of::<B>();
+    const OFFSET_1: usize = OFFSET_0 + SIZE_1;
+    if let Some(bytes) = bytes_one.get(OFFSET_0..OFFSET_0 + SIZE_1) {
+        <B as tessom::ule::ULE>::validate_bytes(bytes)?;
+    } else {
+        return Err(tessom::ule::UleError::parse::<Self>());
+    }
+    ;
+)";
+
+TEST(VarUleDerive, ChecksInOrderAtTheirNodes) {
+    derive_checks::run_cases("derive(VarULE)",
+                             [](const syntax::Item& item) { return varule::derive_impl(item, std::nullopt); });
+}
+
+TEST(VarUleDerive, EmitsPrefixSizeValidatorAndReferenceConstruction) {
+    struct Case {
+        const char* source;
+        Expected expected;
+    };
+    const std::vector<Case> cases = {
+        {"#[repr(C, packed)] struct Foo { tail: [u8] }",
+         {"Foo", "__IMPL_VarULE_FOR_Foo_ULE_SIZE", "0", "ZERO", "const ZERO: usize = 0;", default_tail("[u8]"),
+          "[u8]"}},
+        {"#[repr(C, packed)] pub struct FooULE { a: A, pub b: B, tail: tessom::VarTessomSlice<str> }",
+         {"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
+          "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "OFFSET_1", two_prefix_validators,
+          default_tail("tessom::VarTessomSlice<str>"), "tessom::VarTessomSlice<str>"}},
+        {"#[repr(C, packed)] struct Pair(A, B, str);",
+         {"Pair", "__IMPL_VarULE_FOR_Pair_ULE_SIZE",
+          "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "OFFSET_1", two_prefix_validators,
+          default_tail("str"), "str"}},
+        // A raw name gives its bare text to the constant, which must stay one identifier.
+        {"#[repr(transparent)] struct r#Type(str);",
+         {"r#Type", "__IMPL_VarULE_FOR_Type_ULE_SIZE", "0", "ZERO", "const ZERO: usize = 0;", default_tail("str"),
+          "str"}},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.source);
+        auto item = test_support::item(tc.source);
+        EXPECT_TOKENS(varule::derive_impl(item, std::nullopt), varule_impl(tc.expected));
+    }
+}
+
+TEST(VarUleDerive, ReplacementValidatorTakesThePlaceOfTheTailCheck) {
+    auto item = test_support::item("#[repr(C, packed)] struct FooULE { a: A, b: B, unsized_fields: Multi }");
+    const char* replacement =
+        "let multi = <Multi as tessom::ule::VarULE>::parse_bytes(last_field_bytes)?; unsafe { multi.check()?; }";
+    auto out = varule::derive_impl(item, test_support::tokens(replacement));
+    EXPECT_TOKENS(out, varule_impl({"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
+                                    "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "OFFSET_1",
+                                    two_prefix_validators, replacement, "Multi"}));
+
+    // An empty replacement is still a replacement: nothing validates the tail.
+    auto bare = varule::derive_impl(item, syntax::TokenStream{});
+    EXPECT_TOKENS(bare, varule_impl({"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
+                                     "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "OFFSET_1",
+                                     two_prefix_validators, "", "Multi"}));
+}
+
+TEST(VarUleDerive, EmittedNamesKeepTheirSpans) {
+    auto item = test_support::item("#[repr(C, packed)] struct Foo { a: A, tail: Tail }");
+    auto out = varule::derive_impl(item, std::nullopt);
+    for (const syntax::Token& token : out.tokens()) {
+        if (token.is_ident("Foo")) {
+            EXPECT_EQ(token.span, item.ident.span);
+        }
+        if (token.is_ident("Tail")) {
+            EXPECT_EQ(token.span, item.fields.fields[1].ty.tokens[0].span);
+        }
+        if (token.is_ident("__IMPL_VarULE_FOR_Foo_ULE_SIZE")) {
+            EXPECT_EQ(token.span, syntax::call_site);
+        }
+        if (token.is_ident("OFFSET_0")) {
+            EXPECT_EQ(token.span, item.fields.fields[0].span().start);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+//! Both derives in an edition 2024 crate that denies every warning: the
+//! emitted code must build cleanly under that edition's stricter lints.
+#![deny(warnings)]
+
+use tessom::ule::{AsULE, CharULE, UleError, VarULE};
+use tessom_derive::{ULE, VarULE};
+
+#[derive(Copy, Clone, Debug, PartialEq, Eq, ULE)]
+#[repr(C, packed)]
+pub struct Glyph {
+    pub code: CharULE,
+    pub width: <u16 as AsULE>::ULE,
+    pub bold: bool,
+}
+
+#[derive(Copy, Clone, ULE)]
+#[repr(transparent)]
+pub struct Weight(pub <u32 as AsULE>::ULE);
+
+#[derive(VarULE)]
+#[repr(C, packed)]
+pub struct Run {
+    pub first: Glyph,
+    pub text: str,
+}
+
+#[derive(VarULE)]
+#[repr(transparent)]
+pub struct Widths(pub [<u16 as AsULE>::ULE]);
+
+/// Reads a run, refusing anything the derives refuse.
+pub fn parse_run(bytes: &[u8]) -> Result<(&Glyph, &str), UleError> {
+    let run = Run::parse_bytes(bytes)?;
+    Ok((&run.first, &run.text))
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+    use tessom::ule::ULE;
+
+    #[test]
+    fn derived_types_validate_and_read_back() {
+        let bytes = [&b"A\0\0\x08\0\x01"[..], b"tail"].concat();
+        let (glyph, text) = parse_run(&bytes).unwrap();
+        assert_eq!(char::from_unaligned(glyph.code), 'A');
+        assert_eq!(u16::from_unaligned(glyph.width), 8);
+        assert_eq!(text, "tail");
+        assert_eq!(parse_run(&bytes[..5]), Err(UleError::parse::<Run>()));
+
+        assert_eq!(Widths::parse_bytes(&[1, 0, 2]).err(), Some(UleError::length::<<u16 as AsULE>::ULE>(3)));
+        assert_eq!(Weight::validate_bytes(&[0; 8]), Ok(()));
+    }
+}
