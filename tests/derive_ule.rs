@@ -129,3 +129,34 @@ fn raw_bytes_fields_accept_every_pattern() {
     assert_eq!(Pair::validate_bytes(&bytes[..255]), Ok(()));
     assert_eq!(Pair::validate_bytes(&bytes), Err(UleError::length::<Pair>(256)));
 }
+
+/// Leads a type through a lifetime, so the field types below carry one.
+trait Stored {
+    type Form;
+}
+impl Stored for &'static str {
+    type Form = <u32 as AsULE>::ULE;
+}
+
+macro_rules! record {
+    ($name:ident { $($field:ident: $ty:ty),* }) => {
+        #[allow(non_camel_case_types)]
+        #[derive(Copy, Clone, ULE)]
+        #[repr(C, packed)]
+        struct $name { $($field: $ty),* }
+    };
+}
+
+// Each of these only compiles if the token exchange with the core keeps it
+// exactly: a raw and a non-ASCII identifier, a lifetime (a joint `'`),
+// literals in other bases, a brace group, and the invisible groups that
+// macro_rules wraps around `$ty` fragments.
+record!(r#match { r#type: <&'static str as Stored>::Form, width: RawBytesULE<0x2>, depth: RawBytesULE<{ 4 * 2 }> });
+record!(Maße { höhe: RawBytesULE<0b10> });
+
+#[test]
+fn unusual_tokens_survive_the_exchange() {
+    assert_eq!(r#match::validate_bytes(&[0; 14]), Ok(()));
+    assert_eq!(r#match::validate_bytes(&[0; 13]), Err(UleError::length::<r#match>(13)));
+    assert_eq!(Maße::validate_bytes(&[0; 3]), Err(UleError::length::<Maße>(3)));
+}

@@ -6,7 +6,9 @@ use core::fmt;
 use core::hash::{Hash, Hasher};
 use core::ops::Deref;
 
-use crate::ule::{box_from_bytes, box_into_bytes, encode_to_bytes, EncodeAsVarULE, UleError, VarULE, ULE};
+use crate::ule::{
+    box_from_bytes, box_into_bytes, encode_to_bytes, EncodeAsVarULE, UleError, VarULE, ULE,
+};
 
 /// A borrowed `S`, or the owned bytes of one.
 ///

@@ -137,7 +137,9 @@ where
             // them can still overflow the index format, which must not panic
             // on untrusted input.
             let values = Vec::<Box<T>>::deserialize(deserializer)?;
-            let data_len = values.iter().try_fold(0usize, |n, v| n.checked_add(v.as_bytes().len()));
+            let data_len = values
+                .iter()
+                .try_fold(0usize, |n, v| n.checked_add(v.as_bytes().len()));
             if values.len() > F::MAX_INDEX || data_len.map_or(true, |n| n > F::MAX_INDEX) {
                 return Err(de::Error::custom(TooLarge::<F>(PhantomData)));
             }
@@ -190,10 +192,14 @@ where
 {
     fn deserialize<D: Deserializer<'de>>(deserializer: D) -> Result<Self, D::Error> {
         if deserializer.is_human_readable() {
-            return Ok(VarTessomCow::new_owned(Box::<X>::deserialize(deserializer)?));
+            return Ok(VarTessomCow::new_owned(Box::<X>::deserialize(
+                deserializer,
+            )?));
         }
         match deserialize_bytes(deserializer)? {
-            Bytes::Borrowed(bytes) => VarTessomCow::try_from_bytes(bytes).map_err(de::Error::custom),
+            Bytes::Borrowed(bytes) => {
+                VarTessomCow::try_from_bytes(bytes).map_err(de::Error::custom)
+            }
             Bytes::Owned(bytes) => {
                 let bytes = validated::<X, D::Error>(bytes)?;
                 // SAFETY: just validated.

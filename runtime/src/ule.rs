@@ -115,10 +115,7 @@ pub unsafe trait ULE: Sized + Copy + 'static {
         // SAFETY: every byte of a value is initialized (contract 2) and
         // nothing can change them behind the shared borrow (contract 3).
         unsafe {
-            core::slice::from_raw_parts(
-                slice.as_ptr().cast::<u8>(),
-                core::mem::size_of_val(slice),
-            )
+            core::slice::from_raw_parts(slice.as_ptr().cast::<u8>(), core::mem::size_of_val(slice))
         }
     }
 }
@@ -206,6 +203,10 @@ pub(crate) unsafe fn box_from_bytes<T: VarULE + ?Sized>(bytes: Box<[u8]>) -> Box
     // by contract 4 that pointer has `raw`'s address and size, and by
     // contract 1 alignment 1, so the layout `Box<T>` deallocates with is the
     // layout `Box<[u8]>` allocated with. Ownership passes to the new box.
+    // (Attaching the metadata to `raw` itself would keep the pointer's
+    // provenance exact, but that needs the unstable pointer-metadata API.
+    // The containers of this crate own plain byte boxes instead, so only
+    // `to_boxed` and `encode_varule_to_box` come through here.)
     unsafe {
         let view: *const T = T::from_bytes_unchecked(&*raw);
         debug_assert_eq!(view.cast::<u8>(), raw.cast::<u8>().cast_const());

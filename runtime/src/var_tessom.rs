@@ -162,7 +162,9 @@ pub(crate) fn encoded_len<F: VarTessomFormat>(count: usize, data_len: usize) -> 
 /// Sums value lengths, panicking on overflow.
 #[track_caller]
 pub(crate) fn sum_lengths(lengths: impl IntoIterator<Item = usize>) -> usize {
-    lengths.into_iter().try_fold(0usize, usize::checked_add)
+    lengths
+        .into_iter()
+        .try_fold(0usize, usize::checked_add)
         .expect("tessom: encoded length overflows usize")
 }
 
@@ -175,15 +177,22 @@ pub(crate) fn write_index<F: VarTessomFormat>(
     out: &mut [u8],
 ) -> &mut [u8] {
     if count == 0 {
-        assert!(out.is_empty(), "tessom: buffer does not match the encoded length");
+        assert!(
+            out.is_empty(),
+            "tessom: buffer does not match the encoded length"
+        );
         return out;
     }
+    check_fits::<F>(count, "values");
     let width = F::INDEX_WIDTH;
     let (index, data) = out.split_at_mut((count + 1) * width);
     write_entry::<F>(count, &mut index[..width]);
     let mut end = 0usize;
     let mut written = 0;
-    for (len, entry) in lengths.into_iter().zip(index[width..].chunks_exact_mut(width)) {
+    for (len, entry) in lengths
+        .into_iter()
+        .zip(index[width..].chunks_exact_mut(width))
+    {
         end += len;
         check_fits::<F>(end, "bytes of data");
         write_entry::<F>(end, entry);
@@ -251,7 +260,8 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomSlice<T, F> {
     pub fn iter(&self) -> impl DoubleEndedIterator<Item = &T> + ExactSizeIterator + '_ {
         let index = self.index();
         // SAFETY: `i` ranges over the values, each of which was validated.
-        (0..index.len()).map(move |i| unsafe { T::from_bytes_unchecked(index.element_unchecked(i)) })
+        (0..index.len())
+            .map(move |i| unsafe { T::from_bytes_unchecked(index.element_unchecked(i)) })
     }
 
     /// The encoded bytes, index included.
@@ -430,7 +440,9 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> Clone for VarTessom<'_, T, F> {
     }
 }
 
-impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> From<&'a VarTessomSlice<T, F>> for VarTessom<'a, T, F> {
+impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> From<&'a VarTessomSlice<T, F>>
+    for VarTessom<'a, T, F>
+{
     fn from(slice: &'a VarTessomSlice<T, F>) -> Self {
         Self::new_borrowed(slice)
     }
@@ -577,4 +589,3 @@ unsafe impl<T: VarULE + ?Sized, F: VarTessomFormat> EncodeAsVarULE<VarTessomSlic
         dst.copy_from_slice(self.as_bytes())
     }
 }
-

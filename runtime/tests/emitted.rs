@@ -240,7 +240,7 @@ unsafe impl<'a> tessom::ule::EncodeAsVarULE<EntryULE> for Entry<'a> {
             + tessom::ule::MultiFieldsULE::<3usize, tessom::vecs::Index16>::compute_encoded_len_for([
                 <str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.name,),
                 <tessom::TessomSlice<Point> as tessom::ule::EncodeAsVarULE<tessom::TessomSlice<Point>>>::encode_var_ule_len(&*self.points,),
-                <tessom::VarTessomSlice<str> as tessom::ule::EncodeAsVarULE<tessom::VarTessomSlice<str>>>::encode_var_ule_len(&*self.tags,),
+                <tessom::VarTessomSlice<str> as tessom::ule::EncodeAsVarULE<tessom::VarTessomSlice<str>>>::encode_var_ule_len(&*self.tags,)
             ])
     }
     fn encode_var_ule_write(&self, mut dst: &mut [u8]) {
@@ -271,7 +271,7 @@ unsafe impl<'a> tessom::ule::EncodeAsVarULE<EntryULE> for Entry<'a> {
         let lengths = [
             <str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.name,),
             <tessom::TessomSlice<Point> as tessom::ule::EncodeAsVarULE<tessom::TessomSlice<Point>>>::encode_var_ule_len(&*self.points,),
-            <tessom::VarTessomSlice<str> as tessom::ule::EncodeAsVarULE<tessom::VarTessomSlice<str>>>::encode_var_ule_len(&*self.tags,),
+            <tessom::VarTessomSlice<str> as tessom::ule::EncodeAsVarULE<tessom::VarTessomSlice<str>>>::encode_var_ule_len(&*self.tags,)
         ];
         let mut multi = tessom::ule::MultiFieldsULE::<3usize, tessom::vecs::Index16>::new_from_lengths_partially_initialized(lengths, out);
         unsafe {

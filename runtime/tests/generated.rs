@@ -26,7 +26,9 @@ impl Rng {
 
     fn string(&mut self) -> String {
         const PIECES: &[&str] = &["", "a", "zz", "é", "中", "🦀", "\0"];
-        (0..self.below(4)).map(|_| PIECES[self.below(PIECES.len())]).collect()
+        (0..self.below(4))
+            .map(|_| PIECES[self.below(PIECES.len())])
+            .collect()
     }
 
     fn strings(&mut self) -> Vec<String> {
@@ -60,14 +62,23 @@ impl Rng {
 fn fuzz(seed: u64, valid: impl Fn(&mut Rng) -> Vec<u8>, check: impl Fn(&[u8]) -> bool) {
     let mut rng = Rng(seed);
     let accepted = (0..ROUNDS).filter(|_| check(&rng.input(&valid))).count();
-    assert!(accepted > ROUNDS / 10, "only {accepted} of {ROUNDS} inputs accepted");
+    assert!(
+        accepted > ROUNDS / 10,
+        "only {accepted} of {ROUNDS} inputs accepted"
+    );
 }
 
 #[test]
 fn fixed_width_sequences() {
     fuzz(
         1,
-        |rng| (0..rng.below(6)).map(|_| rng.next() as u16).collect::<Tessom<u16>>().as_bytes().to_vec(),
+        |rng| {
+            (0..rng.below(6))
+                .map(|_| rng.next() as u16)
+                .collect::<Tessom<u16>>()
+                .as_bytes()
+                .to_vec()
+        },
         |bytes| match Tessom::<u16>::try_from_bytes(bytes) {
             Ok(view) => {
                 assert_eq!(Tessom::from(view.to_vec()).as_bytes(), bytes);
@@ -78,7 +89,13 @@ fn fixed_width_sequences() {
     );
     fuzz(
         2,
-        |rng| (0..rng.below(6)).map(|_| rng.string().chars().next().unwrap_or('x')).collect::<Tessom<char>>().as_bytes().to_vec(),
+        |rng| {
+            (0..rng.below(6))
+                .map(|_| rng.string().chars().next().unwrap_or('x'))
+                .collect::<Tessom<char>>()
+                .as_bytes()
+                .to_vec()
+        },
         |bytes| match Tessom::<char>::try_from_bytes(bytes) {
             Ok(view) => {
                 assert_eq!(Tessom::from(view.to_vec()).as_bytes(), bytes);
@@ -92,7 +109,11 @@ fn fixed_width_sequences() {
 fn strings_in<F: VarTessomFormat>(seed: u64) {
     fuzz(
         seed,
-        |rng| VarTessom::<str, F>::from(&rng.strings()).as_bytes().to_vec(),
+        |rng| {
+            VarTessom::<str, F>::from(&rng.strings())
+                .as_bytes()
+                .to_vec()
+        },
         |bytes| match VarTessom::<str, F>::try_from_bytes(bytes) {
             Ok(view) => {
                 let values: Vec<&str> = view.iter().collect();
@@ -118,12 +139,15 @@ fn nested_variable_width_sequences() {
     fuzz(
         6,
         |rng| {
-            let outer: Vec<VarTessom<str, Index8>> = (0..rng.below(4)).map(|_| VarTessom::from(&rng.strings())).collect();
+            let outer: Vec<VarTessom<str, Index8>> = (0..rng.below(4))
+                .map(|_| VarTessom::from(&rng.strings()))
+                .collect();
             VarTessom::<Inner, Index8>::from(&outer).as_bytes().to_vec()
         },
         |bytes| match VarTessom::<Inner, Index8>::try_from_bytes(bytes) {
             Ok(view) => {
-                let values: Vec<Vec<&str>> = view.iter().map(|inner| inner.iter().collect()).collect();
+                let values: Vec<Vec<&str>> =
+                    view.iter().map(|inner| inner.iter().collect()).collect();
                 let slices: Vec<&[&str]> = values.iter().map(Vec::as_slice).collect();
                 assert_eq!(VarTessom::<Inner, Index8>::from(&slices).as_bytes(), bytes);
                 true
@@ -169,10 +193,14 @@ fn multi_fields() {
             encode(&rng.string(), &numbers)
         },
         |bytes| {
-            let Ok(multi) = Multi::parse_bytes(bytes) else { return false };
+            let Ok(multi) = Multi::parse_bytes(bytes) else {
+                return false;
+            };
             // SAFETY: indices below 2; each field is read only once validated.
             unsafe {
-                if multi.validate_field::<str>(0).is_err() || multi.validate_field::<TessomSlice<u16>>(1).is_err() {
+                if multi.validate_field::<str>(0).is_err()
+                    || multi.validate_field::<TessomSlice<u16>>(1).is_err()
+                {
                     return false;
                 }
                 let name = multi.get_field::<str>(0);

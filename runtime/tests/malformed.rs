@@ -53,7 +53,10 @@ fn malformed_bytes_are_rejected() {
 #[test]
 fn errors_say_what_was_being_read() {
     let length = UleError::length::<RawBytesULE<2>>(3).to_string();
-    assert!(length.contains("RawBytesULE<2>") && length.contains('3'), "{length}");
+    assert!(
+        length.contains("RawBytesULE<2>") && length.contains('3'),
+        "{length}"
+    );
     let parse = UleError::parse::<str>().to_string();
     assert!(parse.contains("str"), "{parse}");
     let _: &dyn std::error::Error = &UleError::parse::<str>();

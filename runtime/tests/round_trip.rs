@@ -21,7 +21,10 @@ fn check_fixed<T: AsULE + PartialEq + Debug + 'static>(values: &[T], expected_by
     let view = Tessom::<T>::try_from_bytes(expected_bytes).unwrap();
     assert!(view.is_borrowed());
     assert_eq!(view.to_vec(), values);
-    assert_eq!(view.iter().rev().collect::<Vec<_>>(), values.iter().rev().copied().collect::<Vec<_>>());
+    assert_eq!(
+        view.iter().rev().collect::<Vec<_>>(),
+        values.iter().rev().copied().collect::<Vec<_>>()
+    );
     assert_eq!(view.get(values.len()), None);
     assert_eq!(view, owned);
     let slice = TessomSlice::<T>::parse_bytes(expected_bytes).unwrap();
@@ -43,7 +46,10 @@ fn fixed_width_values_are_stored_little_endian() {
     check_fixed(&[-1i64], &[0xFF; 8]);
     check_fixed(&[u128::MAX - 1], &[&[0xFE][..], &[0xFF; 15]].concat());
     check_fixed(&[i128::MIN], &[&[0; 15][..], &[0x80]].concat());
-    check_fixed(&['\0', 'é', '\u{10FFFF}'], &[0, 0, 0, 0xE9, 0, 0, 0xFF, 0xFF, 0x10]);
+    check_fixed(
+        &['\0', 'é', '\u{10FFFF}'],
+        &[0, 0, 0, 0xE9, 0, 0, 0xFF, 0xFF, 0x10],
+    );
 }
 
 #[test]
@@ -53,7 +59,10 @@ fn fixed_width_containers_compare_hash_and_default_like_their_values() {
     // Byte order would say otherwise: -1 is stored as FF FF.
     assert!(a < b);
     assert_eq!(a.clone(), a);
-    assert_eq!(hash_of(&a), hash_of(&Tessom::<i16>::try_from_bytes(a.as_bytes()).unwrap()));
+    assert_eq!(
+        hash_of(&a),
+        hash_of(&Tessom::<i16>::try_from_bytes(a.as_bytes()).unwrap())
+    );
     assert!(Tessom::<u32>::default().is_empty());
     assert_eq!(format!("{a:?}"), "[-1, 5]");
 }
@@ -69,7 +78,11 @@ where
         assert_eq!(bytes, expected, "{values:?} as {}", F::NAME);
     }
     let data_len: usize = values.iter().map(|v| v.as_bytes().len()).sum();
-    let header = if values.is_empty() { 0 } else { (values.len() + 1) * F::INDEX_WIDTH };
+    let header = if values.is_empty() {
+        0
+    } else {
+        (values.len() + 1) * F::INDEX_WIDTH
+    };
     assert_eq!(bytes.len(), header + data_len);
 
     let view = VarTessom::<T, F>::try_from_bytes(bytes).unwrap();
@@ -140,7 +153,10 @@ fn variable_width_containers_compare_by_value() {
     let b: VarTessom<str> = VarTessom::from(&["a", "c"][..]);
     let empty: VarTessom<str> = VarTessom::default();
     assert!(empty < a && a < b);
-    assert_eq!(hash_of(&a), hash_of(&VarTessom::<str>::try_from_bytes(a.as_bytes()).unwrap()));
+    assert_eq!(
+        hash_of(&a),
+        hash_of(&VarTessom::<str>::try_from_bytes(a.as_bytes()).unwrap())
+    );
     assert_eq!(format!("{a:?}"), r#"["a", "b"]"#);
     assert!(VarTessomSlice::<str>::new_empty().is_empty());
 }
@@ -171,7 +187,8 @@ fn multi_fields_write_and_read_back() {
     fn build(name: &str, data: &[u8]) -> Vec<u8> {
         let lengths = [name.len(), data.len()];
         let mut out = vec![0; MultiFieldsULE::<2, Index8>::compute_encoded_len_for(lengths)];
-        let multi = MultiFieldsULE::<2, Index8>::new_from_lengths_partially_initialized(lengths, &mut out);
+        let multi =
+            MultiFieldsULE::<2, Index8>::new_from_lengths_partially_initialized(lengths, &mut out);
         // SAFETY: both indices are below 2 and each value has the length given.
         unsafe {
             multi.set_field_at::<str, str>(0, name);
@@ -214,15 +231,24 @@ fn values_that_do_not_fit_the_index_format_are_refused() {
     let at_limit = vec![""; 255];
     assert_eq!(VarTessom::<str, Index8>::from(&at_limit).len(), 255);
     let big = "x".repeat(255);
-    assert_eq!(VarTessom::<str, Index8>::from(&[big.as_str()][..]).get(0), Some(big.as_str()));
+    assert_eq!(
+        VarTessom::<str, Index8>::from(&[big.as_str()][..]).get(0),
+        Some(big.as_str())
+    );
 
     let too_many = vec![""; 256];
     let message = panic_message(|| drop(VarTessom::<str, Index8>::from(&too_many)));
-    assert!(message.contains("256 values do not fit an index of format Index8"), "{message}");
+    assert!(
+        message.contains("256 values do not fit an index of format Index8"),
+        "{message}"
+    );
 
     let too_big = ["x".repeat(200), "y".repeat(56)];
     let message = panic_message(|| drop(VarTessom::<str, Index8>::from(&too_big[..])));
-    assert!(message.contains("256 bytes of data do not fit an index of format Index8"), "{message}");
+    assert!(
+        message.contains("256 bytes of data do not fit an index of format Index8"),
+        "{message}"
+    );
 
     let message = panic_message(|| {
         let _ = MultiFieldsULE::<2, Index8>::compute_encoded_len_for([200, 56]);
@@ -232,5 +258,32 @@ fn values_that_do_not_fit_the_index_format_are_refused() {
     let long = vec![0u8; 70_000];
     let message = panic_message(|| drop(VarTessom::<[u8]>::from(&[long.as_slice()][..])));
     assert!(message.contains("format Index16"), "{message}");
-    assert_eq!(VarTessom::<[u8], Index32>::from(&[long.as_slice()][..]).get(0).unwrap().len(), 70_000);
+    assert_eq!(
+        VarTessom::<[u8], Index32>::from(&[long.as_slice()][..])
+            .get(0)
+            .unwrap()
+            .len(),
+        70_000
+    );
+}
+
+/// Encodes as the concatenation of its two parts, through the provided
+/// `encode_var_ule_len` and `encode_var_ule_write`.
+struct Joined<'a>(&'a str, &'a str);
+
+// SAFETY: two UTF-8 strings concatenated are UTF-8.
+unsafe impl tessom::ule::EncodeAsVarULE<str> for Joined<'_> {
+    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+        cb(&[self.0.as_bytes(), self.1.as_bytes()])
+    }
+}
+
+#[test]
+fn encoders_giving_only_slices_get_length_and_write_for_free() {
+    for (a, b) in [("", ""), ("ab", ""), ("", "é"), ("ab", "cd")] {
+        let boxed: Box<str> = encode_varule_to_box(&Joined(a, b));
+        assert_eq!(&*boxed, format!("{a}{b}"));
+    }
+    let stored: VarTessom<str> = VarTessom::from(&[Joined("a", "b"), Joined("", "")][..]);
+    assert_eq!(stored.iter().collect::<Vec<_>>(), ["ab", ""]);
 }

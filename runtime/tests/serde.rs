@@ -18,10 +18,22 @@ fn human_readable_formats_see_the_values() {
     assert_eq!(serde_json::to_string(&cow).unwrap(), r#""x\"y""#);
     assert_eq!(serde_json::to_string(&empty).unwrap(), "[]");
 
-    assert_eq!(serde_json::from_str::<Tessom<i32>>("[-1,2]").unwrap(), numbers);
-    assert_eq!(serde_json::from_str::<VarTessom<str>>(r#"["a","","b"]"#).unwrap(), names);
-    assert_eq!(serde_json::from_str::<VarTessomCow<str>>(r#""x\"y""#).unwrap(), cow);
-    assert_eq!(serde_json::from_str::<VarTessom<str, Index8>>("[]").unwrap(), empty);
+    assert_eq!(
+        serde_json::from_str::<Tessom<i32>>("[-1,2]").unwrap(),
+        numbers
+    );
+    assert_eq!(
+        serde_json::from_str::<VarTessom<str>>(r#"["a","","b"]"#).unwrap(),
+        names
+    );
+    assert_eq!(
+        serde_json::from_str::<VarTessomCow<str>>(r#""x\"y""#).unwrap(),
+        cow
+    );
+    assert_eq!(
+        serde_json::from_str::<VarTessom<str, Index8>>("[]").unwrap(),
+        empty
+    );
     let nested: VarTessom<TessomSlice<u16>> = serde_json::from_str("[[1,2],[]]").unwrap();
     assert_eq!(nested.get(0).unwrap().to_vec(), [1, 2]);
 }
@@ -71,7 +83,10 @@ fn binary_formats_reject_invalid_bytes() {
     assert!(VarTessom::<str>::deserialize(&mut from_reader(&bad)).is_err());
     let odd = bincode::serialize(&serde_bytes_of(&[1, 2, 3])).unwrap();
     assert!(bincode::deserialize::<Tessom<u16>>(&odd).is_err());
-    assert!(bincode::deserialize::<VarTessomCow<str>>(&bincode::serialize(&serde_bytes_of(&[0xC3])).unwrap()).is_err());
+    assert!(bincode::deserialize::<VarTessomCow<str>>(
+        &bincode::serialize(&serde_bytes_of(&[0xC3])).unwrap()
+    )
+    .is_err());
 }
 
 /// A byte string as serde sees one, without an extra crate.
@@ -81,6 +96,8 @@ fn serde_bytes_of(bytes: &[u8]) -> VarTessomCow<'_, [u8]> {
 
 /// A bincode deserializer over a reader, which hands out copies of its bytes
 /// rather than borrowing them.
-fn from_reader(bytes: &[u8]) -> bincode::Deserializer<bincode::de::read::IoReader<&[u8]>, impl Options> {
+fn from_reader(
+    bytes: &[u8],
+) -> bincode::Deserializer<bincode::de::read::IoReader<&[u8]>, impl Options> {
     bincode::Deserializer::with_reader(bytes, bincode::DefaultOptions::new().with_fixint_encoding())
 }

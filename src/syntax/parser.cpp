@@ -41,6 +41,17 @@ inline bool is_path_keyword(std::string_view text) {
     return text == "self" || text == "Self" || text == "super" || text == "crate";
 }
 
+inline bool is_operator(std::string_view text) {
+    constexpr std::array<std::string_view, 24> operators = {
+        "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||", "+=", "-=",  "*=",
+        "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..", "...", "..=", "<<=", ">>=",
+    };
+    for (std::string_view op : operators) {
+        if (op == text) return true;
+    }
+    return false;
+}
+
 // A position inside one group's contents (or the whole input).
 struct Cursor {
     std::size_t pos = 0;
@@ -248,10 +259,12 @@ private:
             if (is_keyword(tok.text)) return "keyword `" + tok.text + "`";
             return "`" + tok.text + "`";
         case TokenKind::Punct: {
+            // Name the operator the joint puncts spell, as the user wrote it.
             std::string run = tok.text;
-            for (std::size_t j = i; j + 1 < t_.size() && t_[j].joint() && t_[j + 1].is_punct(); ++j) {
+            for (std::size_t j = i; run.size() < 3 && j + 1 < t_.size() && t_[j].joint() && t_[j + 1].is_punct(); ++j) {
                 run += t_[j + 1].text;
             }
+            while (run.size() > 1 && !is_operator(run)) run.pop_back();
             return "`" + run + "`";
         }
         case TokenKind::Literal:

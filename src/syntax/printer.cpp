@@ -69,25 +69,30 @@ bool is_keyword_before_paren(const Token& token) {
     return false;
 }
 
+// What the printer knows about the tokens around a gap.
+struct Context {
+    const Token* after_b = nullptr;
+    bool a_ends_path_sep = false;  // `a` is the second colon of `::`
+    bool a_opened_generics = false;
+    bool b_opens_generics = false;
+    bool b_closes_generics = false;
+};
+
 // Spacing for people; `must_separate` has already been honoured.
-// `a_ends_path_sep` tells that `a` is the second colon of `::`.
-bool wants_space(const Token& a, const Token& b, const Token* after_b, bool a_ends_path_sep) {
+bool wants_space(const Token& a, const Token& b, const Context& context) {
     if (a.is_open(Delimiter::Brace) || (b.is_close() && b.delimiter() == Delimiter::Brace))
         return !(a.is_open() && b.is_close());  // `{ a }`, `{}`
     if (a.is_open() || b.is_close()) return false;
     if (b.is_punct(',') || b.is_punct(';') || b.is_punct('.') || b.is_punct('?')) return false;
     if (a.is_punct('.') || a.is_punct('#') || a.is_punct('&') || a.is_punct('\'')) return false;
-    if (a_ends_path_sep) return false;
+    if (context.a_ends_path_sep || context.b_opens_generics || context.b_closes_generics) return false;
+    if (context.a_opened_generics) return false;
     if (b.is_punct(':')) return !(a.is_ident() || a.is_close() || a.is_punct('>') || a.is_literal());
     if (b.is_open(Delimiter::Parenthesis) || b.is_open(Delimiter::Bracket)) {
         if (a.is_ident()) return is_keyword_before_paren(a);
         if (a.is_close() || a.is_punct('>') || a.is_punct('!')) return false;
     }
-    if (b.is_punct('!') && a.is_ident() && after_b != nullptr && after_b->is_open()) return false;
-    if (b.is_punct('<') && a.is_ident())  // `Vec<u8>`, `f<'a>`, but `a <= b`
-        return b.joint() && after_b != nullptr && (after_b->is_punct('=') || after_b->is_punct('<'));
-    if (a.is_punct('<') && !a.joint()) return false;
-    if (b.is_punct('>') && !a.is_punct()) return false;
+    if (b.is_punct('!') && a.is_ident() && context.after_b != nullptr && context.after_b->is_open()) return false;
     return true;
 }
 
@@ -119,6 +124,11 @@ private:
     const Token* prev_prev_ = nullptr;
     bool newline_pending_ = false;
     std::size_t indent_ = 0;
+    // Generic `<` still open in the current group, and saved for the
+    // enclosing groups.
+    std::size_t angle_depth_ = 0;
+    std::vector<std::size_t> depths_;
+    bool prev_opened_generics_ = false;
 
     const Token* visible_after(std::size_t i) const {
         for (++i; i < tokens_.size(); ++i)
@@ -137,14 +147,49 @@ private:
                 newline_pending_ = true;
             }
         }
-        write_gap(token, next);
+        const Context context = context_for(token, next);
+        write_gap(token, context);
         out_ += text_of(token);
+        track_generics(token, context);
         if (pretty_) plan_line_break(token, next);
         prev_prev_ = prev_;
         prev_ = &token;
     }
 
-    void write_gap(const Token& token, const Token* next) {
+    Context context_for(const Token& token, const Token* next) const {
+        Context context;
+        context.after_b = next;
+        if (prev_ == nullptr) return context;
+        const Token& a = *prev_;
+        context.a_ends_path_sep =
+            a.is_punct(':') && prev_prev_ != nullptr && prev_prev_->is_punct(':') && prev_prev_->joint();
+        context.a_opened_generics = prev_opened_generics_;
+        // `Vec<u8>`, `f::<T>`, `impl<T>`, `&<T as X>::Y`, but not `a <= b`
+        // or `1 < 2`; a comparison between names reads as generics, which
+        // only costs a space.
+        const bool comparison = token.joint() && next != nullptr && (next->is_punct('=') || next->is_punct('<'));
+        context.b_opens_generics = token.is_punct('<') && !comparison && !a.is_literal() && !a.is_close();
+        context.b_closes_generics = token.is_punct('>') && angle_depth_ > 0 && !arrow_head(a);
+        return context;
+    }
+
+    static bool arrow_head(const Token& a) { return a.joint() && (a.is_punct('-') || a.is_punct('=')); }
+
+    void track_generics(const Token& token, const Context& context) {
+        prev_opened_generics_ = context.b_opens_generics;
+        if (context.b_opens_generics) ++angle_depth_;
+        if (token.is_punct('>') && angle_depth_ > 0 && !(prev_ != nullptr && arrow_head(*prev_))) --angle_depth_;
+        if (token.is_punct(';')) angle_depth_ = 0;
+        if (token.is_open()) {
+            depths_.push_back(angle_depth_);
+            angle_depth_ = 0;
+        } else if (token.is_close() && !depths_.empty()) {
+            angle_depth_ = depths_.back();
+            depths_.pop_back();
+        }
+    }
+
+    void write_gap(const Token& token, const Context& context) {
         const bool newline = newline_pending_;
         newline_pending_ = false;
         if (prev_ == nullptr || must_join(*prev_, token)) return;
@@ -153,9 +198,7 @@ private:
             out_.append(indent_ * 4, ' ');
             return;
         }
-        const bool ends_path_sep = prev_->is_punct(':') && prev_prev_ != nullptr && prev_prev_->is_punct(':') &&
-                                   prev_prev_->joint();
-        if (must_separate(*prev_, token) || wants_space(*prev_, token, next, ends_path_sep)) out_ += ' ';
+        if (must_separate(*prev_, token) || wants_space(*prev_, token, context)) out_ += ' ';
     }
 
     void plan_line_break(const Token& token, const Token* next) {

@@ -165,8 +165,8 @@ TEST(ParseItem, ReadsAttributes) {
         for (const Token& t : attr.segments) segments.push_back(t.text);
         EXPECT_EQ(segments, tc.segments);
         EXPECT_EQ(attr.args_kind, tc.args_kind);
-        if (tc.args_kind == A::Delimited) EXPECT_EQ(attr.delimiter, tc.delimiter);
-        EXPECT_EQ(compact(attr.args), tc.args);
+        if (tc.args_kind == A::Delimited) { EXPECT_EQ(attr.delimiter, tc.delimiter); }
+        EXPECT_TOKENS(attr.args, tc.args);
         EXPECT_EQ(token_with_span(input, attr.args_span.start), tc.args_start);
         EXPECT_EQ(token_with_span(input, attr.args_span.end), tc.args_end);
         EXPECT_EQ(token_with_span(input, attr.span().start), "#");
@@ -198,10 +198,10 @@ TEST(ParseItem, ReadsVisibilities) {
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.source);
         Item item = test_support::item(tc.source);
-        EXPECT_EQ(compact(item.vis.tokens), tc.item_vis);
+        EXPECT_TOKENS(item.vis.tokens, tc.item_vis);
         ASSERT_EQ(item.fields.size(), tc.field_vis.size());
         for (std::size_t i = 0; i < tc.field_vis.size(); ++i) {
-            EXPECT_EQ(compact(item.fields.fields[i].vis.tokens), tc.field_vis[i]);
+            EXPECT_TOKENS(item.fields.fields[i].vis.tokens, tc.field_vis[i]);
         }
     }
     Item item = test_support::item("struct S(pub (u8, u16), pub (crate::X));");
@@ -241,14 +241,14 @@ TEST(ParseItem, ReadsGenericsAndWhereClauses) {
         }
         EXPECT_EQ(kinds, tc.kinds);
         EXPECT_EQ(names, tc.names);
-        EXPECT_EQ(compact(item.generics.where_clause), tc.where_clause);
+        EXPECT_TOKENS(item.generics.where_clause, tc.where_clause);
     }
 
     Item item = test_support::item("struct S<#[a] T: Copy + 'a = u8, const N: usize = { 3 }> where T: A;");
     ASSERT_EQ(item.generics.params.size(), 2u);
-    EXPECT_EQ(compact(item.generics.params[0].tokens), "# [ a ] T : Copy + 'a = u8");
-    EXPECT_EQ(compact(item.generics.params[1].tokens), "const N : usize = { 3 }");
-    EXPECT_EQ(compact(item.generics.params_tokens), "< # [ a ] T : Copy + 'a = u8 , const N : usize = { 3 } >");
+    EXPECT_TOKENS(item.generics.params[0].tokens, "# [ a ] T : Copy + 'a = u8");
+    EXPECT_TOKENS(item.generics.params[1].tokens, "const N : usize = { 3 }");
+    EXPECT_TOKENS(item.generics.params_tokens, "< # [ a ] T : Copy + 'a = u8 , const N : usize = { 3 } >");
 
     struct Has {
         const char* source;
@@ -274,7 +274,7 @@ TEST(ParseItem, ReadsStructBodiesAndFields) {
     ASSERT_EQ(named.fields.size(), 2u);
     EXPECT_EQ(named.fields.fields[0].ident->text, "x");
     EXPECT_EQ(named.fields.fields[0].attrs.size(), 1u);
-    EXPECT_EQ(compact(named.fields.fields[1].ty.tokens), "Vec < u8 >");
+    EXPECT_TOKENS(named.fields.fields[1].ty.tokens, "Vec < u8 >");
     EXPECT_TRUE(named.fields.commas[1].has_value());
     EXPECT_FALSE(named.semi.has_value());
 
@@ -319,7 +319,7 @@ TEST(ParseItem, ReadsEnumVariants) {
         EXPECT_EQ(v.fields.kind, expected[i].kind);
         EXPECT_EQ(v.fields.size(), expected[i].fields);
         ASSERT_EQ(v.discriminant.has_value(), expected[i].discriminant.has_value());
-        if (v.discriminant) EXPECT_EQ(compact(*v.discriminant), *expected[i].discriminant);
+        if (v.discriminant) { EXPECT_TOKENS(*v.discriminant, *expected[i].discriminant); }
     }
     EXPECT_EQ(token_with_span(input, item.variants[3].discriminant_span().start), "0x2");
     EXPECT_EQ(token_with_span(input, item.variants[3].discriminant_span().end), ">");
@@ -392,15 +392,15 @@ TEST(ParseItem, RemovedAttributesDropOutOfThePrintedItem) {
     TokenStream expected;
     ASSERT_TRUE(expected.assign(rest));
     EXPECT_TRUE(identical(item.to_tokens().view(), expected.view()));
-    EXPECT_EQ(compact(item.to_tokens()), "# [ doc = \" doc\" ] pub struct S < # [ p ] T > { # [ b ] pub x : T , y : u8 }");
+    EXPECT_TOKENS(item.to_tokens(), "# [ doc = \" doc\" ] pub struct S < # [ p ] T > { # [ b ] pub x : T , y : u8 }");
 
     TokenStream enum_input = tokens("enum E { #[a] A = 1, #[b] B(#[c] u8) }");
     Item e = parse(enum_input);
     e.variants[0].attrs.clear();
     e.variants[1].fields.fields[0].attrs.clear();
-    EXPECT_EQ(compact(e.to_tokens()), "enum E { A = 1 , # [ b ] B ( u8 ) }");
-    EXPECT_EQ(compact(e.variants[1].to_tokens()), "# [ b ] B ( u8 )");
-    EXPECT_EQ(compact(e.variants[1].fields.to_tokens()), "( u8 )");
+    EXPECT_TOKENS(e.to_tokens(), "enum E { A = 1 , # [ b ] B ( u8 ) }");
+    EXPECT_TOKENS(e.variants[1].to_tokens(), "# [ b ] B ( u8 )");
+    EXPECT_TOKENS(e.variants[1].fields.to_tokens(), "( u8 )");
 }
 
 // --- types ---
@@ -469,9 +469,9 @@ TEST(ParseType, FillsWhatGeneratorsInspect) {
     for (const GenericArgument& a : args.args) kinds.push_back(a.kind);
     EXPECT_EQ(kinds, (std::vector<GK>{GK::Lifetime, GK::Type, GK::Const, GK::Const, GK::Const, GK::Const,
                                       GK::AssocType, GK::Constraint, GK::AssocType, GK::AssocConst}));
-    EXPECT_EQ(compact(args.args[1].type->tokens), "T");
-    EXPECT_EQ(compact(args.args[6].type->tokens), "u8");
-    EXPECT_EQ(compact(args.args[7].tokens), "Item : Copy + 'a");
+    EXPECT_TOKENS(args.args[1].type->tokens, "T");
+    EXPECT_TOKENS(args.args[6].type->tokens, "u8");
+    EXPECT_TOKENS(args.args[7].tokens, "Item : Copy + 'a");
 
     Type global = type("::std::vec::Vec::<u8>");
     EXPECT_TRUE(global.path.leading_colon);
@@ -491,7 +491,7 @@ TEST(ParseType, FillsWhatGeneratorsInspect) {
     EXPECT_EQ(paren.kind, PathArguments::Kind::Parenthesized);
     EXPECT_EQ(paren.inputs.size(), 2u);
     ASSERT_TRUE(paren.output);
-    EXPECT_EQ(compact(paren.output->tokens), "C");
+    EXPECT_TOKENS(paren.output->tokens, "C");
     EXPECT_EQ(type("FnMut()").path.segments[0].arguments.inputs.size(), 0u);
 
     Type reference = type("&'a mut [u8]");
@@ -507,8 +507,8 @@ TEST(ParseType, FillsWhatGeneratorsInspect) {
 
     EXPECT_TRUE(type("*mut T").mutability);
     EXPECT_FALSE(type("*const T").mutability);
-    EXPECT_EQ(compact(type("[u8; 4]").elems[0].tokens), "u8");
-    EXPECT_EQ(compact(type("(A)").elems[0].tokens), "A");
+    EXPECT_TOKENS(type("[u8; 4]").elems[0].tokens, "u8");
+    EXPECT_TOKENS(type("(A)").elems[0].tokens, "A");
     EXPECT_EQ(type("(A, B<C>,)").elems.size(), 2u);
     EXPECT_TRUE(type("r#str").path.is_ident("str"));
     EXPECT_FALSE(type("str<T>").path.is_ident("str"));
@@ -529,7 +529,7 @@ TEST(ParseItem, LooksThroughInvisibleGroups) {
     EXPECT_EQ(group.kind, Type::Kind::Group);
     ASSERT_EQ(group.elems.size(), 1u);
     EXPECT_EQ(group.elems[0].kind, Type::Kind::Path);
-    EXPECT_EQ(compact(group.elems[0].tokens), "Vec < u8 >");
+    EXPECT_TOKENS(group.elems[0].tokens, "Vec < u8 >");
     EXPECT_TRUE(identical(item.to_tokens().view(), ty_field.view()));
 
     struct Case {
@@ -570,8 +570,8 @@ TEST(ParseItem, LooksThroughInvisibleGroups) {
 
     Item meta = parse(cases[3].input);
     EXPECT_TRUE(meta.attrs[0].path_is("repr"));
-    EXPECT_EQ(compact(meta.attrs[0].args), "C");
-    EXPECT_EQ(compact(parse(cases[0].input).vis.tokens), "pub ( crate )");
+    EXPECT_TOKENS(meta.attrs[0].args, "C");
+    EXPECT_TOKENS(parse(cases[0].input).vis.tokens, "pub ( crate )");
     Item continued = parse(cases[5].input);
     EXPECT_EQ(continued.fields.fields[0].ty.kind, Type::Kind::Path);
     EXPECT_EQ(continued.fields.fields[0].ty.path.segments.size(), 3u);
@@ -585,7 +585,7 @@ TEST(ParseItem, LooksThroughInvisibleGroups) {
     // A whole `$item`: the item inside is parsed and printed.
     Item whole = parse(invisible(tokens("struct S(u8);")));
     EXPECT_EQ(whole.ident.text, "S");
-    EXPECT_EQ(compact(whole.to_tokens()), "struct S ( u8 ) ;");
+    EXPECT_TOKENS(whole.to_tokens(), "struct S ( u8 ) ;");
 }
 
 // --- errors ---
@@ -609,7 +609,7 @@ TEST(ParseItem, ReportsErrorsAtTheOffendingToken) {
         {"struct A = 3;", "expected `where`, `{`, `(` or `;`", "=", "="},
         {"struct A(u8)", "unexpected end of input, expected `;`", ")", ")"},
         {"struct A(u8) x", "expected `;`", "x", "x"},
-        {"struct A<T> where T: Copy (T);", "expected `{` or `;`", "(", ")"},
+        {"struct A<T> where T: Copy = 3;", "expected `{` or `;`", "=", "="},
         {"struct A {} ;", "unexpected token", ";", ";"},
         {"struct A; struct B;", "unexpected token", "struct", "struct"},
         {"struct A { x u8 }", "expected `:`", "u8", "u8"},
@@ -695,8 +695,10 @@ TEST(ParseItem, BoundsNestingDepth) {
         EXPECT_EQ(result.error().message, "nesting too deep");
     }
 
-    TokenStream nested = tokens("u8");
-    for (int i = 0; i < deep; ++i) nested = invisible(nested);
+    TokenStream nested;
+    for (int i = 0; i < deep; ++i) nested.open(Delimiter::None);
+    nested.ident("u8");
+    for (int i = 0; i < deep; ++i) nested.close();
     auto ty = syntax::parse_type(nested.view());
     ASSERT_FALSE(ty);
     EXPECT_EQ(ty.error().message, "nesting too deep");
@@ -718,7 +720,7 @@ TEST(ParseItem, SurvivesEveryTokenDeletion) {
             TokenStream damaged;
             ASSERT_TRUE(damaged.assign(rest));
             auto result = syntax::parse_item(damaged.view());
-            if (result) EXPECT_TRUE(identical(result->to_tokens().view(), damaged.view()));
+            if (result) { EXPECT_TRUE(identical(result->to_tokens().view(), damaged.view())); }
         }
     }
 }

@@ -72,7 +72,10 @@ where
 {
     let mut bytes = vec![0u8; value.encode_var_ule_len()].into_boxed_slice();
     value.encode_var_ule_write(&mut bytes);
-    debug_assert!(T::validate_bytes(&bytes).is_ok(), "EncodeAsVarULE wrote invalid bytes");
+    debug_assert!(
+        T::validate_bytes(&bytes).is_ok(),
+        "EncodeAsVarULE wrote invalid bytes"
+    );
     bytes
 }
 

@@ -67,7 +67,10 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
         T: VarULE + ?Sized,
         A: EncodeAsVarULE<T> + ?Sized,
     {
-        let range = self.0.range_of(idx).expect("tessom: field index out of range");
+        let range = self
+            .0
+            .range_of(idx)
+            .expect("tessom: field index out of range");
         debug_assert_eq!(range.len(), value.encode_var_ule_len());
         // SAFETY: only the data of field `idx` is written; the index, which
         // is all that `Self` promises, is untouched.

@@ -1,0 +1,151 @@
+// The C boundary the Rust crate calls: well-formed records come back as the
+// expansion, anything malformed as an abort, and every answer is freed.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "lib.h"
+#include "support/test_support.h"
+#include "syntax/printer.h"
+
+namespace {
+
+struct Records {
+    std::vector<TsdToken> tokens;
+    std::string text;
+
+    TsdInput input() const { return TsdInput{tokens.data(), tokens.size(), text.data(), text.size()}; }
+};
+
+Records records(std::string_view rust) {
+    Records out;
+    for (const syntax::Token& t : test_support::tokens(rust).tokens()) {
+        out.tokens.push_back(TsdToken{static_cast<std::uint8_t>(t.kind), t.aux, 0, t.span,
+                                      static_cast<std::uint32_t>(out.text.size()),
+                                      static_cast<std::uint32_t>(t.text.size())});
+        out.text += t.text;
+    }
+    return out;
+}
+
+// The answer as tokens again, checking the records on the way.
+syntax::TokenStream decode(const TsdOutput& out) {
+    std::vector<syntax::Token> tokens;
+    for (std::size_t i = 0; i < out.len; ++i) {
+        const TsdToken& r = out.tokens[i];
+        EXPECT_LE(std::size_t{r.text_offset} + r.text_len, out.text_len);
+        syntax::Token t;
+        t.kind = static_cast<syntax::TokenKind>(r.kind);
+        t.aux = r.aux;
+        t.span = r.span;
+        t.text = std::string(out.text + r.text_offset, r.text_len);
+        tokens.push_back(std::move(t));
+    }
+    syntax::TokenStream stream;
+    EXPECT_TRUE(stream.assign(std::move(tokens)));
+    return stream;
+}
+
+struct Expansion {
+    std::uint32_t status;
+    std::string text;               // the abort message
+    syntax::TokenStream tokens;     // the expansion
+};
+
+Expansion expand(std::uint32_t macro, const TsdInput& arguments, const TsdInput& item) {
+    TsdOutput out;
+    tsd_expand(macro, &arguments, &item, &out);
+    Expansion result{out.status, {}, {}};
+    if (out.status == TSD_STATUS_TOKENS) {
+        result.tokens = decode(out);
+    } else {
+        result.text = std::string(out.text, out.text_len);
+    }
+    tsd_free(&out);
+    EXPECT_EQ(out.owner, nullptr);
+    EXPECT_EQ(out.len, 0u);
+    tsd_free(&out);  // a freed answer may be freed again
+    return result;
+}
+
+constexpr std::uint32_t derive_ule = 0;
+constexpr std::uint32_t make_varule = 3;
+
+TEST(Boundary, ExpandsWellFormedRecords) {
+    Records none;
+    Records item = records("#[repr(C, packed)] struct Foo { a: u8, b: Bar<'a> }");
+    Expansion result = expand(derive_ule, none.input(), item.input());
+    ASSERT_EQ(result.status, TSD_STATUS_TOKENS) << result.text;
+    std::string code = test_support::compact(result.tokens);
+    EXPECT_NE(code.find("unsafe impl tessom :: ule :: ULE for Foo"), std::string::npos) << code;
+    // Copied tokens keep their input's span handle; emitted ones are the call site.
+    bool kept_name_span = false;
+    for (const syntax::Token& t : result.tokens.tokens()) {
+        if (t.is_ident("Foo")) kept_name_span = kept_name_span || t.span != syntax::call_site;
+        if (t.is_ident("unsafe")) EXPECT_EQ(t.span, syntax::call_site);
+    }
+    EXPECT_TRUE(kept_name_span);
+}
+
+TEST(Boundary, UserErrorsAreTokensNotAborts) {
+    Records item = records("struct Person { name: String }");
+    Records argument = records("PersonULE");
+    Expansion result = expand(make_varule, argument.input(), item.input());
+    ASSERT_EQ(result.status, TSD_STATUS_TOKENS) << result.text;
+    EXPECT_EQ(test_support::error_message(result.tokens),
+              "#[make_varule] is not available yet in this version of tessom-derive");
+}
+
+TEST(Boundary, MalformedRecordsAbort) {
+    struct Case {
+        const char* name;
+        std::vector<TsdToken> tokens;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"unknown kind", {{7, 0, 0, 0, 0, 0}}, ""},
+        {"text past the end", {{0, 0, 0, 0, 2, 4}}, "Foo"},
+        {"offset past the end", {{0, 0, 0, 0, 9, 0}}, "Foo"},
+        {"offset and length overflow", {{0, 0, 0, 0, 1, 0xFFFFFFFFu}}, "Foo"},
+        {"empty identifier", {{0, 0, 0, 0, 0, 0}}, "Foo"},
+        {"two-character punct", {{1, 0, 0, 0, 0, 2}}, "::"},
+        {"unknown spacing", {{1, 2, 0, 0, 0, 1}}, ":"},
+        {"unknown delimiter", {{3, 4, 0, 0, 0, 0}, {4, 4, 0, 0, 0, 0}}, ""},
+        {"close without open", {{4, 0, 0, 0, 0, 0}}, ""},
+        {"open without close", {{3, 2, 0, 0, 0, 0}}, ""},
+        {"mismatched delimiters", {{3, 0, 0, 0, 0, 0}, {4, 1, 0, 0, 0, 0}}, ""},
+        {"crossed groups", {{3, 0, 0, 0, 0, 0}, {3, 1, 0, 0, 0, 0}, {4, 0, 0, 0, 0, 0}, {4, 1, 0, 0, 0, 0}}, ""},
+    };
+    Records none;
+    for (const Case& c : cases) {
+        TsdInput bad{c.tokens.data(), c.tokens.size(), c.text.data(), c.text.size()};
+        // As the item and as the argument alike.
+        EXPECT_EQ(expand(derive_ule, none.input(), bad).status, TSD_STATUS_ABORT) << c.name;
+        EXPECT_EQ(expand(make_varule, bad, records("struct A;").input()).status, TSD_STATUS_ABORT) << c.name;
+    }
+
+    TsdInput null_tokens{nullptr, 3, "", 0};
+    EXPECT_EQ(expand(derive_ule, none.input(), null_tokens).status, TSD_STATUS_ABORT);
+    Records item = records("struct A;");
+    Expansion unknown = expand(4, none.input(), item.input());
+    EXPECT_EQ(unknown.status, TSD_STATUS_ABORT);
+    EXPECT_NE(unknown.text.find("unknown macro"), std::string::npos) << unknown.text;
+}
+
+TEST(Boundary, MissingInputsAreEmpty) {
+    Records item = records("#[repr(transparent)] struct A(u8);");
+    TsdOutput out;
+    tsd_expand(derive_ule, nullptr, &item.input(), &out);
+    EXPECT_EQ(out.status, TSD_STATUS_TOKENS);
+    tsd_free(&out);
+    tsd_expand(derive_ule, nullptr, nullptr, &out);  // an empty item: a parse error, as tokens
+    EXPECT_EQ(out.status, TSD_STATUS_TOKENS);
+    tsd_free(&out);
+    tsd_expand(derive_ule, nullptr, nullptr, nullptr);
+    tsd_free(nullptr);
+}
+
+}  // namespace

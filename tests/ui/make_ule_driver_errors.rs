@@ -1,0 +1,39 @@
+// What #[make_ule] refuses before it looks at the body: the error is the
+// whole output and the item is dropped.
+use tessom_derive::make_ule;
+
+#[make_ule(WrapperULE)]
+#[derive(Copy, Clone)]
+struct Wrapper<T> {
+    value: T,
+}
+
+#[make_ule(BorrowedULE)]
+struct Borrowed<'a> {
+    value: &'a u8,
+}
+
+#[make_ule(ArrayULE)]
+#[repr(u8)]
+enum Array<const N: usize> {
+    A = 0,
+}
+
+#[make_ule(BitsULE)]
+#[repr(C)]
+union Bits {
+    a: u8,
+    b: i8,
+}
+
+// The helper attributes are read before the kind of item is looked at.
+#[make_ule(OtherBitsULE)]
+#[tessom::skip_derive(Hash)]
+union OtherBits {
+    a: u8,
+}
+
+fn main() {
+    let _ = crate::Bits { a: 1 };
+    let _: crate::Wrapper<u8>;
+}
