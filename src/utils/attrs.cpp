@@ -10,9 +10,10 @@ namespace utils {
 
 namespace attrs_detail {
 
-// Only called on helper attributes, which have exactly two segments.
+// The second path segment. The lists handed in hold helper attributes, but
+// a stray ordinary one must not be read past its end.
 inline std::string_view kind_of(const Attribute& attr) {
-    return attr.segments[1].text;
+    return is_tessom_attribute(attr) ? std::string_view(attr.segments[1].text) : std::string_view();
 }
 
 inline std::string_view macro_name(bool is_varule) {

@@ -22,7 +22,8 @@ struct Records {
 
 Records records(std::string_view rust) {
     Records out;
-    for (const syntax::Token& t : test_support::tokens(rust).tokens()) {
+    const syntax::TokenStream stream = test_support::tokens(rust);
+    for (const syntax::Token& t : stream.tokens()) {
         out.tokens.push_back(TsdToken{static_cast<std::uint8_t>(t.kind), t.aux, 0, t.span,
                                       static_cast<std::uint32_t>(out.text.size()),
                                       static_cast<std::uint32_t>(t.text.size())});
@@ -76,16 +77,19 @@ constexpr std::uint32_t make_varule = 3;
 
 TEST(Boundary, ExpandsWellFormedRecords) {
     Records none;
-    Records item = records("#[repr(C, packed)] struct Foo { a: u8, b: Bar<'a> }");
+    Records item = records("#[repr(C, packed)] struct Foo { a: u8, b: Bar }");
     Expansion result = expand(derive_ule, none.input(), item.input());
     ASSERT_EQ(result.status, TSD_STATUS_TOKENS) << result.text;
     std::string code = test_support::compact(result.tokens);
-    EXPECT_NE(code.find("unsafe impl tessom :: ule :: ULE for Foo"), std::string::npos) << code;
+    EXPECT_TRUE(code.starts_with(test_support::compact(test_support::tokens("unsafe impl tessom::ule::ULE for Foo"))))
+        << code;
     // Copied tokens keep their input's span handle; emitted ones are the call site.
     bool kept_name_span = false;
     for (const syntax::Token& t : result.tokens.tokens()) {
         if (t.is_ident("Foo")) kept_name_span = kept_name_span || t.span != syntax::call_site;
-        if (t.is_ident("unsafe")) EXPECT_EQ(t.span, syntax::call_site);
+        if (t.is_ident("unsafe")) {
+            EXPECT_EQ(t.span, syntax::call_site);
+        }
     }
     EXPECT_TRUE(kept_name_span);
 }
@@ -136,9 +140,10 @@ TEST(Boundary, MalformedRecordsAbort) {
 }
 
 TEST(Boundary, MissingInputsAreEmpty) {
-    Records item = records("#[repr(transparent)] struct A(u8);");
+    Records records_a = records("#[repr(transparent)] struct A(u8);");
+    TsdInput item = records_a.input();
     TsdOutput out;
-    tsd_expand(derive_ule, nullptr, &item.input(), &out);
+    tsd_expand(derive_ule, nullptr, &item, &out);
     EXPECT_EQ(out.status, TSD_STATUS_TOKENS);
     tsd_free(&out);
     tsd_expand(derive_ule, nullptr, nullptr, &out);  // an empty item: a parse error, as tokens

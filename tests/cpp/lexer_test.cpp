@@ -201,15 +201,15 @@ TEST(Lexer, DocAttributeTokensTakeTheCommentsPosition) {
 
 TEST(Lexer, GroupsKnowTheirLength) {
     const auto tokens = lex_ok("f(a, [b], {c {}})");
-    ASSERT_EQ(kinds(tokens.view()), "I(IP(I)P(I())))");
-    EXPECT_EQ(tokens[1].group_len, 14u);
+    ASSERT_EQ(kinds(tokens.view()), "I(IP(I)P(I()))");
+    EXPECT_EQ(tokens[1].group_len, 13u);
     EXPECT_EQ(tokens[1].delimiter(), Delimiter::Parenthesis);
     EXPECT_EQ(tokens[4].group_len, 3u);
     EXPECT_EQ(tokens[4].delimiter(), Delimiter::Bracket);
-    EXPECT_EQ(tokens[8].group_len, 6u);
+    EXPECT_EQ(tokens[8].group_len, 5u);
     EXPECT_EQ(tokens[8].delimiter(), Delimiter::Brace);
     EXPECT_EQ(tokens[10].group_len, 2u);
-    EXPECT_EQ(tokens[14].delimiter(), Delimiter::Parenthesis);
+    EXPECT_EQ(tokens[13].delimiter(), Delimiter::Parenthesis);
 }
 
 TEST(Lexer, DeepNestingNeedsNoRecursion) {

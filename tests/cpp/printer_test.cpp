@@ -98,7 +98,7 @@ TEST(Printer, SpacingKeepsPunctsApartOrTogether) {
         const char* printed;
     };
     const std::vector<Case> cases = {
-        {"a: :b", "a: :b"},
+        {"a: :b", "a: : b"},
         {"a::b", "a::b"},
         {"&'a T", "&'a T"},
         {"x -> y", "x -> y"},

@@ -58,9 +58,9 @@ TEST(Template, HolesInterpolateAndKeepTheirSpans) {
         if (token.is_ident("FooULE")) {
             EXPECT_EQ(token.span, 0u);
         } else if (token.is_ident("Ordering")) {
-            EXPECT_EQ(token.span, 4u);
+            EXPECT_EQ(token.span, 6u);
         } else if (token.is_ident("cmp") && token.span != call_site) {
-            EXPECT_EQ(token.span, 2u);  // the interpolated `core::cmp::`
+            EXPECT_EQ(token.span, 3u);  // the interpolated `core::cmp::`
         } else if (!token.is_ident("core") && !token.is_punct(':')) {
             EXPECT_EQ(token.span, call_site) << token.text;
         }
@@ -87,8 +87,8 @@ TEST(Template, HoleInsideGroupsKeepsGroupLengthsRight) {
     const Template t("f(#a, [#b]) { #a }");
     const TokenStream out = t.expand({{"a", tokens("x + (y)")}, {"b", tokens("")}});
     EXPECT_TOKENS(out, "f(x + (y), []) { x + (y) }");
-    EXPECT_EQ(out[1].group_len, 11u);
-    EXPECT_EQ(out[12].group_len, 7u);
+    EXPECT_EQ(out[1].group_len, 10u);
+    EXPECT_EQ(out[11].group_len, 7u);
     EXPECT_TRUE(out.balanced());
 }
 
@@ -145,9 +145,9 @@ TEST(Template, NestedRepetitionsIterateTheirOwnLists) {
 }
 
 TEST(Template, AnOuterListIsFixedInsideANestedRepetition) {
-    const Template t("#( #( (#outer, #inner) )* )|*");
+    const Template t("#( #outer: #( (#outer, #inner) )* )|*");
     const TokenStream out = t.expand({{"outer", list({"1", "2"})}, {"inner", list({"a", "b"})}});
-    EXPECT_TOKENS(out, "(1, a) (1, b) | (2, a) (2, b)");
+    EXPECT_TOKENS(out, "1: (1, a) (1, b) | 2: (2, a) (2, b)");
 }
 
 TEST(Template, HashBeforeBracketOrBangIsLiteral) {

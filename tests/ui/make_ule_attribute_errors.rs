@@ -51,7 +51,9 @@ struct TwoFormats(u8);
 #[derive(Copy, Clone)]
 struct Serialize(u8);
 
-fn main() {
-    let _ = crate::NoList(1);
-    let _ = crate::Serialize(1);
+// The refused items are gone.
+mod dropped {
+    pub fn uses(_: super::NoList, _: super::Serialize) {}
 }
+
+fn main() {}

@@ -33,7 +33,9 @@ union OtherBits {
     a: u8,
 }
 
-fn main() {
-    let _ = crate::Bits { a: 1 };
-    let _: crate::Wrapper<u8>;
+// The refused items are gone.
+mod dropped {
+    pub fn uses(_: super::Wrapper<u8>, _: super::Bits) {}
 }
+
+fn main() {}

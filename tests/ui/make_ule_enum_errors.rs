@@ -62,11 +62,11 @@ enum TooBig {
     B = 256,
 }
 
-// Kept: the code after it still uses the enum.
-fn first() -> NoRepr {
-    NoRepr::A
+// Kept: the code after them still sees the enums.
+mod kept {
+    pub fn uses(_: super::NoRepr, _: super::ReprC, _: super::WithData, _: super::Implicit) {}
 }
 
 fn main() {
-    let _ = (first(), ReprC::A, WithData::A, Implicit::B, NamedConst::A, Arithmetic::B, TooBig::A);
+    let _ = (NamedConst::A, Arithmetic::B, TooBig::A);
 }

@@ -24,10 +24,10 @@ enum SkippedEnum {
     A = 0,
 }
 
+fn ordered<T: Ord>(_: T) {}
+
 fn main() {
-    let a = Skipped { a: 1 }.to_unaligned();
-    let _ = a < a;
-    let e = SkippedEnum::A.to_unaligned();
-    let _ = e.cmp(&e);
+    ordered(Skipped { a: 1 }.to_unaligned());
+    ordered(SkippedEnum::A.to_unaligned());
     let _ = SkippedEnum::new_from_u8(0);
 }

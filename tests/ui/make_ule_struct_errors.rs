@@ -16,6 +16,9 @@ struct Braces {}
 #[derive(Copy, Clone)]
 struct Parens();
 
-fn main() {
-    let _ = (Unit, Braces {}, Parens());
+// Kept: the code after them still sees the structs.
+mod kept {
+    pub fn uses(_: super::Unit, _: super::Braces, _: super::Parens) {}
 }
+
+fn main() {}
