@@ -60,10 +60,10 @@ bool must_join(const Token& a, const Token& b) {
     return a.is_punct('\'') && a.joint() && b.is_ident();
 }
 
-bool is_keyword_before_paren(const Token& token) {
+bool is_keyword(const Token& token) {
     static constexpr std::string_view keywords[] = {"if", "while", "match", "in", "return", "for", "as",
                                                     "let", "else", "mut", "move", "where", "impl", "dyn",
-                                                    "unsafe", "ref", "break", "yield", "await"};
+                                                    "unsafe", "ref", "break", "yield", "await", "const"};
     for (std::string_view keyword : keywords)
         if (token.text == keyword) return true;
     return false;
@@ -74,6 +74,7 @@ struct Context {
     const Token* after_b = nullptr;
     bool a_ends_path_sep = false;  // `a` is the second colon of `::`
     bool a_opened_generics = false;
+    bool a_is_prefix_operator = false;  // `&x`, `*p`, `-1`, `!b`, `&&x`
     bool b_opens_generics = false;
     bool b_closes_generics = false;
 };
@@ -84,12 +85,12 @@ bool wants_space(const Token& a, const Token& b, const Context& context) {
         return !(a.is_open() && b.is_close());  // `{ a }`, `{}`
     if (a.is_open() || b.is_close()) return false;
     if (b.is_punct(',') || b.is_punct(';') || b.is_punct('.') || b.is_punct('?')) return false;
-    if (a.is_punct('.') || a.is_punct('#') || a.is_punct('&') || a.is_punct('\'')) return false;
+    if (a.is_punct('.') || a.is_punct('#') || a.is_punct('\'') || context.a_is_prefix_operator) return false;
     if (context.a_ends_path_sep || context.b_opens_generics || context.b_closes_generics) return false;
     if (context.a_opened_generics) return false;
     if (b.is_punct(':')) return !(a.is_ident() || a.is_close() || a.is_punct('>') || a.is_literal());
     if (b.is_open(Delimiter::Parenthesis) || b.is_open(Delimiter::Bracket)) {
-        if (a.is_ident()) return is_keyword_before_paren(a);
+        if (a.is_ident()) return is_keyword(a);
         if (a.is_close() || a.is_punct('>') || a.is_punct('!')) return false;
     }
     if (b.is_punct('!') && a.is_ident() && context.after_b != nullptr && context.after_b->is_open()) return false;
@@ -129,6 +130,7 @@ private:
     std::size_t angle_depth_ = 0;
     std::vector<std::size_t> depths_;
     bool prev_opened_generics_ = false;
+    bool prev_is_prefix_operator_ = false;
 
     const Token* visible_after(std::size_t i) const {
         for (++i; i < tokens_.size(); ++i)
@@ -150,7 +152,7 @@ private:
         const Context context = context_for(token, next);
         write_gap(token, context);
         out_ += text_of(token);
-        track_generics(token, context);
+        track_operators(token, context);
         if (pretty_) plan_line_break(token, next);
         prev_prev_ = prev_;
         prev_ = &token;
@@ -164,10 +166,12 @@ private:
         context.a_ends_path_sep =
             a.is_punct(':') && prev_prev_ != nullptr && prev_prev_->is_punct(':') && prev_prev_->joint();
         context.a_opened_generics = prev_opened_generics_;
-        // `Vec<u8>`, `f::<T>`, `impl<T>`, `&<T as X>::Y`, but not `a <= b`
-        // or `1 < 2`; a comparison between names reads as generics, which
-        // only costs a space.
-        const bool comparison = token.joint() && next != nullptr && (next->is_punct('=') || next->is_punct('<'));
+        context.a_is_prefix_operator = prev_is_prefix_operator_;
+        // `Vec<u8>`, `f::<T>`, `impl<T>`, `&<T as X>::Y`, but not `a <= b`,
+        // `n < 4usize` or `f() < x`; a comparison between names reads as
+        // generics, which only costs a space.
+        const bool comparison = next != nullptr && (next->is_literal() || (token.joint() && (next->is_punct('=') ||
+                                                                                          next->is_punct('<'))));
         context.b_opens_generics = token.is_punct('<') && !comparison && !a.is_literal() && !a.is_close();
         context.b_closes_generics = token.is_punct('>') && angle_depth_ > 0 && !arrow_head(a);
         return context;
@@ -175,7 +179,23 @@ private:
 
     static bool arrow_head(const Token& a) { return a.joint() && (a.is_punct('-') || a.is_punct('=')); }
 
-    void track_generics(const Token& token, const Context& context) {
+    static bool is_operator_char(const Token& token) {
+        return token.is_punct('&') || token.is_punct('*') || token.is_punct('-') || token.is_punct('!');
+    }
+
+    // An operator is a prefix one unless a name, a literal or a closing
+    // delimiter stands before it (or before the run it continues, as in
+    // `&&x`); `return &x` and `in &v` are prefix too.
+    bool prefix_operator(const Token& token) const {
+        if (!is_operator_char(token)) return false;
+        if (prev_ != nullptr && prev_->joint() && is_operator_char(*prev_)) return prev_is_prefix_operator_;
+        if (prev_ == nullptr) return true;
+        if (prev_->is_ident()) return is_keyword(*prev_);
+        return !(prev_->is_literal() || prev_->is_close());
+    }
+
+    void track_operators(const Token& token, const Context& context) {
+        prev_is_prefix_operator_ = prefix_operator(token);
         prev_opened_generics_ = context.b_opens_generics;
         if (context.b_opens_generics) ++angle_depth_;
         if (token.is_punct('>') && angle_depth_ > 0 && !(prev_ != nullptr && arrow_head(*prev_))) --angle_depth_;
@@ -230,7 +250,8 @@ private:
         }
         if (token.joint()) return;
         if (token.is_punct(';') && at_block_level()) newline_pending_ = true;
-        if (token.is_punct(',') && !frames_.empty() && frames_.back().delimiter == Delimiter::Brace)
+        if (token.is_punct(',') && angle_depth_ == 0 && !frames_.empty() &&
+            frames_.back().delimiter == Delimiter::Brace)
             newline_pending_ = true;
     }
 };
