@@ -8,7 +8,6 @@
 // one at the offending token and not a consequence of it.
 #include "parser.h"
 
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -20,7 +19,7 @@
 namespace syntax::parser_detail {
 
 // Strict and reserved keywords: never an identifier, only `r#` makes them one.
-constexpr std::array<std::string_view, 52> keywords = {
+constexpr std::string_view keywords[] = {
     "as",     "async",   "await",  "break",    "const",  "continue", "crate",  "dyn",    "else",
     "enum",   "extern",  "false",  "fn",       "for",    "if",       "impl",   "in",     "let",
     "loop",   "match",   "mod",    "move",     "mut",    "pub",      "ref",    "return", "self",
@@ -42,7 +41,7 @@ inline bool is_path_keyword(std::string_view text) {
 }
 
 inline bool is_operator(std::string_view text) {
-    constexpr std::array<std::string_view, 24> operators = {
+    constexpr std::string_view operators[] = {
         "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||", "+=", "-=",  "*=",
         "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..", "...", "..=", "<<=", ">>=",
     };
@@ -1156,7 +1155,7 @@ inline TokenView unwrap_invisible(TokenView view) {
 }
 
 inline bool is_integer_suffix(std::string_view s) {
-    constexpr std::array<std::string_view, 12> suffixes = {"u8",  "u16", "u32", "u64", "u128", "usize",
+    constexpr std::string_view suffixes[] = {"u8",  "u16", "u32", "u64", "u128", "usize",
                                                            "i8",  "i16", "i32", "i64", "i128", "isize"};
     for (std::string_view k : suffixes) {
         if (k == s) return true;

@@ -54,10 +54,11 @@ bool must_separate(const Token& a, const Token& b) {
 }
 
 // Apart, these lex differently: a Joint punct and the punct after it, and
-// the quote of a lifetime and its name.
+// the quote of a lifetime and its name (which has no other text form, even
+// when a generator left the quote Alone).
 bool must_join(const Token& a, const Token& b) {
     if (a.joint() && b.is_punct()) return !forms_comment(a, b);
-    return a.is_punct('\'') && a.joint() && b.is_ident();
+    return a.is_punct('\'') && b.is_ident();
 }
 
 bool is_keyword(const Token& token) {

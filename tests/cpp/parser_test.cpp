@@ -77,15 +77,30 @@ syntax::Item parse(const TokenStream& input) {
     return std::move(result.value());
 }
 
-TokenStream invisible(const TokenStream& inner) {
+// `«...»` marks an invisible group, as macro_rules wraps a fragment.
+TokenStream with_groups(std::string_view source) {
+    std::string marked;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source.substr(i).starts_with("«")) {
+            marked += " __open ";
+            i += std::string_view("«").size() - 1;
+        } else if (source.substr(i).starts_with("»")) {
+            marked += " __close ";
+            i += std::string_view("»").size() - 1;
+        } else {
+            marked += source[i];
+        }
+    }
+    std::vector<Token> flat = tokens(marked).tokens();
+    for (Token& t : flat) {
+        if (t.is_ident("__open") || t.is_ident("__close")) {
+            t.kind = t.text == "__open" ? TokenKind::Open : TokenKind::Close;
+            t.aux = static_cast<std::uint8_t>(Delimiter::None);
+            t.text.clear();
+        }
+    }
     TokenStream out;
-    out.group(Delimiter::None, inner);
-    return out;
-}
-
-TokenStream concat(std::initializer_list<TokenStream> parts) {
-    TokenStream out;
-    for (const TokenStream& part : parts) out.append(part);
+    EXPECT_TRUE(out.assign(std::move(flat))) << source;
     return out;
 }
 
@@ -517,75 +532,53 @@ TEST(ParseType, FillsWhatGeneratorsInspect) {
 // --- invisible groups, as macro_rules hands fragments over ---
 
 TEST(ParseItem, LooksThroughInvisibleGroups) {
-    // struct S($ty);
-    TokenStream ty_field = concat({tokens("struct S"), [] {
-                                       TokenStream fields;
-                                       fields.group(Delimiter::Parenthesis, invisible(tokens("Vec<u8>")));
-                                       return fields;
-                                   }(), tokens(";")});
+    TokenStream ty_field = with_groups("struct S(«Vec<u8>»);");
     Item item = parse(ty_field);
     ASSERT_EQ(item.fields.size(), 1u);
     const Type& group = item.fields.fields[0].ty;
     EXPECT_EQ(group.kind, Type::Kind::Group);
     ASSERT_EQ(group.elems.size(), 1u);
     EXPECT_EQ(group.elems[0].kind, Type::Kind::Path);
-    EXPECT_TOKENS(group.elems[0].tokens, "Vec < u8 >");
+    EXPECT_TOKENS(group.elems[0].tokens, "Vec<u8>");
     EXPECT_TRUE(identical(item.to_tokens().view(), ty_field.view()));
 
-    struct Case {
-        const char* what;
-        TokenStream input;
+    const std::vector<const char*> cases = {
+        "«pub(crate)» struct S;",                 // $vis
+        "struct S { «» x: u8 }",                  // empty $vis
+        "struct S(«» u8);",                       // empty $vis, tuple field
+        "#[«repr(C)»] struct S;",                 // $meta
+        "enum E { A = «1 + 2», B }",              // $expr discriminant
+        "struct S(«std::vec»::Vec<u8>);",         // $path continued
+        "struct S<T> where T: «Copy»;",           // $path bound
+        "struct S(A<«3», «u8»>);",                // $expr and $ty arguments
+        "struct S(««&'a u8»»);",                  // nested fragments
+        "struct S<T = «u8», const N: u8 = «3»>;", // defaults
     };
-    auto braced = [](TokenStream inner) {
-        TokenStream out;
-        out.group(Delimiter::Brace, inner);
-        return out;
-    };
-    auto parens = [](TokenStream inner) {
-        TokenStream out;
-        out.group(Delimiter::Parenthesis, inner);
-        return out;
-    };
-    auto bracket = [](TokenStream inner) {
-        TokenStream out;
-        out.group(Delimiter::Bracket, inner);
-        return out;
-    };
-    const std::vector<Case> cases = {
-        {"$vis item", concat({invisible(tokens("pub(crate)")), tokens("struct S;")})},
-        {"empty $vis field", concat({tokens("struct S"), braced(concat({invisible({}), tokens("x: u8")})) })},
-        {"empty $vis tuple field", concat({tokens("struct S"), parens(concat({invisible({}), tokens("u8")})), tokens(";")})},
-        {"$meta", concat({tokens("#"), bracket(invisible(tokens("repr(C)"))), tokens("struct S;")})},
-        {"$expr discriminant", concat({tokens("enum E"), braced(concat({tokens("A ="), invisible(tokens("1 + 2")), tokens(", B")}))})},
-        {"$path continued", concat({tokens("struct S"), parens(concat({invisible(tokens("std::vec")), tokens("::Vec<u8>")})), tokens(";")})},
-        {"$path bound", concat({tokens("struct S<T> where T:"), invisible(tokens("Copy")), tokens(";")})},
-        {"$expr const arg", concat({tokens("struct S"), parens(concat({tokens("A<"), invisible(tokens("3")), tokens(", "), invisible(tokens("u8")), tokens(">")})), tokens(";")})},
-        {"$ty nested", concat({tokens("struct S"), parens(invisible(invisible(tokens("&'a u8")))), tokens(";")})},
-    };
-    for (const Case& tc : cases) {
-        SCOPED_TRACE(tc.what);
-        Item parsed = parse(tc.input);
-        EXPECT_TRUE(identical(parsed.to_tokens().view(), tc.input.view()));
+    for (const char* source : cases) {
+        SCOPED_TRACE(source);
+        TokenStream input = with_groups(source);
+        Item parsed = parse(input);
+        EXPECT_TRUE(identical(parsed.to_tokens().view(), input.view()));
     }
 
-    Item meta = parse(cases[3].input);
+    Item meta = parse(with_groups(cases[3]));
     EXPECT_TRUE(meta.attrs[0].path_is("repr"));
     EXPECT_TOKENS(meta.attrs[0].args, "C");
-    EXPECT_TOKENS(parse(cases[0].input).vis.tokens, "pub ( crate )");
-    Item continued = parse(cases[5].input);
+    EXPECT_TOKENS(parse(with_groups(cases[0])).vis.tokens, "pub(crate)");
+    Item continued = parse(with_groups(cases[5]));
     EXPECT_EQ(continued.fields.fields[0].ty.kind, Type::Kind::Path);
     EXPECT_EQ(continued.fields.fields[0].ty.path.segments.size(), 3u);
-    Item const_arg = parse(cases[7].input);
-    const auto& args = const_arg.fields.fields[0].ty.path.segments[0].arguments.args;
+    Item args_item = parse(with_groups(cases[7]));
+    const auto& args = args_item.fields.fields[0].ty.path.segments[0].arguments.args;
     ASSERT_EQ(args.size(), 2u);
     EXPECT_EQ(args[0].kind, GenericArgument::Kind::Const);
     EXPECT_EQ(args[1].kind, GenericArgument::Kind::Type);
     EXPECT_EQ(args[1].type->kind, Type::Kind::Group);
 
     // A whole `$item`: the item inside is parsed and printed.
-    Item whole = parse(invisible(tokens("struct S(u8);")));
+    Item whole = parse(with_groups("«struct S(u8);»"));
     EXPECT_EQ(whole.ident.text, "S");
-    EXPECT_TOKENS(whole.to_tokens(), "struct S ( u8 ) ;");
+    EXPECT_TOKENS(whole.to_tokens(), "struct S(u8);");
 }
 
 // --- errors ---
@@ -761,13 +754,16 @@ TEST(ParseSingleIdent, AcceptsExactlyOneIdentifier) {
     EXPECT_EQ(empty.error().span.start, 7u);
     EXPECT_EQ(empty.error().span.end, 9u);
 
-    auto grouped = syntax::parse_single_ident(invisible(invisible(tokens("A"))).view(), SpanRange{});
+    auto grouped = syntax::parse_single_ident(with_groups("««A»»").view(), SpanRange{});
     ASSERT_TRUE(grouped);
     EXPECT_EQ(grouped->text, "A");
-    TokenStream extra = concat({invisible(tokens("A")), tokens("B")});
+    TokenStream extra = with_groups("«A» B");
     auto trailing = syntax::parse_single_ident(extra.view(), SpanRange{});
     ASSERT_FALSE(trailing);
     EXPECT_EQ(trailing.error().message, "unexpected token");
+    EXPECT_EQ(token_with_span(extra, trailing.error().span.start), "B");
+    auto empty_group = syntax::parse_single_ident(with_groups("«»").view(), SpanRange{});
+    EXPECT_EQ(empty_group.error().message, "unexpected end of input, expected identifier");
 }
 
 TEST(ParseIdentList, ReadsCommaSeparatedIdentifiers) {
@@ -821,8 +817,9 @@ TEST(ParseSingleLiteral, ReadsOneLiteralWithOptionalSign) {
         SCOPED_TRACE(tc.source);
         EXPECT_EQ(syntax::parse_single_literal(tokens(tc.source).view()), tc.literal);
     }
-    EXPECT_EQ(syntax::parse_single_literal(invisible(invisible(tokens("5"))).view()), "5");
-    EXPECT_EQ(syntax::parse_single_literal(concat({tokens("-"), invisible(tokens("5"))}).view()), "-5");
+    EXPECT_EQ(syntax::parse_single_literal(with_groups("««5»»").view()), "5");
+    EXPECT_EQ(syntax::parse_single_literal(with_groups("-«5»").view()), "-5");
+    EXPECT_EQ(syntax::parse_single_literal(with_groups("«-5»").view()), "-5");
 }
 
 TEST(IntegerLiteralValue, ReadsEveryBaseAndSuffix) {

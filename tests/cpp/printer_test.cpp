@@ -160,9 +160,11 @@ TEST(Printer, GeneratedStreamsPrintTheirJointRuns) {
     tokens.punct(':');
     tokens.punct(':');
     tokens.ident("c");
-    tokens.puncts("'");
+    tokens.punct('\'', Spacing::Joint);
     tokens.ident("d");
-    EXPECT_EQ(to_source(tokens.view()), "a::b: : c 'd");
+    tokens.punct('\'');  // Alone, yet `' e` would not lex
+    tokens.ident("e");
+    EXPECT_EQ(to_source(tokens.view()), "a::b: : c 'd 'e");
 }
 
 TEST(Printer, InvisibleGroupsPrintTheirContents) {
