@@ -211,14 +211,14 @@ void free_answer(TsdOutput* out) noexcept {
 
 }  // namespace lib::boundary
 
-// Both only call noexcept functions, so no exception can leave them.
+// noexcept: an exception must never unwind into the Rust caller.
 extern "C" {
 
-void tsd_expand(std::uint32_t macro, const TsdInput* arguments, const TsdInput* item, TsdOutput* out) {
+void tsd_expand(std::uint32_t macro, const TsdInput* arguments, const TsdInput* item, TsdOutput* out) noexcept {
     if (out != nullptr) lib::boundary::expand_flat(macro, arguments, item, out);
 }
 
-void tsd_free(TsdOutput* out) {
+void tsd_free(TsdOutput* out) noexcept {
     if (out != nullptr) lib::boundary::free_answer(out);
 }
 

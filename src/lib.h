@@ -54,7 +54,7 @@ struct TsdOutput {
 };
 
 // Never throws and never leaves `out` unset.
-void tsd_expand(std::uint32_t macro, const TsdInput* arguments, const TsdInput* item, TsdOutput* out);
-void tsd_free(TsdOutput* out);
+void tsd_expand(std::uint32_t macro, const TsdInput* arguments, const TsdInput* item, TsdOutput* out) noexcept;
+void tsd_free(TsdOutput* out) noexcept;
 
 }
