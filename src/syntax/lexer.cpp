@@ -41,17 +41,20 @@ class Lexer {
 public:
     Lexer(std::string_view source, bool record_positions) : src_(source), record_(record_positions) {}
 
-    Result<LexedSource> run() {
+    Result<LexedSource> run(SourcePos* error_position) {
         if (src_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
         if (record_) index_lines();
         if (valid_utf8()) {
             while (pos_ < src_.size() && step()) {
             }
         }
-        if (error_) return std::move(*error_);
-        if (!open_.empty()) {
-            const Span span = out_[open_.back()].span;
-            return error_at(span, "this file contains an unclosed delimiter");
+        if (!error_ && !open_.empty()) {
+            error_ = error_at(out_[open_.back()].span, "this file contains an unclosed delimiter");
+        }
+        if (error_) {
+            const Span span = error_->span.start;
+            if (error_position && span < positions_.size()) *error_position = positions_[span];
+            return std::move(*error_);
         }
         LexedSource result;
         if (!result.tokens.assign(std::move(out_))) abort_with("lex: produced unbalanced tokens");
@@ -547,8 +550,8 @@ private:
 }  // namespace lexing
 }  // namespace
 
-Result<LexedSource> lex(std::string_view source, bool record_positions) {
-    return lexing::Lexer(source, record_positions).run();
+Result<LexedSource> lex(std::string_view source, bool record_positions, SourcePos* error_position) {
+    return lexing::Lexer(source, record_positions).run(error_position);
 }
 
 }  // namespace syntax

@@ -23,7 +23,8 @@ struct LexedSource {
 // `#[doc = "..."]` attributes as the compiler makes them; other comments are
 // dropped. With `record_positions` each token's span indexes `positions`,
 // otherwise every span is call_site. Lex errors carry a span into positions
-// (or call_site).
-Result<LexedSource> lex(std::string_view source, bool record_positions = false);
+// (or call_site); `error_position`, when given, receives where the error is.
+Result<LexedSource> lex(std::string_view source, bool record_positions = false,
+                        SourcePos* error_position = nullptr);
 
 }  // namespace syntax

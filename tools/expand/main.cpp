@@ -268,9 +268,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        syntax::Result<syntax::LexedSource> lexed = syntax::lex(text, true);
+        syntax::SourcePos at;
+        syntax::Result<syntax::LexedSource> lexed = syntax::lex(text, true, &at);
         if (!lexed) {
-            std::fprintf(stderr, "%s: error: %s\n", path, lexed.error().message.c_str());
+            std::fprintf(stderr, "%s:%u:%u: error: %s\n", path, at.line, at.column, lexed.error().message.c_str());
             return 1;
         }
         expand_tool::Source source{path, std::move(*lexed)};
