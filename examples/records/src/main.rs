@@ -1,9 +1,11 @@
 //! Writes a small table of stations as bytes, validates those bytes with the
-//! derived validators and reads the records back in place; then shows what
-//! happens to bytes that are not a valid record.
+//! derived validators and reads the records back in place; then does the same
+//! for ordinary types whose unaligned companions `#[make_ule]` generates, and
+//! shows what happens to bytes that are not a valid record.
 
 use tessom::ule::{AsULE, CharULE, UleError, VarULE, ULE};
-use tessom_derive::{VarULE, ULE};
+use tessom::Tessom;
+use tessom_derive::{make_ule, VarULE, ULE};
 
 /// A reading as stored: fixed-size, unaligned, every field checked.
 #[derive(Copy, Clone, PartialEq, Eq, Debug, ULE)]
@@ -22,6 +24,28 @@ struct StationULE {
     id: <u16 as AsULE>::ULE,
     altitude_m: <u32 as AsULE>::ULE,
     name: str,
+}
+
+/// What an observation measured; stored as one validated byte.
+#[make_ule(QuantityULE)]
+#[tessom::derive(Debug)]
+#[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+#[repr(u8)]
+enum Quantity {
+    Temperature = 1,
+    Pressure = 2,
+    Wind = 0x10,
+}
+
+/// An ordinary struct; `ObservationULE` is its packed, unaligned form, which
+/// sorts like the struct itself.
+#[make_ule(ObservationULE)]
+#[tessom::derive(Debug, Hash)]
+#[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+struct Observation {
+    station: u16,
+    quantity: Quantity,
+    value: i32,
 }
 
 struct Reading {
@@ -75,12 +99,32 @@ fn main() -> Result<(), UleError> {
         view.as_bytes().len(),
     );
 
+    let observations: Tessom<Observation> = [
+        Observation { station: 2, quantity: Quantity::Wind, value: 14 },
+        Observation { station: 1, quantity: Quantity::Pressure, value: 1_013 },
+        Observation { station: 1, quantity: Quantity::Temperature, value: -3 },
+    ]
+    .into_iter()
+    .collect();
+    let observation_bytes = observations.as_bytes().to_vec();
+    println!("{} observations in {} bytes: {observation_bytes:02x?}", observations.len(), observation_bytes.len());
+    let read_back = Tessom::<Observation>::try_from_bytes(&observation_bytes)?;
+    let mut sorted: Vec<ObservationULE> = read_back.as_ule_slice().to_vec();
+    sorted.sort();
+    for observation in &sorted {
+        println!("  {observation:?}");
+    }
+    println!("  {:?} from byte 0x10, {:?} from byte 3", Quantity::new_from_u8(0x10), Quantity::new_from_u8(3));
+
     let mut corrupted = bytes.clone();
     corrupted[9] = 2; // `calibrated` of the first reading
     report("a truncated reading", ReadingULE::validate_bytes(&bytes[..bytes.len() - 1]));
     report("a reading whose flag is 2", ReadingULE::validate_bytes(&corrupted));
     report("a station name that is not UTF-8", StationULE::validate_bytes(&[1, 0, 0, 0, 0, 0, 0xff]));
     report("a station shorter than its header", StationULE::validate_bytes(&station[..3]));
+    let mut bad_quantity = observation_bytes.clone();
+    bad_quantity[2] = 3; // no Quantity has discriminant 3
+    report("an observation of an unknown quantity", ObservationULE::validate_bytes(&bad_quantity));
     Ok(())
 }
 
