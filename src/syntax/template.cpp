@@ -101,8 +101,9 @@ void parse_sequence(TokenView view, std::vector<Node>& nodes, std::vector<std::s
 struct Slot {
     const Value* value = nullptr;
     // The tokens a hole expands to now: the single value, or the element of
-    // a list that an enclosing repetition is at; null for a list outside.
-    const TokenStream* current = nullptr;
+    // a list that an enclosing repetition is at; unset for a list outside.
+    TokenView current;
+    bool has_current = false;
 };
 
 struct Expansion {
@@ -122,7 +123,7 @@ void expand_repetition(const Node& repetition, Expansion& expansion) {
     std::size_t count = 0;
     for (std::size_t slot : repetition.direct_slots) {
         const Slot& bound = expansion.slots[slot];
-        if (!bound.value->is_list() || bound.current != nullptr) continue;
+        if (!bound.value->is_list() || bound.has_current) continue;
         const std::size_t size = bound.value->list().size();
         if (!iterated.empty() && size != count)
             abort_with("template: a repetition iterates lists of different lengths: " +
@@ -138,10 +139,13 @@ void expand_repetition(const Node& repetition, Expansion& expansion) {
     }
     for (std::size_t i = 0; i < count; ++i) {
         if (i != 0 && repetition.separator) expansion.out.push(*repetition.separator);
-        for (std::size_t slot : iterated) expansion.slots[slot].current = &expansion.slots[slot].value->list()[i];
+        for (std::size_t slot : iterated) {
+            expansion.slots[slot].current = expansion.slots[slot].value->list()[i].view();
+            expansion.slots[slot].has_current = true;
+        }
         expand_nodes(repetition.body, expansion);
     }
-    for (std::size_t slot : iterated) expansion.slots[slot].current = nullptr;
+    for (std::size_t slot : iterated) expansion.slots[slot].has_current = false;
 }
 
 template <class Node>
@@ -152,11 +156,11 @@ void expand_nodes(const std::vector<Node>& nodes, Expansion& expansion) {
                 for (const Token& token : node.tokens) expansion.out.push(token);
                 break;
             case Node::Kind::Hole: {
-                const TokenStream* tokens = expansion.slots[node.slot].current;
-                if (tokens == nullptr)
+                const Slot& slot = expansion.slots[node.slot];
+                if (!slot.has_current)
                     abort_with("template: " + expansion.hole(node.slot) +
                                " is bound to a list but is not inside a repetition `#( ... )*`");
-                expansion.out.append(tokens->view());
+                expansion.out.append(slot.current);
                 break;
             }
             case Node::Kind::Repetition: expand_repetition(node, expansion); break;
@@ -178,7 +182,10 @@ void expand_root(const Node& root, std::span<const Binding> bindings, TokenStrea
         }
         if (found == nullptr) abort_with("template: hole " + expansion.hole(slot) + " has no binding");
         expansion.slots[slot].value = &found->value;
-        if (!found->value.is_list()) expansion.slots[slot].current = &found->value.single();
+        if (!found->value.is_list()) {
+            expansion.slots[slot].current = found->value.single();
+            expansion.slots[slot].has_current = true;
+        }
     }
     expand_nodes(root.body, expansion);
 }

@@ -13,21 +13,47 @@
 
 namespace syntax {
 
-// One interpolated value: a token stream, or a list of them for repetition.
+// One interpolated value: tokens, or a list of token streams for repetition.
+// A value made from a named stream or token only refers to it (bindings live
+// for one expand call, which the named object outlives); a temporary is moved
+// in. Copying every interpolated stream at every level of nesting was most of
+// the cost of an expansion.
 class Value {
 public:
-    Value(TokenStream tokens) : single_(std::move(tokens)) {}
-    Value(const Token& token) { single_.push(token); }
-    Value(std::vector<TokenStream> list) : list_(std::move(list)), is_list_(true) {}
+    Value(const TokenStream& tokens) : view_(tokens.view()) {}
+    Value(TokenStream&& tokens) : owned_(std::move(tokens)), view_(owned_.view()), owns_(true) {}
+    Value(const Token& token) : view_(&token, 1) {}
+    Value(Token&& token) : owns_(true) {
+        owned_.push(token);
+        view_ = owned_.view();
+    }
+    Value(const std::vector<TokenStream>& list) : list_(&list), is_list_(true) {}
+    Value(std::vector<TokenStream>&& list)
+        : owned_list_(std::move(list)), list_(&owned_list_), is_list_(true), owns_(true) {}
+    Value(const Value& other)
+        : owned_(other.owned_), view_(other.view_), owned_list_(other.owned_list_), list_(other.list_),
+          is_list_(other.is_list_), owns_(other.owns_) {
+        repoint();
+    }
+    Value& operator=(const Value&) = delete;
 
     bool is_list() const { return is_list_; }
-    const TokenStream& single() const { return single_; }
-    const std::vector<TokenStream>& list() const { return list_; }
+    TokenView single() const { return view_; }
+    const std::vector<TokenStream>& list() const { return *list_; }
 
 private:
-    TokenStream single_;
-    std::vector<TokenStream> list_;
+    void repoint() {
+        if (!owns_) return;
+        view_ = owned_.view();
+        if (is_list_) list_ = &owned_list_;
+    }
+
+    TokenStream owned_;
+    TokenView view_;
+    std::vector<TokenStream> owned_list_;
+    const std::vector<TokenStream>* list_ = nullptr;
     bool is_list_ = false;
+    bool owns_ = false;
 };
 
 struct Binding {
