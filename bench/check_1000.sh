@@ -46,7 +46,9 @@ import subprocess, sys
 src, dst, tool = sys.argv[1:4]
 text = open(src).read()
 out = subprocess.run([tool, src], check=True, capture_output=True, text=True).stdout
-body = text.replace("use tessom_derive::ULE;\n", "").replace("#[derive(Copy, Clone, ULE)]", "#[derive(Copy, Clone)]")
+# Written out, the emitted empty statements draw a lint that macro output
+# does not; silence it so both sides print nothing.
+body = "#![allow(redundant_semicolons)]\n" + text.replace("use tessom_derive::ULE;\n", "").replace("#[derive(Copy, Clone, ULE)]", "#[derive(Copy, Clone)]")
 with open(dst, "w") as f:
     f.write(body + "\n" + out)
 PY
