@@ -125,7 +125,10 @@ syntax::TokenStream make_ule_struct_impl(const syntax::Token& name, const syntax
     }
 
     syntax::TokenStream companion = struct_detail::companion_struct(name, ule_name, input.vis, struct_data);
-    syntax::Result<syntax::Item> ule_struct = syntax::parse_item(companion.view());
+    // Each field type is wrapped in `<T as AsULE>::ULE`, one level deeper
+    // than the user wrote it: a type right at the nesting limit, accepted in
+    // the user's item, must still parse here.
+    syntax::Result<syntax::Item> ule_struct = syntax::parse_item(companion.view(), syntax::max_nesting_depth + 1);
     if (!ule_struct) syntax::abort_with("#[make_ule] generated a companion struct that does not parse");
     syntax::TokenStream derived = ule::derive_impl(ule_struct.value());
 

@@ -74,6 +74,7 @@ inline void add_fields(Tokens& out, const Fields& fields) {
 
 inline void add_variant(Tokens& out, const Variant& variant) {
     add_attrs(out, variant.attrs);
+    add(out, variant.vis.tokens.view());
     out.push_back(variant.ident);
     add_fields(out, variant.fields);
     if (variant.discriminant) {
@@ -154,7 +155,8 @@ TokenStream Fields::to_tokens() const {
 }
 
 SpanRange Variant::span() const {
-    Span start = attrs.empty() ? ident.span : ast_detail::first_span(attrs.front().tokens, ident.span);
+    Span start = ast_detail::first_span(vis.tokens, ident.span);
+    if (!attrs.empty()) start = ast_detail::first_span(attrs.front().tokens, start);
     Span end = ident.span;
     if (discriminant && !discriminant->empty()) {
         end = ast_detail::last_span(*discriminant, end);

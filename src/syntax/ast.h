@@ -150,6 +150,9 @@ struct Fields {
 
 struct Variant {
     std::vector<Attribute> attrs;
+    // The compiler's parser accepts one (an empty `$vis` often stands here)
+    // and rejects a non-empty one only after expansion, so a macro sees it.
+    Visibility vis;
     Token ident;
     Fields fields;                       // Unit when the variant has none
     std::optional<Token> eq;

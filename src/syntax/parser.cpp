@@ -19,13 +19,16 @@
 namespace syntax::parser_detail {
 
 // Strict and reserved keywords: never an identifier, only `r#` makes them one.
+// `async`, `await`, `dyn`, `try` and `gen` are missing on purpose: they became
+// keywords in a later edition, the tokens do not say which edition wrote
+// them, and older crates use them as names (`gen: Gen`, `struct dyn;`).
 constexpr std::string_view keywords[] = {
-    "as",     "async",   "await",  "break",    "const",  "continue", "crate",  "dyn",    "else",
-    "enum",   "extern",  "false",  "fn",       "for",    "if",       "impl",   "in",     "let",
-    "loop",   "match",   "mod",    "move",     "mut",    "pub",      "ref",    "return", "self",
-    "Self",   "static",  "struct", "super",    "trait",  "true",     "type",   "unsafe", "use",
-    "where",  "while",   "abstract", "become", "box",    "do",       "final",  "macro",  "override",
-    "priv",   "typeof",  "unsized", "virtual", "yield",  "try",      "gen",
+    "as",     "break",   "const",  "continue", "crate",  "else",     "enum",   "extern", "false",
+    "fn",     "for",     "if",     "impl",     "in",     "let",      "loop",   "match",  "mod",
+    "move",   "mut",     "pub",    "ref",      "return", "self",     "Self",   "static", "struct",
+    "super",  "trait",   "true",   "type",     "unsafe", "use",      "where",  "while",  "abstract",
+    "become", "box",     "do",     "final",    "macro",  "override", "priv",   "typeof", "unsized",
+    "virtual", "yield",
 };
 
 inline bool is_keyword(std::string_view text) {
@@ -62,7 +65,7 @@ struct Cursor {
 
 class Parser {
 public:
-    explicit Parser(TokenView tokens) : t_(tokens) {}
+    explicit Parser(TokenView tokens, int max_depth = max_nesting_depth) : t_(tokens), max_depth_(max_depth) {}
 
     Cursor top() const { return Cursor{0, t_.size(), t_.empty() ? call_site : t_.back().span}; }
     Error take_error() { return std::move(*error_); }
@@ -173,7 +176,7 @@ private:
     class Nested {
     public:
         Nested(Parser& parser, Span at) : parser_(parser) {
-            ok_ = ++parser_.depth_ <= max_nesting_depth || parser_.fail(at, "nesting too deep");
+            ok_ = ++parser_.depth_ <= parser_.max_depth_ || parser_.fail(at, "nesting too deep");
         }
         ~Nested() { --parser_.depth_; }
         Nested(const Nested&) = delete;
@@ -1101,7 +1104,8 @@ private:
         Cursor body = enter(c);
         while (body.pos < body.end) {
             Variant variant;
-            if (!attributes(body, variant.attrs) || !name(body, variant.ident)) return false;
+            if (!attributes(body, variant.attrs) || !visibility(body, variant.vis) || !name(body, variant.ident))
+                return false;
             if (open_at(body, body.pos, Delimiter::Brace)) {
                 if (!named_fields(body, variant.fields)) return false;
             } else if (open_at(body, body.pos, Delimiter::Parenthesis)) {
@@ -1143,6 +1147,7 @@ private:
 
     TokenView t_;
     std::optional<Error> error_;
+    int max_depth_;
     int depth_ = 0;
 };
 
@@ -1174,8 +1179,8 @@ inline int digit_value(char ch) {
 
 namespace syntax {
 
-Result<Item> parse_item(TokenView tokens) {
-    parser_detail::Parser parser(tokens);
+Result<Item> parse_item(TokenView tokens, int max_depth) {
+    parser_detail::Parser parser(tokens, max_depth);
     parser_detail::Cursor c = parser.top();
     Item item;
     if (!parser.check_balanced() || !parser.item(c, item) || !parser.finish(c)) return parser.take_error();

@@ -9,8 +9,10 @@ namespace syntax {
 // refused with a compile error instead of exhausting the compiler's stack.
 inline constexpr int max_nesting_depth = 128;
 
-// The whole input must be one struct, enum or union.
-Result<Item> parse_item(TokenView tokens);
+// The whole input must be one struct, enum or union. A larger `max_depth`
+// is for items the library builds around user types, which nest deeper than
+// the user wrote them.
+Result<Item> parse_item(TokenView tokens, int max_depth = max_nesting_depth);
 // Exactly one identifier and nothing after it.
 Result<Token> parse_single_ident(TokenView tokens, SpanRange empty_span);
 // A whole type, nothing after it.

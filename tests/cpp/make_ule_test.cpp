@@ -8,6 +8,7 @@
 
 #include "make_ule/make_ule.h"
 #include "support/test_support.h"
+#include "syntax/parser.h"
 #include "syntax/token.h"
 
 namespace {
@@ -213,6 +214,21 @@ TEST(MakeUleStruct, TupleFieldsUsePositionsAndASemicolon) {
     EXPECT_TRUE(contains(two,
                          "Self(<u8 as tessom::ule::AsULE>::from_unaligned(unaligned.0), "
                          "<char as tessom::ule::AsULE>::from_unaligned(unaligned.1))"));
+}
+
+// The companion wraps each field type one level deeper than the user wrote
+// it; a type right at the parser's nesting limit still gets its companion
+// (it once aborted the macro), one level more is the user's parse error.
+TEST(MakeUleStruct, FieldTypeAtTheNestingLimit) {
+    const std::string at_limit(syntax::max_nesting_depth - 1, '&');
+    syntax::TokenStream output = expand("struct Foo { a: " + at_limit + "u8 }");
+    EXPECT_EQ(test_support::error_message(output), "");
+    EXPECT_TRUE(contains(output, "struct FooULE { a: <" + at_limit + "u8 as tessom::ule::AsULE>::ULE }"));
+    EXPECT_TRUE(contains(output, "unsafe impl tessom::ule::ULE for FooULE"));
+
+    auto too_deep = syntax::parse_item(test_support::tokens("struct Foo { a: &" + at_limit + "u8 }").view());
+    ASSERT_FALSE(too_deep);
+    EXPECT_EQ(too_deep.error().message, "nesting too deep");
 }
 
 const char* const enum_ule_type = R"(

@@ -121,6 +121,10 @@ const std::vector<std::string> grammar_items = {
     R"(enum E<T> where T: Copy { A = 1, B(u8, T) = 2 + 3, C { x: u8 } = foo::<u8, u16>(), #[doc = "d"] D, E = { 1 }, })",
     R"(#[repr(u8)] enum Empty {})",
     R"(pub union U<T: Copy> where T: Clone { a: u32, pub b: f32 })",
+    // Names that only later editions reserve; visibility on variants, which
+    // the compiler rejects only after expansion.
+    R"(struct dyn<gen> { gen: gen::Gen, async: u8, await: u8, try: fn(try: u8), r#gen: u8 })",
+    R"(enum V { pub A, pub(crate) B(u8) = 1, #[a] pub(in self::m) C {} })",
     R"(struct Types<'a, T> {
         a: <T as Trait>::Assoc, b: <T>::X, c: ::std::vec::Vec<u8>, d: Vec::<u8>, e: Foo<'a, T, 3, -1, { N + 1 }, M>,
         f: Iter<Item = T>, g: Iter<Item: Bound + 'a>, h: Gat<Item<'a> = T>, i: Box<dyn Fn(A, B) -> C + Send>,
@@ -345,7 +349,7 @@ TEST(ParseItem, ReadsEnumVariants) {
 TEST(ParseItem, NodeSpansRunFromFirstRemainingAttribute) {
     TokenStream input = tokens(
         "#[a] #[b] pub struct S { #[c] pub x: u8, y: Vec<u8>, #[d] z: () }\n"
-        "enum E { #[e] A = 1 + 2, B(u8), C }\n"
+        "enum E { #[e] A = 1 + 2, B(u8), pub C }\n"
         "struct T(u8);");
     // Parse each item from its own slice of the shared token stream, so
     // spans stay distinct.
@@ -377,7 +381,7 @@ TEST(ParseItem, NodeSpansRunFromFirstRemainingAttribute) {
     EXPECT_EQ(text(e.variants[0].span()), "#..2");
     EXPECT_EQ(text(e.variants[0].discriminant_span()), "1..2");
     EXPECT_EQ(text(e.variants[1].span()), "B..)");
-    EXPECT_EQ(text(e.variants[2].span()), "C..C");
+    EXPECT_EQ(text(e.variants[2].span()), "pub..C");
     e.variants[0].attrs.clear();
     EXPECT_EQ(text(e.variants[0].span()), "A..2");
 
@@ -553,6 +557,7 @@ TEST(ParseItem, LooksThroughInvisibleGroups) {
         "struct S(A<«3», «u8»>);",                // $expr and $ty arguments
         "struct S(««&'a u8»»);",                  // nested fragments
         "struct S<T = «u8», const N: u8 = «3»>;", // defaults
+        "enum E { «» A, «pub» B(u8) }",           // $vis on variants
     };
     for (const char* source : cases) {
         SCOPED_TRACE(source);
@@ -623,7 +628,7 @@ TEST(ParseItem, ReportsErrorsAtTheOffendingToken) {
         {"enum E { A = }", "unexpected end of input, expected expression", "}", "}"},
         {"enum E { A = , B }", "expected expression, found `,`", ",", ","},
         {"enum E { A B }", "expected `,`", "B", "B"},
-        {"enum E { pub A }", "expected identifier, found keyword `pub`", "pub", "pub"},
+        {"enum E { pub }", "unexpected end of input, expected identifier", "}", "}"},
         {"enum E;", "expected `where` or `{`", ";", ";"},
         {"enum E where {}", "", "", ""},
         {"union U(u8);", "expected `where` or `{`", "(", ")"},

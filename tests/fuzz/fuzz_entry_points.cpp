@@ -3,8 +3,17 @@
 // lexer (split into arguments and item at the first 0xFF byte), or raw token
 // records decoded straight from the bytes, which reach shapes the lexer never
 // makes (odd spacing, invisible groups, stray closers).
+//
+// Besides memory errors, the answer itself is checked the way the Rust side
+// rebuilds it: for tokens the compiler could have sent, every answer must be
+// tokens (never an abort, which the user sees as a panic inside their
+// compiler), balanced, made of tokens the Rust side accepts, and spanned by
+// input spans or the call site. Malformed records may abort, but never with
+// a stray C++ exception.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -40,7 +49,8 @@ Encoded decode_records(const std::uint8_t* data, std::size_t size) {
         "struct", "enum", "union", "pub", "crate", "in", "where", "Foo", "u8", "r#type", "repr", "C", "packed",
         "transparent", "tessom", "derive", "skip_derive", "format", "varule", "Debug", "Hash", "Ord", "doc",
         "0", "1u8", "0x10", "256", "\"s\"", "'c'", "1.0", ":", ",", "<", ">", "=", "#", "!", "'", ";", "&", "-",
-        "*", "+", "?", "(", "a", "str", "dyn", "impl", "fn", "for", "mut", "const", "_", "Self"};
+        "*", "+", "?", "(", "a", "str", "dyn", "impl", "fn", "for", "mut", "const", "_", "Self",
+        "make_ule", "TessomMapKV", "Serialize", "as", "u16", "255", "-1", "0b1_0", "r#self", "'static", "1e3"};
     constexpr std::size_t pool_size = sizeof pool / sizeof pool[0];
     Encoded out;
     for (std::size_t i = 0; i + 4 <= size; i += 4) {
@@ -60,15 +70,121 @@ Encoded decode_records(const std::uint8_t* data, std::size_t size) {
     return out;
 }
 
-void run_all(const TsdInput& arguments, const TsdInput& item) {
-    for (std::uint32_t macro = 0; macro < 5; ++macro) {
-        TsdOutput out;
-        tsd_expand(macro, &arguments, &item, &out);
-        // Touch the answer the way the Rust side does.
+// --- what the Rust side accepts when it rebuilds tokens ---
+
+constexpr std::string_view punct_chars = "=<>!~+-*/%^&|@.,;:#$?'";
+
+bool ascii_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool ascii_ident_continue(char c) { return ascii_ident_start(c) || (c >= '0' && c <= '9'); }
+
+// Non-ASCII characters pass: the Rust side asks Unicode, which the core
+// (and this check) take on trust from the compiler.
+bool well_formed_ident(std::string_view text) {
+    const bool raw = text.starts_with("r#");
+    std::string_view name = raw ? text.substr(2) : text;
+    if (name.empty()) return false;
+    if (raw && (name == "_" || name == "crate" || name == "self" || name == "Self" || name == "super")) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (static_cast<unsigned char>(c) >= 0x80) continue;
+        if (!(i == 0 ? ascii_ident_start(c) : ascii_ident_continue(c))) return false;
+    }
+    return true;
+}
+
+// One literal, optionally negated, as the Rust side's literal parser takes it.
+bool well_formed_literal(std::string_view text) {
+    auto lexed = syntax::lex(text);
+    if (!lexed) return false;
+    syntax::TokenView tokens = lexed->tokens.view();
+    if (tokens.size() == 2 && tokens[0].is_punct('-')) tokens = tokens.subspan(1);
+    return tokens.size() == 1 && tokens[0].is_literal();
+}
+
+bool well_formed_token(const TsdToken& record, std::string_view text) {
+    switch (record.kind) {
+        case 0: return well_formed_ident(text);
+        case 1: return text.size() == 1 && punct_chars.find(text[0]) != std::string_view::npos && record.aux <= 1;
+        case 2: return well_formed_literal(text);
+        case 3:
+        case 4: return text.empty() && record.aux <= 3;
+        default: return false;
+    }
+}
+
+// Every record well formed and the groups balanced: what the compiler sends.
+bool well_formed(const TsdToken* tokens, std::size_t len, const char* text, std::size_t text_len) {
+    std::vector<std::uint8_t> open;
+    for (std::size_t i = 0; i < len; ++i) {
+        const TsdToken& record = tokens[i];
+        if (record.text_offset > text_len || record.text_len > text_len - record.text_offset) return false;
+        if (!well_formed_token(record, std::string_view(text + record.text_offset, record.text_len))) return false;
+        if (record.kind == 3) open.push_back(record.aux);
+        if (record.kind == 4) {
+            if (open.empty() || open.back() != record.aux) return false;
+            open.pop_back();
+        }
+    }
+    return open.empty();
+}
+
+bool well_formed(const Encoded& encoded) {
+    return well_formed(encoded.tokens.data(), encoded.tokens.size(), encoded.text.data(), encoded.text.size());
+}
+
+[[noreturn]] void finding(const char* what, std::string_view detail) {
+    std::fprintf(stderr, "fuzz finding: %s: %.*s\n", what, static_cast<int>(detail.size()), detail.data());
+    __builtin_trap();
+}
+
+struct Checks {
+    // The input is what a compiler could send: the answer must be good tokens.
+    bool input_well_formed = false;
+    std::vector<std::uint32_t> input_spans;  // sorted
+};
+
+std::vector<std::uint32_t> spans_of(const Encoded& a, const Encoded& b) {
+    std::vector<std::uint32_t> spans;
+    for (const TsdToken& t : a.tokens) spans.push_back(t.span);
+    for (const TsdToken& t : b.tokens) spans.push_back(t.span);
+    std::sort(spans.begin(), spans.end());
+    spans.erase(std::unique(spans.begin(), spans.end()), spans.end());
+    return spans;
+}
+
+void check_answer(std::uint32_t macro, const TsdOutput& out, const Checks& checks) {
+    const std::string_view text(out.text == nullptr ? "" : out.text, out.text_len);
+    if (out.status == TSD_STATUS_ABORT) {
+        if (text.find("unexpected exception") != std::string_view::npos) finding("a C++ exception escaped", text);
+        if (checks.input_well_formed && macro <= 3) finding("abort on well-formed input", text);
+        return;
+    }
+    if (out.status != TSD_STATUS_TOKENS) finding("unknown status", {});
+    for (std::size_t i = 0; i < out.len; ++i) {
+        const TsdToken& t = out.tokens[i];
+        if (static_cast<std::size_t>(t.text_offset) + t.text_len > out.text_len) finding("text out of bounds", {});
+        if (t.span != 0xFFFFFFFFu &&
+            !std::binary_search(checks.input_spans.begin(), checks.input_spans.end(), t.span))
+            finding("a span handle that no input token has", std::to_string(t.span));
+    }
+    if (checks.input_well_formed && !well_formed(out.tokens, out.len, out.text, out.text_len)) {
         for (std::size_t i = 0; i < out.len; ++i) {
             const TsdToken& t = out.tokens[i];
-            if (static_cast<std::size_t>(t.text_offset) + t.text_len > out.text_len) __builtin_trap();
+            if (!well_formed_token(t, text.substr(t.text_offset, t.text_len)))
+                finding("malformed token in the answer", text.substr(t.text_offset, t.text_len));
         }
+        finding("unbalanced answer", {});
+    }
+}
+
+void run_all(const Encoded& arguments, const Encoded& item, bool input_well_formed) {
+    const Checks checks{input_well_formed, spans_of(arguments, item)};
+    const TsdInput a = arguments.input();
+    const TsdInput b = item.input();
+    for (std::uint32_t macro = 0; macro < 5; ++macro) {
+        TsdOutput out;
+        tsd_expand(macro, &a, &b, &out);
+        check_answer(macro, out, checks);
         tsd_free(&out);
     }
 }
@@ -90,16 +206,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!lexed_args || !lexed_item) return 0;
             fuzz_detail::Encoded a = fuzz_detail::encode(lexed_args->tokens);
             fuzz_detail::Encoded b = fuzz_detail::encode(lexed_item->tokens);
-            fuzz_detail::run_all(a.input(), b.input());
-        } catch (const syntax::Abort&) {
-            // The lexer never aborts on user text; an abort here is a bug.
-            __builtin_trap();
+            // The lexer accepts some identifiers that the Rust side would
+            // not rebuild (the compiler never sends them); judge by tokens.
+            fuzz_detail::run_all(a, b, fuzz_detail::well_formed(a) && fuzz_detail::well_formed(b));
+        } catch (const syntax::Abort& abort) {
+            fuzz_detail::finding("the lexer aborted on user text", abort.message);
         }
     } else {
         std::size_t half = (rest_size / 8) * 4;
         fuzz_detail::Encoded a = fuzz_detail::decode_records(rest, half);
         fuzz_detail::Encoded b = fuzz_detail::decode_records(rest + half, rest_size - half);
-        fuzz_detail::run_all(a.input(), b.input());
+        fuzz_detail::run_all(a, b, fuzz_detail::well_formed(a) && fuzz_detail::well_formed(b));
     }
     return 0;
 }
