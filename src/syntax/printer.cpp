@@ -64,7 +64,7 @@ bool must_join(const Token& a, const Token& b) {
 bool is_keyword(const Token& token) {
     static constexpr std::string_view keywords[] = {"if", "while", "match", "in", "return", "for", "as",
                                                     "let", "else", "mut", "move", "where", "impl", "dyn",
-                                                    "unsafe", "ref", "break", "yield", "await", "const"};
+                                                    "unsafe", "ref", "break", "yield", "await", "const", "pub"};
     for (std::string_view keyword : keywords)
         if (token.text == keyword) return true;
     return false;
@@ -87,11 +87,13 @@ bool wants_space(const Token& a, const Token& b, const Context& context) {
     if (a.is_open() || b.is_close()) return false;
     if (b.is_punct(',') || b.is_punct(';') || b.is_punct('.') || b.is_punct('?')) return false;
     if (a.is_punct('.') || a.is_punct('#') || a.is_punct('\'') || context.a_is_prefix_operator) return false;
+    // `if <T as X>::f()`, `pub <u8 as Y>::Z`, but `impl<T>` and `for<'a>`.
+    if (context.b_opens_generics && a.is_ident() && is_keyword(a)) return !(a.is_ident("impl") || a.is_ident("for"));
     if (context.a_ends_path_sep || context.b_opens_generics || context.b_closes_generics) return false;
     if (context.a_opened_generics) return false;
     if (b.is_punct(':')) return !(a.is_ident() || a.is_close() || a.is_punct('>') || a.is_literal());
     if (b.is_open(Delimiter::Parenthesis) || b.is_open(Delimiter::Bracket)) {
-        if (a.is_ident()) return is_keyword(a);
+        if (a.is_ident()) return is_keyword(a) && !a.is_ident("pub");  // `pub(crate)`
         if (a.is_close() || a.is_punct('>') || a.is_punct('!')) return false;
     }
     if (b.is_punct('!') && a.is_ident() && context.after_b != nullptr && context.after_b->is_open()) return false;
