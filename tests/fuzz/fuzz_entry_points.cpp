@@ -1,8 +1,12 @@
 // Feeds arbitrary input to the four entry points through the C boundary the
-// Rust side uses. The first byte picks the form: source text through the
-// lexer (split into arguments and item at the first 0xFF byte), or raw token
-// records decoded straight from the bytes, which reach shapes the lexer never
-// makes (odd spacing, invisible groups, stray closers).
+// Rust side uses. The first byte picks the form:
+// - odd: source text through the lexer, split into arguments and item at the
+//   first 0xFF byte; the bytes 0x01 and 0x02 open and close an invisible
+//   group, as macro_rules wraps a `$ty` or `$vis` fragment;
+// - even: raw token records decoded straight from the bytes, which reach
+//   shapes the lexer never makes (odd spacing, stray closers, bad records).
+//   Bits 1-3 of the first byte count the records that form the arguments;
+//   the rest are the item.
 //
 // Besides memory errors, the answer itself is checked the way the Rust side
 // rebuilds it: for tokens the compiler could have sent, every answer must be
@@ -15,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +35,35 @@ struct Encoded {
 
     TsdInput input() const { return TsdInput{tokens.data(), tokens.size(), text.data(), text.size()}; }
 };
+
+// Source text with 0x01/0x02 marking invisible groups, or nothing when it
+// does not lex or the marks do not nest with the other delimiters.
+std::optional<syntax::TokenStream> lex_with_groups(std::string_view source) {
+    constexpr std::string_view open_mark = "__fuzz_open", close_mark = "__fuzz_close";
+    std::string marked;
+    for (char c : source) {
+        if (c == '\x01' || c == '\x02') {
+            marked += ' ';
+            marked += c == '\x01' ? open_mark : close_mark;
+            marked += ' ';
+        } else {
+            marked += c;
+        }
+    }
+    auto lexed = syntax::lex(marked, true);
+    if (!lexed) return std::nullopt;
+    std::vector<syntax::Token> tokens = lexed->tokens.tokens();
+    for (syntax::Token& t : tokens) {
+        if (t.is_ident(open_mark) || t.is_ident(close_mark)) {
+            t.kind = t.text == open_mark ? syntax::TokenKind::Open : syntax::TokenKind::Close;
+            t.aux = static_cast<std::uint8_t>(syntax::Delimiter::None);
+            t.text.clear();
+        }
+    }
+    syntax::TokenStream stream;
+    if (!stream.assign(std::move(tokens))) return std::nullopt;
+    return stream;
+}
 
 Encoded encode(const syntax::TokenStream& stream) {
     Encoded out;
@@ -201,11 +235,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string_view args = split == std::string_view::npos ? std::string_view{} : text.substr(0, split);
         std::string_view item = split == std::string_view::npos ? text : text.substr(split + 1);
         try {
-            auto lexed_args = syntax::lex(args, true);
-            auto lexed_item = syntax::lex(item, true);
+            auto lexed_args = fuzz_detail::lex_with_groups(args);
+            auto lexed_item = fuzz_detail::lex_with_groups(item);
             if (!lexed_args || !lexed_item) return 0;
-            fuzz_detail::Encoded a = fuzz_detail::encode(lexed_args->tokens);
-            fuzz_detail::Encoded b = fuzz_detail::encode(lexed_item->tokens);
+            fuzz_detail::Encoded a = fuzz_detail::encode(*lexed_args);
+            fuzz_detail::Encoded b = fuzz_detail::encode(*lexed_item);
             // The lexer accepts some identifiers that the Rust side would
             // not rebuild (the compiler never sends them); judge by tokens.
             fuzz_detail::run_all(a, b, fuzz_detail::well_formed(a) && fuzz_detail::well_formed(b));
@@ -213,9 +247,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz_detail::finding("the lexer aborted on user text", abort.message);
         }
     } else {
-        std::size_t half = (rest_size / 8) * 4;
-        fuzz_detail::Encoded a = fuzz_detail::decode_records(rest, half);
-        fuzz_detail::Encoded b = fuzz_detail::decode_records(rest + half, rest_size - half);
+        // A fixed count keeps the item's records in place when a mutation
+        // changes the length of the input.
+        std::size_t argument_bytes = std::min<std::size_t>(((data[0] >> 1) & 7) * 4, rest_size);
+        fuzz_detail::Encoded a = fuzz_detail::decode_records(rest, argument_bytes);
+        fuzz_detail::Encoded b = fuzz_detail::decode_records(rest + argument_bytes, rest_size - argument_bytes);
         fuzz_detail::run_all(a, b, fuzz_detail::well_formed(a) && fuzz_detail::well_formed(b));
     }
     return 0;
