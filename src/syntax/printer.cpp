@@ -175,9 +175,21 @@ private:
         // generics, which only costs a space.
         const bool comparison = next != nullptr && (next->is_literal() || (token.joint() && (next->is_punct('=') ||
                                                                                           next->is_punct('<'))));
-        context.b_opens_generics = token.is_punct('<') && !comparison && !a.is_literal() && !a.is_close();
+        context.b_opens_generics =
+            token.is_punct('<') && ((!comparison && !a.is_literal() && !a.is_close()) || names_a_type(a));
         context.b_closes_generics = token.is_punct('>') && angle_depth_ > 0 && !arrow_head(a);
         return context;
+    }
+
+    // CamelCase names types, so `RawBytesULE<4>` is generics even though a
+    // literal follows; constants are written in capitals.
+    static bool names_a_type(const Token& a) {
+        if (!a.is_ident()) return false;
+        std::string_view name = a.ident_name();
+        if (name.empty() || name[0] < 'A' || name[0] > 'Z') return false;
+        for (char c : name)
+            if (c >= 'a' && c <= 'z') return true;
+        return false;
     }
 
     static bool arrow_head(const Token& a) { return a.joint() && (a.is_punct('-') || a.is_punct('=')); }
