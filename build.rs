@@ -36,19 +36,22 @@ fn main() {
     // project's own CMake build is where warnings are errors.
     build.warnings(false).extra_warnings(false);
     // The macros run while users build in debug, so the core is optimised
-    // even then. Measured on g++ 12, clean `cargo build -j 2` of this crate
-    // (the C++ unit is about 80% of it), and `cargo check` of a crate with
-    // 1000 derive(ULE) structs:
-    //   -O0: build 6.1 s, check 2.8 s
-    //   -O1: build 6.8 s, check 2.0 s
-    //   -O2: build 8.9 s, check 2.3 s
-    // -O1 costs 0.7 s once and saves about 0.8 ms per expansion in every
-    // build of the user's crate; -O2 buys nothing more. Cargo builds macros
-    // at opt-level 0 unless told otherwise, so that is only raised, never
-    // lowered. Debug info would add about 3 s, and nobody steps through the
-    // core from a Rust debugger.
-    let opt_level = env::var("OPT_LEVEL").ok().and_then(|level| level.parse::<u32>().ok());
-    build.opt_level(opt_level.map_or(1, |level| level.max(1))).debug(false);
+    // even then, but for compile time first: `-Og` compiles as fast as
+    // `-O0` and runs the expansions about seven times faster; `-O1` runs
+    // them twice as fast again but costs about 1.5 s more per clean build.
+    // Measured on g++ 12 with the unity units below, for the clean
+    // `cargo build -j 2` of this crate and the expansion of 1000
+    // derive(ULE) structs: -O0 3.6 s / 0.88 s, -Og 3.6 s / 0.12 s,
+    // -O1 5.2 s / 0.06 s (compile / expand). A profile that asks for more
+    // (OPT_LEVEL 2 or 3) gets it. MSVC has no `-Og`; it gets /O1. Debug
+    // info would add about 3 s, and nobody steps through the core from a
+    // Rust debugger.
+    match env::var("OPT_LEVEL").ok().and_then(|level| level.parse::<u32>().ok()) {
+        Some(level) if level >= 2 => build.opt_level(level),
+        _ if msvc => build.opt_level(1),
+        _ => build.opt_level_str("g"),
+    };
+    build.debug(false);
 
     // Header parsing is a fixed cost per translation unit, so the core is
     // compiled as few units as there are jobs to run them: one unit per job
