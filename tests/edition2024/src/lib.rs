@@ -1,9 +1,10 @@
-//! Both derives in an edition 2024 crate that denies every warning: the
-//! emitted code must build cleanly under that edition's stricter lints.
+//! The derives and `#[make_ule]` in an edition 2024 crate that denies every
+//! warning: the emitted code must build cleanly under that edition's
+//! stricter lints.
 #![deny(warnings)]
 
 use tessom::ule::{AsULE, CharULE, UleError, VarULE};
-use tessom_derive::{ULE, VarULE};
+use tessom_derive::{ULE, VarULE, make_ule};
 
 #[derive(Copy, Clone, Debug, PartialEq, Eq, ULE)]
 #[repr(C, packed)]
@@ -28,6 +29,26 @@ pub struct Run {
 #[repr(transparent)]
 pub struct Widths(pub [<u16 as AsULE>::ULE]);
 
+/// A style, kept as one validated byte.
+#[make_ule(StyleULE)]
+#[tessom::derive(Debug, Hash)]
+#[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord, Hash)]
+#[repr(u8)]
+pub enum Style {
+    Plain = 0,
+    Italic = 2,
+}
+
+/// A styled glyph; its companion sorts like it.
+#[make_ule(StyledULE)]
+#[tessom::derive(Debug, Hash)]
+#[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord, Hash)]
+pub struct Styled {
+    pub code: char,
+    pub style: Style,
+    pub size: u16,
+}
+
 /// Reads a run, refusing anything the derives refuse.
 pub fn parse_run(bytes: &[u8]) -> Result<(&Glyph, &str), UleError> {
     let run = Run::parse_bytes(bytes)?;
@@ -47,6 +68,9 @@ mod tests {
         assert_eq!(u16::from_unaligned(glyph.width), 8);
         assert_eq!(text, "tail");
         assert_eq!(parse_run(&bytes[..5]), Err(UleError::parse::<Run>()));
+        let styled = Styled { code: 'x', style: Style::Italic, size: 12 };
+        assert_eq!(Styled::from_unaligned(styled.to_unaligned()), styled);
+        assert_eq!(Style::new_from_u8(1), None);
 
         assert_eq!(Widths::parse_bytes(&[1, 0, 2]).err(), Some(UleError::length::<<u16 as AsULE>::ULE>(3)));
         assert_eq!(Weight::validate_bytes(&[0; 8]), Ok(()));
