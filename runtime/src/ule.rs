@@ -197,21 +197,37 @@ pub unsafe trait VarULE: 'static {
 ///
 /// `bytes` must be accepted by `T::validate_bytes`.
 pub(crate) unsafe fn box_from_bytes<T: VarULE + ?Sized>(bytes: Box<[u8]>) -> Box<T> {
-    let raw = Box::into_raw(bytes);
-    // SAFETY: `raw` is a live allocation of valid bytes (caller). The
-    // reference is used only to obtain a pointer that carries `T`'s metadata;
-    // by contract 4 that pointer has `raw`'s address and size, and by
-    // contract 1 alignment 1, so the layout `Box<T>` deallocates with is the
-    // layout `Box<[u8]>` allocated with. Ownership passes to the new box.
-    // (Attaching the metadata to `raw` itself would keep the pointer's
-    // provenance exact, but that needs the unstable pointer-metadata API.
-    // The containers of this crate own plain byte boxes instead, so only
-    // `to_boxed` and `encode_varule_to_box` come through here.)
-    unsafe {
-        let view: *const T = T::from_bytes_unchecked(&*raw);
-        debug_assert_eq!(view.cast::<u8>(), raw.cast::<u8>().cast_const());
-        Box::from_raw(view.cast_mut())
+    // A pointer to `T` is its address, followed by the metadata when `T` is
+    // unsized.
+    const {
+        let word = core::mem::size_of::<*mut u8>();
+        let size = core::mem::size_of::<*mut T>();
+        assert!(size == word || size == 2 * word);
     }
+    let raw = Box::into_raw(bytes);
+    // SAFETY: `raw` is a live allocation of bytes valid for `T` (caller).
+    // The reference only lives for this call.
+    let view: *const T = unsafe { T::from_bytes_unchecked(&*raw) };
+    // `view` carries `T`'s metadata but was derived from a shared borrow, so
+    // it may only read: a box made from it could not free the allocation.
+    // The box needs `raw`'s own provenance. With no stable way to attach
+    // metadata to a pointer, the address word of `view` is overwritten with
+    // `raw`, which by contract 4 holds the same address.
+    let mut fat = view.cast_mut();
+    let address = core::ptr::addr_of_mut!(fat).cast::<*mut u8>();
+    // SAFETY: `fat` is at least one pointer wide (checked above) and starts
+    // with its address: the compiler lays a wide pointer out as address, then
+    // metadata, which `derive(VarULE)`'s code relies on as well. The debug
+    // check would catch a layout that differs.
+    unsafe {
+        debug_assert_eq!(address.read(), raw.cast::<u8>());
+        address.write(raw.cast::<u8>());
+    }
+    // SAFETY: `fat` now is `raw` with `T`'s metadata: by contract 4 it spans
+    // `raw`'s bytes, and by contract 1 it has alignment 1, so the layout
+    // `Box<T>` frees with is the one `Box<[u8]>` allocated with. Ownership
+    // passes to the new box.
+    unsafe { Box::from_raw(fat) }
 }
 
 /// Turns a box of a value into the allocation of its bytes.

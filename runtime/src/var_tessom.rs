@@ -169,40 +169,39 @@ pub(crate) fn sum_lengths(lengths: impl IntoIterator<Item = usize>) -> usize {
 }
 
 /// Writes the index for values of the given lengths to the start of `out` and
-/// returns the data part. `out` must be exactly [`encoded_len`] long.
+/// returns the ends just written and the data part. `out` must be exactly
+/// [`encoded_len`] long.
 #[track_caller]
 pub(crate) fn write_index<F: VarTessomFormat>(
     count: usize,
     lengths: impl IntoIterator<Item = usize>,
     out: &mut [u8],
-) -> &mut [u8] {
+) -> (&mut [u8], &mut [u8]) {
+    const MISMATCH: &str = "tessom: buffer does not match the encoded length";
     if count == 0 {
-        assert!(
-            out.is_empty(),
-            "tessom: buffer does not match the encoded length"
-        );
-        return out;
+        assert!(out.is_empty(), "{MISMATCH}");
+        return (&mut [], out);
     }
     check_fits::<F>(count, "values");
     let width = F::INDEX_WIDTH;
-    let (index, data) = out.split_at_mut((count + 1) * width);
-    write_entry::<F>(count, &mut index[..width]);
+    let header = count.checked_add(1).and_then(|n| n.checked_mul(width));
+    let Some((index, data)) = header.and_then(|n| out.split_at_mut_checked(n)) else {
+        panic!("{MISMATCH}");
+    };
+    let (count_entry, ends) = index.split_at_mut(width);
+    write_entry::<F>(count, count_entry);
     let mut end = 0usize;
     let mut written = 0;
-    for (len, entry) in lengths
-        .into_iter()
-        .zip(index[width..].chunks_exact_mut(width))
-    {
-        end += len;
+    for (len, entry) in lengths.into_iter().zip(ends.chunks_exact_mut(width)) {
+        end = end
+            .checked_add(len)
+            .expect("tessom: encoded length overflows usize");
         check_fits::<F>(end, "bytes of data");
         write_entry::<F>(end, entry);
         written += 1;
     }
-    assert!(
-        written == count && end == data.len(),
-        "tessom: buffer does not match the encoded length"
-    );
-    data
+    assert!(written == count && end == data.len(), "{MISMATCH}");
+    (ends, data)
 }
 
 /// An unsized sequence of variable-width values of type `T`, viewed in place
@@ -542,11 +541,16 @@ where
 
     fn encode_var_ule_write(&self, dst: &mut [u8]) {
         let lengths = self.iter().map(EncodeAsVarULE::encode_var_ule_len);
-        let mut data = write_index::<F>(self.len(), lengths, dst);
-        for value in self {
-            let (out, rest) = data.split_at_mut(value.encode_var_ule_len());
-            value.encode_var_ule_write(out);
-            data = rest;
+        let (ends, data) = write_index::<F>(self.len(), lengths, dst);
+        // Each value goes exactly where the index just written says it is.
+        // Asking a value for its length once more could give another answer
+        // (a `Cow`'s owner may borrow differently each time), and its bytes
+        // would then land across a neighbour's.
+        let mut start = 0;
+        for (value, end) in self.iter().zip(ends.chunks_exact(F::INDEX_WIDTH)) {
+            let end = read_entry::<F>(end);
+            value.encode_var_ule_write(&mut data[start..end]);
+            start = end;
         }
     }
 }

@@ -1,7 +1,7 @@
 //! Every kind of malformed input is refused with the error that names it.
 
 use tessom::ule::{CharULE, MultiFieldsULE, RawBytesULE, UleError};
-use tessom::vecs::{Index16, Index8};
+use tessom::vecs::{Index16, Index32, Index8};
 use tessom::{Tessom, TessomSlice, VarTessom, VarTessomCow, VarTessomSlice};
 
 type Strings = VarTessomSlice<str, Index16>;
@@ -26,6 +26,9 @@ fn malformed_bytes_are_rejected() {
             strings(&[1]), UleError::length::<Strings>(1)),
         ("index: count larger than the input",
             strings(&[5, 0, 1, 0]), UleError::length::<Strings>(4)),
+        ("index: count whose ends reach far past the input",
+            VarTessom::<str, Index32>::try_from_bytes(&[0xFF, 0xFF, 0xFF, 0xFF, 0, 0]).map(|_| ()),
+            UleError::length::<VarTessomSlice<str, Index32>>(6)),
         ("index: count of zero in a header",
             strings(&[0, 0]), UleError::parse::<Strings>()),
         ("index: ends out of order",

@@ -76,6 +76,7 @@ const ItemCase item_cases[] = {
     {"#[tessom::derive[Hash]] #[tessom::skip_derive{Ord}] struct S;", false, "skip_ord derive_hash", nullptr, ""},
     {"#[tessom::skip_derive(TessomMapKV, Ord)] struct S;", false, "skip_map_kv skip_ord", nullptr, ""},
     {"#[::tessom::derive(Debug)] struct S;", false, "derive_debug", nullptr, ""},
+    {"#![tessom::derive(Hash)] #![allow(dead_code)] struct S;", false, "derive_hash", nullptr, "#![allow(dead_code)]"},
     {"#[tessom::derive(Serialize, Deserialize, Debug, Hash)] #[tessom::skip_derive(TessomMapKV, Ord, ToOwned, From)] "
      "#[tessom::format(u16)] struct S;",
      true,

@@ -448,6 +448,7 @@ TEST(GetExprInt, ReadsIntegerLiteralsOnly) {
         {"18446744073709551615", UINT64_MAX},
         {"18446744073709551616", std::nullopt},
         {"-1", std::nullopt},
+        {"-0", std::nullopt},
         {"1 + 1", std::nullopt},
         {"'x'", std::nullopt},
         {"1.0", std::nullopt},

@@ -54,6 +54,9 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
 
     /// Writes field `idx` from `value`.
     ///
+    /// Panics, before writing anything, if `idx` is not below `LEN` or
+    /// `value` does not encode to the length given for `idx`.
+    ///
     /// # Safety
     ///
     /// `idx < LEN`, and `value` must encode to exactly the length given for
@@ -71,7 +74,13 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
             .0
             .range_of(idx)
             .expect("tessom: field index out of range");
-        debug_assert_eq!(range.len(), value.encode_var_ule_len());
+        // A field written shorter than its range would leave stale bytes that
+        // `get_field` then trusts; the check is cheap next to the write.
+        assert_eq!(
+            range.len(),
+            value.encode_var_ule_len(),
+            "tessom: field {idx} does not have the length given for it"
+        );
         // SAFETY: only the data of field `idx` is written; the index, which
         // is all that `Self` promises, is untouched.
         value.encode_var_ule_write(unsafe { &mut self.0.bytes_mut()[range] });
