@@ -100,9 +100,9 @@ extern "C" {
 }
 
 fn expand(macro_kind: Macro, arguments: TokenStream, item: TokenStream) -> TokenStream {
-    let mut spans = Vec::new();
-    let arguments = FlatTokens::from_stream(arguments, &mut spans);
-    let item = FlatTokens::from_stream(item, &mut spans);
+    let mut origins = Vec::new();
+    let arguments = FlatTokens::from_stream(arguments, &mut origins);
+    let item = FlatTokens::from_stream(item, &mut origins);
     let mut answer = CoreAnswer(TsdOutput {
         status: STATUS_ABORT,
         tokens: std::ptr::null(),
@@ -117,7 +117,7 @@ fn expand(macro_kind: Macro, arguments: TokenStream, item: TokenStream) -> Token
     let (tokens, text) = answer.buffers();
     match answer.0.status {
         STATUS_TOKENS => match std::str::from_utf8(text) {
-            Ok(text) => rebuild(tokens, text, &spans),
+            Ok(text) => rebuild(tokens, text, &origins),
             Err(_) => fail("token text is not UTF-8".to_string()),
         },
         STATUS_ABORT => panic!("{}", String::from_utf8_lossy(text)),
@@ -150,6 +150,15 @@ impl Drop for CoreAnswer {
     }
 }
 
+/// An input token as the core refers to it, by its place in the table of
+/// both inputs' tokens (its span handle).
+struct Origin {
+    span: Span,
+    /// A literal with its text, for handing it back as the compiler made it
+    /// when the core copies it unchanged (see `rebuild`).
+    literal: Option<(Literal, Box<str>)>,
+}
+
 /// The flat form handed to the core: a group is an Open record, its
 /// contents and a Close record; texts live in one buffer.
 struct FlatTokens {
@@ -158,7 +167,7 @@ struct FlatTokens {
 }
 
 impl FlatTokens {
-    fn from_stream(stream: TokenStream, spans: &mut Vec<Span>) -> FlatTokens {
+    fn from_stream(stream: TokenStream, origins: &mut Vec<Origin>) -> FlatTokens {
         let mut flat = FlatTokens { tokens: Vec::new(), text: String::new() };
         // Each frame is the rest of one group's contents, with what its Close
         // record needs once they run out; the outermost stream has none.
@@ -166,7 +175,7 @@ impl FlatTokens {
         while let Some((iter, close)) = stack.last_mut() {
             let Some(tree) = iter.next() else {
                 if let Some((aux, span)) = *close {
-                    flat.push(KIND_CLOSE, aux, span, spans);
+                    flat.push(KIND_CLOSE, aux, span, origins);
                 }
                 stack.pop();
                 continue;
@@ -175,22 +184,24 @@ impl FlatTokens {
                 TokenTree::Ident(ident) => {
                     let start = flat.text.len();
                     let _ = write!(flat.text, "{ident}");
-                    flat.push_text(KIND_IDENT, 0, ident.span(), start, spans);
+                    flat.push_text(KIND_IDENT, 0, start, Origin { span: ident.span(), literal: None }, origins);
                 }
                 TokenTree::Punct(punct) => {
                     let start = flat.text.len();
                     flat.text.push(punct.as_char());
                     let joint = u8::from(punct.spacing() == Spacing::Joint);
-                    flat.push_text(KIND_PUNCT, joint, punct.span(), start, spans);
+                    flat.push_text(KIND_PUNCT, joint, start, Origin { span: punct.span(), literal: None }, origins);
                 }
                 TokenTree::Literal(literal) => {
                     let start = flat.text.len();
                     let _ = write!(flat.text, "{literal}");
-                    flat.push_text(KIND_LITERAL, 0, literal.span(), start, spans);
+                    let text = flat.text[start..].into();
+                    let origin = Origin { span: literal.span(), literal: Some((literal, text)) };
+                    flat.push_text(KIND_LITERAL, 0, start, origin, origins);
                 }
                 TokenTree::Group(group) => {
                     let aux = delimiter_code(group.delimiter());
-                    flat.push(KIND_OPEN, aux, group.span(), spans);
+                    flat.push(KIND_OPEN, aux, group.span(), origins);
                     stack.push((group.stream().into_iter(), Some((aux, group.span_close()))));
                 }
             }
@@ -198,20 +209,20 @@ impl FlatTokens {
         flat
     }
 
-    fn push(&mut self, kind: u8, aux: u8, span: Span, spans: &mut Vec<Span>) {
+    fn push(&mut self, kind: u8, aux: u8, span: Span, origins: &mut Vec<Origin>) {
         let start = self.text.len();
-        self.push_text(kind, aux, span, start, spans);
+        self.push_text(kind, aux, start, Origin { span, literal: None }, origins);
     }
 
     /// Records a token whose text runs from `start` to the end of the buffer.
-    fn push_text(&mut self, kind: u8, aux: u8, span: Span, start: usize, spans: &mut Vec<Span>) {
-        let handle = u32::try_from(spans.len()).ok().filter(|&h| h != CALL_SITE);
+    fn push_text(&mut self, kind: u8, aux: u8, start: usize, origin: Origin, origins: &mut Vec<Origin>) {
+        let handle = u32::try_from(origins.len()).ok().filter(|&h| h != CALL_SITE);
         let (Some(handle), Ok(text_offset), Ok(text_len)) =
             (handle, u32::try_from(start), u32::try_from(self.text.len() - start))
         else {
             panic!("tessom-derive: the macro input is too large");
         };
-        spans.push(span);
+        origins.push(origin);
         self.tokens.push(TsdToken { kind, aux, reserved: 0, span: handle, text_offset, text_len });
     }
 
@@ -256,11 +267,11 @@ struct Frame {
     trees: Vec<TokenTree>,
 }
 
-fn rebuild(tokens: &[TsdToken], text: &str, spans: &[Span]) -> TokenStream {
-    let span_of = |token: &TsdToken| match token.span {
-        CALL_SITE => Span::call_site(),
-        handle => match spans.get(handle as usize) {
-            Some(span) => *span,
+fn rebuild(tokens: &[TsdToken], text: &str, origins: &[Origin]) -> TokenStream {
+    let origin_of = |token: &TsdToken| match token.span {
+        CALL_SITE => None,
+        handle => match origins.get(handle as usize) {
+            Some(origin) => Some(origin),
             None => fail(format!("span handle {handle} out of range")),
         },
     };
@@ -272,7 +283,8 @@ fn rebuild(tokens: &[TsdToken], text: &str, spans: &[Span]) -> TokenStream {
         let Some(token_text) = end.and_then(|end| text.get(start..end)) else {
             fail(format!("text at {start}+{} out of bounds", token.text_len));
         };
-        let span = span_of(token);
+        let origin = origin_of(token);
+        let span = origin.map_or_else(Span::call_site, |origin| origin.span);
         let tree = match token.kind {
             KIND_IDENT => TokenTree::Ident(make_ident(token_text, span).unwrap_or_else(|| {
                 fail(format!("`{token_text}` is not an identifier"))
@@ -291,11 +303,21 @@ fn rebuild(tokens: &[TsdToken], text: &str, spans: &[Span]) -> TokenStream {
                 TokenTree::Punct(punct)
             }
             KIND_LITERAL => {
-                let Ok(mut literal) = token_text.parse::<Literal>() else {
-                    fail(format!("`{token_text}` is not a literal"));
-                };
-                literal.set_span(span);
-                TokenTree::Literal(literal)
+                // Parsing an input literal's text would lex it a second time,
+                // and one the compiler has already reported as malformed (a
+                // bad escape) would be reported again, as a fatal error in
+                // "<proc-macro source code>" that hides the user's others.
+                let copied = origin.and_then(|origin| origin.literal.as_ref());
+                match copied.filter(|(_, copied_text)| **copied_text == *token_text) {
+                    Some((literal, _)) => TokenTree::Literal(literal.clone()),
+                    None => {
+                        let Ok(mut literal) = token_text.parse::<Literal>() else {
+                            fail(format!("`{token_text}` is not a literal"));
+                        };
+                        literal.set_span(span);
+                        TokenTree::Literal(literal)
+                    }
+                }
             }
             KIND_OPEN => {
                 let delimiter = delimiter_from_code(token.aux).unwrap_or_else(|| {
@@ -344,15 +366,27 @@ fn delimiter_from_code(code: u8) -> Option<Delimiter> {
 }
 
 /// `Ident::new` panics on a bad name with a message that would not point
-/// at this crate, so the shape of the name is checked here first.
+/// at this crate, so the shape of an ASCII name is checked here first.
 fn make_ident(text: &str, span: Span) -> Option<Ident> {
+    // What macro_rules leaves of `$crate` in the tokens it hands on.
+    if text == "$crate" {
+        return Some(Ident::new(text, span));
+    }
     let (raw, name) = match text.strip_prefix("r#") {
         Some(name) => (true, name),
         None => (false, text),
     };
+    if !name.is_ascii() {
+        // Which other characters may start or continue a name (a virama, a
+        // middle dot, ...) only the compiler's tables say, and it normalises
+        // them too, so such a name goes to it as it is. The core only forms
+        // them from the input's own names.
+        return Some(if raw { Ident::new_raw(name, span) } else { Ident::new(name, span) });
+    }
     let mut chars = name.chars();
     let first = chars.next()?;
-    let well_formed = (first == '_' || first.is_alphabetic()) && chars.all(|c| c == '_' || c.is_alphanumeric());
+    let well_formed =
+        (first == '_' || first.is_ascii_alphabetic()) && chars.all(|c| c == '_' || c.is_ascii_alphanumeric());
     // These can never be raw identifiers.
     let not_raw = matches!(name, "_" | "crate" | "self" | "Self" | "super");
     if !well_formed || (raw && not_raw) {

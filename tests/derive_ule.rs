@@ -138,25 +138,38 @@ impl Stored for &'static str {
     type Form = <u32 as AsULE>::ULE;
 }
 
+type Tag = u8;
+
 macro_rules! record {
     ($name:ident { $($field:ident: $ty:ty),* }) => {
         #[allow(non_camel_case_types)]
         #[derive(Copy, Clone, ULE)]
         #[repr(C, packed)]
-        struct $name { $($field: $ty),* }
+        struct $name { $($field: $ty,)* tag: $crate::Tag }
     };
 }
 
 // Each of these only compiles if the token exchange with the core keeps it
-// exactly: a raw and a non-ASCII identifier, a lifetime (a joint `'`),
-// literals in other bases, a brace group, and the invisible groups that
-// macro_rules wraps around `$ty` fragments.
+// exactly: a raw identifier, non-ASCII ones (a virama is neither letter nor
+// digit), macro_rules' `$crate`, a lifetime (a joint `'`), literals in other
+// bases and a C string, a brace group, and the invisible groups that
+// macro_rules wraps around `$ty` fragments and negative numbers.
 record!(r#match { r#type: <&'static str as Stored>::Form, width: RawBytesULE<0x2>, depth: RawBytesULE<{ 4 * 2 }> });
 record!(Maße { höhe: RawBytesULE<0b10> });
+record!(संख्या { अंक: RawBytesULE<{ let _ = c"\u{1F980}"; 4 }> });
+
+macro_rules! offset_record {
+    ($name:ident, $offset:literal) => {
+        record!($name { value: RawBytesULE<{ ($offset + 3) as usize }> });
+    };
+}
+offset_record!(Shifted, -1);
 
 #[test]
 fn unusual_tokens_survive_the_exchange() {
-    assert_eq!(r#match::validate_bytes(&[0; 14]), Ok(()));
-    assert_eq!(r#match::validate_bytes(&[0; 13]), Err(UleError::length::<r#match>(13)));
-    assert_eq!(Maße::validate_bytes(&[0; 3]), Err(UleError::length::<Maße>(3)));
+    assert_eq!(r#match::validate_bytes(&[0; 15]), Ok(()));
+    assert_eq!(r#match::validate_bytes(&[0; 14]), Err(UleError::length::<r#match>(14)));
+    assert_eq!(Maße::validate_bytes(&[0; 4]), Err(UleError::length::<Maße>(4)));
+    assert_eq!(संख्या::validate_bytes(&[0; 5]), Ok(()));
+    assert_eq!(size_of::<Shifted>(), 3);
 }

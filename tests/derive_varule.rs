@@ -21,6 +21,12 @@ struct Entry {
 #[repr(transparent)]
 struct Label(str);
 
+/// The prefix size constant is named after the struct: here it holds a
+/// virama, which is neither letter nor digit.
+#[derive(VarULE)]
+#[repr(transparent)]
+struct शब्द(str);
+
 #[derive(VarULE)]
 #[repr(C, packed)]
 struct Series {
@@ -64,6 +70,7 @@ fn valid_bytes_read_back() {
     let label = Label::parse_bytes("ünïcødé".as_bytes()).unwrap();
     assert_eq!(&label.0, "ünïcødé");
     assert_eq!(&Label::parse_bytes(b"").unwrap().0, "");
+    assert_eq!(&शब्द::parse_bytes("नमस्ते".as_bytes()).unwrap().0, "नमस्ते");
 }
 
 #[test]
