@@ -114,6 +114,7 @@ bool ascii_ident_continue(char c) { return ascii_ident_start(c) || (c >= '0' && 
 // Non-ASCII characters pass: the Rust side asks Unicode, which the core
 // (and this check) take on trust from the compiler.
 bool well_formed_ident(std::string_view text) {
+    if (text == "$crate") return true;  // macro_rules hands it over as an identifier
     const bool raw = text.starts_with("r#");
     std::string_view name = raw ? text.substr(2) : text;
     if (name.empty()) return false;
