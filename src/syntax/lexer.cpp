@@ -11,9 +11,6 @@ namespace syntax {
 namespace {
 namespace lexing {
 
-constexpr std::string_view punct_chars = "=<>!~+-*/%^&|@.,;:#$?'";
-
-bool is_punct_char(char c) { return c != '\0' && punct_chars.find(c) != std::string_view::npos; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

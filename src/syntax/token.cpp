@@ -9,7 +9,6 @@ namespace syntax {
 namespace {
 namespace token_detail {
 
-constexpr std::string_view punct_chars = "=<>!~+-*/%^&|@.,;:#$?'";
 
 bool is_ascii_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool is_ascii_ident_continue(char c) { return is_ascii_ident_start(c) || (c >= '0' && c <= '9'); }
@@ -46,6 +45,11 @@ void append_unicode_escape(char32_t code_point, std::string& out) {
 }  // namespace token_detail
 }  // namespace
 
+bool is_punct_char(char c) {
+    constexpr std::string_view punct_chars = "=<>!~+-*/%^&|@.,;:#$?'";
+    return c != '\0' && punct_chars.find(c) != std::string_view::npos;
+}
+
 std::string_view Token::ident_name() const {
     std::string_view name = text;
     if (kind == TokenKind::Ident && name.starts_with("r#")) name.remove_prefix(2);
@@ -75,7 +79,7 @@ void TokenStream::ident(std::string_view name, Span span) {
 }
 
 void TokenStream::punct(char c, Spacing spacing, Span span) {
-    if (c == '\0' || token_detail::punct_chars.find(c) == std::string_view::npos)
+    if (!is_punct_char(c))
         abort_with("not a punctuation character: `" + std::string(1, c) + "`");
     tokens_.push_back(Token{TokenKind::Punct, static_cast<std::uint8_t>(spacing), span, 0, std::string(1, c)});
 }

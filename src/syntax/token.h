@@ -56,6 +56,9 @@ struct Token {
 
 using TokenView = std::span<const Token>;
 
+// The characters a Punct token may hold, as the compiler defines them.
+bool is_punct_char(char c);
+
 // Tokens of a group's contents: `view` must start at an Open token.
 TokenView group_contents(TokenView view);
 // The whole group starting at `view[0]`, Open and Close included.
