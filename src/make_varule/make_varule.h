@@ -1,11 +1,44 @@
-// #[make_varule(Name)]: the companion VarULE type of a struct with unsized fields.
+// #[make_varule(Name)]: the companion VarULE type of a struct with unsized
+// fields, its encoding and the conversions and trait impls around it.
 #pragma once
+
+#include <optional>
+#include <vector>
 
 #include "../syntax/ast.h"
 #include "../syntax/token.h"
+#include "../utils/utils.h"
+#include "unsized_fields.h"
 
 namespace make_varule {
 
 syntax::TokenStream make_varule_impl(syntax::Token ule_name, syntax::Item input);
+
+// `maybe_lt_bound` is `<'a>` for a struct with a lifetime, else empty.
+syntax::TokenStream make_encode_impl(const std::vector<utils::FieldInfo>& sized_fields,
+                                     const UnsizedFields& unsized_fields, const syntax::Token& name,
+                                     const syntax::Token& ule_name, const syntax::TokenStream& maybe_lt_bound);
+
+// Reports its one error, a missing lifetime, in the tokens it returns: the
+// rest of the output stands around it.
+syntax::TokenStream make_tf_and_from_impl(const std::vector<utils::FieldInfo>& sized_fields,
+                                          const UnsizedFields& unsized_fields, const syntax::Fields& fields,
+                                          const syntax::Token& name, const syntax::Token& ule_name,
+                                          const std::optional<syntax::TokenStream>& lt, syntax::SpanRange input_span,
+                                          bool skip_from);
+
+// The companion's optional trait impls, in the order they are emitted.
+struct TraitImpls {
+    syntax::TokenStream ordering;
+    syntax::TokenStream equality;
+    syntax::TokenStream map_kv;
+    syntax::TokenStream serialize;
+    syntax::TokenStream deserialize;
+    syntax::TokenStream debug;
+    syntax::TokenStream to_owned;
+    syntax::TokenStream hash;
+};
+
+TraitImpls make_trait_impls(const syntax::Token& name, const syntax::Token& ule_name, const utils::TessomAttrs& attrs);
 
 }  // namespace make_varule

@@ -95,12 +95,13 @@ TEST(Boundary, ExpandsWellFormedRecords) {
 }
 
 TEST(Boundary, UserErrorsAreTokensNotAborts) {
-    Records item = records("struct Person { name: String }");
+    Records item = records("struct Person { age: u8 }");
     Records argument = records("PersonULE");
     Expansion result = expand(make_varule, argument.input(), item.input());
     ASSERT_EQ(result.status, TSD_STATUS_TOKENS) << result.text;
     EXPECT_EQ(test_support::error_message(result.tokens),
-              "#[make_varule] is not available yet in this version of tessom-derive");
+              "Can only automatically detect corresponding VarULE types for path types that are Cow, Tessom, "
+              "VarTessom, Box, String, or Vec");
 }
 
 TEST(Boundary, MalformedRecordsAbort) {

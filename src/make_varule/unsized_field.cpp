@@ -1,0 +1,238 @@
+// Which fields of a #[make_varule] struct hold variable-length data, decided
+// from how their types are written: names are never resolved, so a type is
+// recognised by its last path segment and the shape of its arguments.
+#include <string>
+#include <utility>
+
+#include "../syntax/printer.h"
+#include "../syntax/template.h"
+#include "unsized_fields.h"
+
+namespace make_varule {
+
+namespace classify_detail {
+
+constexpr std::string_view path_type_identity_error =
+    "Can only automatically detect corresponding VarULE types for path types that are Cow, Tessom, VarTessom, Box, "
+    "String, or Vec";
+
+constexpr std::string_view path_type_generics_error =
+    "Can only automatically detect corresponding VarULE types for path types with at most one lifetime and at most "
+    "one generic parameter. VarTessomFormat\n            types are not currently supported";
+
+inline syntax::Error message(std::string text) { return syntax::Error{std::move(text), {}}; }
+
+inline std::string formatted(std::string_view pattern, std::string_view context) {
+    std::string text(pattern);
+    text.replace(text.find("{}"), 2, context);
+    return text;
+}
+
+// The single lifetime and the single type argument of `Name<'a, T>`.
+struct AngleArgs {
+    bool has_lifetime = false;
+    const syntax::Type* type = nullptr;
+};
+
+inline syntax::Result<AngleArgs> angle_args(const syntax::PathArguments& arguments) {
+    AngleArgs found;
+    for (const syntax::GenericArgument& arg : arguments.args) {
+        if (arg.kind == syntax::GenericArgument::Kind::Lifetime && !found.has_lifetime) {
+            found.has_lifetime = true;
+        } else if (arg.kind == syntax::GenericArgument::Kind::Type && found.type == nullptr && arg.type) {
+            found.type = arg.type.get();
+        } else {
+            return message(std::string(path_type_generics_error));
+        }
+    }
+    if (found.type == nullptr) return message(std::string(path_type_generics_error));
+    return found;
+}
+
+inline UnsizedFieldKind with_own(UnsizedFieldKind::Kind kind, OwnULETy own) {
+    UnsizedFieldKind result;
+    result.kind = kind;
+    result.own = own;
+    return result;
+}
+
+inline UnsizedFieldKind with_type(UnsizedFieldKind::Kind kind, const syntax::Type* ty) {
+    UnsizedFieldKind result;
+    result.kind = kind;
+    result.ty = ty;
+    return result;
+}
+
+inline syntax::Result<UnsizedFieldKind> own_kind(UnsizedFieldKind::Kind kind, const syntax::Type& ty,
+                                                 std::string_view context) {
+    auto own = OwnULETy::new_(ty, context);
+    if (!own) return own.take_error();
+    return with_own(kind, *own);
+}
+
+inline syntax::Result<UnsizedFieldKind> classify_path(const syntax::Type& ty) {
+    using Kind = UnsizedFieldKind::Kind;
+    const syntax::Path& path = ty.path;
+    if (path.segments.size() != 1) {
+        return message("Can only automatically detect corresponding VarULE types for path types with a single path "
+                       "segment");
+    }
+    const syntax::PathSegment& segment = path.segments.front();
+    std::string_view name = segment.ident.ident_name();
+    switch (segment.arguments.kind) {
+        case syntax::PathArguments::Kind::None:
+            if (name == "String") return with_own(Kind::Growable, OwnULETy{OwnULETy::Kind::Str, nullptr});
+            return message(std::string(path_type_identity_error));
+        case syntax::PathArguments::Kind::Parenthesized:
+            return message("Can only automatically detect corresponding VarULE types for path types with none or "
+                           "angle bracketed generics");
+        case syntax::PathArguments::Kind::AngleBracketed:
+            break;
+    }
+    auto args = angle_args(segment.arguments);
+    if (!args) return args.take_error();
+    const syntax::Type& arg = *args->type;
+    if (args->has_lifetime) {
+        if (name == "Tessom") return with_type(Kind::Tessom, &arg);
+        if (name == "VarTessom") return with_type(Kind::VarTessom, &arg);
+        if (name == "Cow") return own_kind(Kind::Cow, arg, "Cow");
+        if (name == "VarTessomCow") return own_kind(Kind::VarTessomCow, arg, "VarTessomCow");
+        return message(std::string(path_type_identity_error));
+    }
+    // The element type of a vector is taken as it is: whether it is a ULE
+    // type is for the compiler to say.
+    if (name == "Vec") return with_own(Kind::Growable, OwnULETy{OwnULETy::Kind::Slice, &arg});
+    if (name == "Box") return own_kind(Kind::Boxed, arg, "Box");
+    return message(std::string(path_type_identity_error));
+}
+
+inline std::string kind_name(UnsizedFieldKind::Kind kind) {
+    switch (kind) {
+        case UnsizedFieldKind::Kind::Cow: return "Cow";
+        case UnsizedFieldKind::Kind::VarTessomCow: return "VarTessomCow";
+        case UnsizedFieldKind::Kind::Tessom: return "Tessom";
+        case UnsizedFieldKind::Kind::VarTessom: return "VarTessom";
+        case UnsizedFieldKind::Kind::Custom: return "Custom";
+        case UnsizedFieldKind::Kind::Growable: return "Growable";
+        case UnsizedFieldKind::Kind::Boxed: return "Boxed";
+        case UnsizedFieldKind::Kind::Ref: return "Ref";
+    }
+    return "?";
+}
+
+}  // namespace classify_detail
+
+syntax::Result<OwnULETy> OwnULETy::new_(const syntax::Type& ty, std::string_view context) {
+    if (ty.kind == syntax::Type::Kind::Path) {
+        if (!ty.has_qself && ty.path.is_ident("str")) return OwnULETy{Kind::Str, nullptr};
+        return classify_detail::message(classify_detail::formatted(
+            "Cannot automatically detect corresponding VarULE type for non-str path type inside a {}", context));
+    }
+    if (ty.kind == syntax::Type::Kind::Slice && !ty.elems.empty()) return OwnULETy{Kind::Slice, &ty.elems.front()};
+    return classify_detail::message(classify_detail::formatted(
+        "Cannot automatically detect corresponding VarULE type for non-slice/path type inside a {}", context));
+}
+
+syntax::TokenStream OwnULETy::varule_ty() const {
+    static const syntax::Template str(R"(str)");
+    static const syntax::Template slice(R"([#elem])");
+    if (kind == Kind::Str) return str.expand({});
+    return slice.expand({{"elem", elem->tokens}});
+}
+
+std::string OwnULETy::debug() const {
+    if (kind == Kind::Str) return "Str";
+    return "Slice(" + syntax::to_compact(elem->tokens.view()) + ")";
+}
+
+syntax::Result<UnsizedFieldKind> UnsizedFieldKind::new_(const syntax::Type& ty,
+                                                        std::optional<syntax::Token> custom_varule_ident) {
+    if (ty.kind == syntax::Type::Kind::Path) {
+        if (custom_varule_ident) {
+            UnsizedFieldKind custom = classify_detail::with_type(Kind::Custom, &ty);
+            custom.varule_ident = std::move(custom_varule_ident);
+            return custom;
+        }
+        return classify_detail::classify_path(ty);
+    }
+    if (ty.kind == syntax::Type::Kind::Reference && !ty.elems.empty()) {
+        return classify_detail::own_kind(Kind::Ref, ty.elems.front(), "reference");
+    }
+    return classify_detail::message(
+        "Can only automatically detect corresponding VarULE types for path and reference types");
+}
+
+syntax::TokenStream UnsizedFieldKind::varule_ty() const {
+    static const syntax::Template tessom(R"(tessom::TessomSlice<#ty>)");
+    static const syntax::Template var_tessom(R"(tessom::VarTessomSlice<#ty>)");
+    switch (kind) {
+        case Kind::Tessom: return tessom.expand({{"ty", ty->tokens}});
+        case Kind::VarTessom: return var_tessom.expand({{"ty", ty->tokens}});
+        case Kind::Custom: {
+            syntax::TokenStream name;
+            name.push(*varule_ident);
+            return name;
+        }
+        case Kind::Cow:
+        case Kind::VarTessomCow:
+        case Kind::Growable:
+        case Kind::Boxed:
+        case Kind::Ref: return own.varule_ty();
+    }
+    syntax::abort_with("unknown unsized field kind");
+}
+
+syntax::TokenStream UnsizedFieldKind::encodeable_ty() const {
+    // A custom field encodes itself into the type it names; every other kind
+    // encodes its target, which is its own VarULE type.
+    if (kind == Kind::Custom) return ty->tokens;
+    return varule_ty();
+}
+
+syntax::TokenStream UnsizedFieldKind::encodeable_value(const syntax::TokenStream& value) const {
+    static const syntax::Template by_ref(R"(&#value)");
+    static const syntax::Template deref(R"(&*#value)");
+    return (kind == Kind::Custom ? by_ref : deref).expand({{"value", value}});
+}
+
+bool UnsizedFieldKind::has_tf() const { return kind != Kind::Growable && kind != Kind::Boxed; }
+
+std::string UnsizedFieldKind::debug() const {
+    std::string name = classify_detail::kind_name(kind);
+    switch (kind) {
+        case Kind::Tessom:
+        case Kind::VarTessom: return name + "(" + syntax::to_compact(ty->tokens.view()) + ")";
+        case Kind::Custom:
+            return name + "(" + syntax::to_compact(ty->tokens.view()) + ", " + varule_ident->text + ")";
+        default: return name + "(" + own.debug() + ")";
+    }
+}
+
+syntax::Result<UnsizedField> UnsizedField::new_(const syntax::Field& field, std::size_t index,
+                                                std::optional<syntax::Token> custom_varule_ident) {
+    auto kind = UnsizedFieldKind::new_(field.ty, std::move(custom_varule_ident));
+    if (!kind) return kind.take_error();
+    return UnsizedField{std::move(*kind), utils::FieldInfo::new_for_field(field, index)};
+}
+
+std::pair<syntax::TokenStream, syntax::TokenStream> UnsizedField::encodeable_tokens() const {
+    static const syntax::Template self_field(R"(self.#accessor)");
+    syntax::TokenStream value = self_field.expand({{"accessor", field.accessor}});
+    return {kind.encodeable_ty(), kind.encodeable_value(value)};
+}
+
+syntax::TokenStream UnsizedField::encode_func(std::string_view method, const syntax::TokenStream& args) const {
+    static const syntax::Template t(R"(
+        <#encodeable_ty as tessom::ule::EncodeAsVarULE<#varule_ty>>::#method(#encodeable_value, #args)
+    )");
+    auto [encodeable_ty, encodeable_value] = encodeable_tokens();
+    return t.expand({{"encodeable_ty", std::move(encodeable_ty)},
+                     {"varule_ty", kind.varule_ty()},
+                     {"method", syntax::ident(method)},
+                     {"encodeable_value", std::move(encodeable_value)},
+                     {"args", args}});
+}
+
+std::string UnsizedField::debug() const { return "UnsizedField { kind: " + kind.debug() + ", field: " + field.debug() + " }"; }
+
+}  // namespace make_varule

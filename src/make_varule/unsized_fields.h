@@ -1,0 +1,94 @@
+// The unsized fields of a #[make_varule] struct: what each field's type
+// becomes inside the companion, and every piece of code that depends on how
+// the companion's one unsized tail holds them.
+//
+// The records point into the annotated item's syntax tree, which the driver
+// owns for the whole call and never reshapes after classifying.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "../syntax/ast.h"
+#include "../syntax/error.h"
+#include "../syntax/token.h"
+#include "../utils/utils.h"
+
+namespace make_varule {
+
+// `new` is a C++ keyword; the constructors of these records are `new_`.
+
+// The unsized target of an owning or borrowing container: `str` or `[T]`.
+struct OwnULETy {
+    enum class Kind { Slice, Str };
+    Kind kind = Kind::Str;
+    const syntax::Type* elem = nullptr;  // Slice: `T` of `[T]`
+
+    // `context` names the container in messages ("reference", "Box", ...).
+    // Errors carry no span: the caller decides where a message belongs.
+    static syntax::Result<OwnULETy> new_(const syntax::Type& ty, std::string_view context);
+    syntax::TokenStream varule_ty() const;
+    std::string debug() const;
+};
+
+struct UnsizedFieldKind {
+    enum class Kind { Cow, VarTessomCow, Tessom, VarTessom, Custom, Growable, Boxed, Ref };
+    Kind kind = Kind::Ref;
+    OwnULETy own;                        // Cow, VarTessomCow, Growable, Boxed, Ref
+    const syntax::Type* ty = nullptr;    // Tessom, VarTessom: the element type; Custom: the field's path type
+    std::optional<syntax::Token> varule_ident;  // Custom
+
+    static syntax::Result<UnsizedFieldKind> new_(const syntax::Type& ty,
+                                                 std::optional<syntax::Token> custom_varule_ident);
+    syntax::TokenStream varule_ty() const;
+    syntax::TokenStream encodeable_ty() const;
+    // A reference to the value to encode, given an expression naming the field.
+    syntax::TokenStream encodeable_value(const syntax::TokenStream& value) const;
+    // Whether the field can be rebuilt by borrowing from the companion.
+    bool has_tf() const;
+    std::string debug() const;
+};
+
+struct UnsizedField {
+    UnsizedFieldKind kind;
+    utils::FieldInfo field;
+
+    static syntax::Result<UnsizedField> new_(const syntax::Field& field, std::size_t index,
+                                             std::optional<syntax::Token> custom_varule_ident);
+    // (encodeable type, encodeable value) for the field read from `self`.
+    std::pair<syntax::TokenStream, syntax::TokenStream> encodeable_tokens() const;
+    // `<Ty as EncodeAsVarULE<VarTy>>::method(value, args)`.
+    syntax::TokenStream encode_func(std::string_view method, const syntax::TokenStream& args) const;
+    std::string debug() const;
+};
+
+// One unsized field is the companion's tail itself; several share one
+// multi-field container behind an index.
+struct UnsizedFields {
+    std::vector<UnsizedField> fields;
+    syntax::TokenStream format_param;
+
+    static UnsizedFields new_(std::vector<UnsizedField> fields, std::optional<syntax::TokenStream> format);
+
+    syntax::TokenStream varule_ty() const;
+    syntax::TokenStream varule_vis() const;
+    syntax::TokenStream varule_setter() const;
+    syntax::TokenStream varule_accessor() const;
+    std::optional<syntax::TokenStream> varule_validator() const;
+    std::optional<syntax::TokenStream> maybe_multi_getters() const;
+    bool has_tf() const;
+    syntax::TokenStream encode_len() const;
+    syntax::TokenStream encode_write(const syntax::TokenStream& out) const;
+    void push_tf_setters(const syntax::TokenStream& lt, std::vector<syntax::TokenStream>& inits) const;
+
+private:
+    bool multi() const { return fields.size() > 1; }
+    syntax::TokenStream multi_ty() const;
+    std::vector<syntax::TokenStream> field_lengths() const;
+};
+
+}  // namespace make_varule

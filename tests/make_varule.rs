@@ -1,0 +1,281 @@
+//! #[make_varule] through the runtime, the way a user meets it: values are
+//! encoded into their companions, read in place, kept in containers and
+//! rebuilt, and bytes that are no value are refused without a panic.
+#![deny(warnings)]
+
+use std::borrow::Cow;
+use std::collections::HashSet;
+
+use tessom::maps::TessomMapKV;
+use tessom::ule::{encode_varule_to_box, EncodeAsVarULE, VarULE};
+use tessom::vecs::{Index32, Index8};
+use tessom::{Tessom, VarTessom, VarTessomCow};
+use tessom_derive::make_varule;
+
+#[make_varule(PersonULE)]
+#[tessom::derive(Debug, Hash)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord, Hash)]
+pub struct Person<'a> {
+    pub age: u32,
+    pub initial: char,
+    pub name: Cow<'a, str>,
+}
+
+#[make_varule(InnerULE)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Inner<'a> {
+    pub tag: u8,
+    pub label: &'a str,
+    pub data: &'a [u8],
+}
+
+/// Every borrowing kind in one multi-field tail, sized fields in between
+/// and an unsized field first.
+#[make_varule(BorrowedULE)]
+#[tessom::derive(Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Borrowed<'a> {
+    text: &'a str,
+    flag: bool,
+    bytes: &'a [u8],
+    cow_text: Cow<'a, str>,
+    cow_bytes: Cow<'a, [u8]>,
+    level: i16,
+    var_cow: VarTessomCow<'a, str>,
+    numbers: Tessom<'a, u32>,
+    words: VarTessom<'a, str>,
+    #[tessom::varule(InnerULE)]
+    inner: Inner<'a>,
+}
+
+/// Owning fields: encodable, but nothing borrows back out of the bytes.
+#[make_varule(OwningULE)]
+#[tessom::skip_derive(Ord)]
+#[derive(Clone, Debug, PartialEq, Eq)]
+pub struct Owning {
+    id: u64,
+    name: String,
+    bytes: Vec<u8>,
+    boxed_text: Box<str>,
+    boxed_bytes: Box<[u8]>,
+}
+
+#[make_varule(Narrow8ULE)]
+#[tessom::format(Index8)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+struct Narrow8<'a> {
+    a: &'a str,
+    b: &'a str,
+}
+
+#[make_varule(Wide32ULE)]
+#[tessom::format(tessom::vecs::Index32)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+struct Wide32<'a> {
+    a: &'a str,
+    b: &'a str,
+}
+
+/// The only field is unsized: the companion is transparent over `str`.
+#[make_varule(NameULE)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+struct Name<'a>(Cow<'a, str>);
+
+#[make_varule(RecordULE)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+struct Record<'a>(u16, char, &'a str, &'a [u8]);
+
+fn person(age: u32, name: &str) -> Person<'_> {
+    Person { age, initial: name.chars().next().unwrap_or('?'), name: Cow::Borrowed(name) }
+}
+
+fn borrowed<'a>(inner_label: &'a str, words: &'a VarTessom<'a, str>, numbers: &'a [u32]) -> Borrowed<'a> {
+    Borrowed {
+        text: "text",
+        flag: true,
+        bytes: &[1, 2, 3],
+        cow_text: Cow::Owned("owned text".to_string()),
+        cow_bytes: Cow::Borrowed(&[]),
+        level: -7,
+        var_cow: VarTessomCow::new_borrowed("var cow"),
+        numbers: Tessom::from(numbers),
+        words: VarTessom::new_borrowed(words.as_slice()),
+        inner: Inner { tag: 9, label: inner_label, data: &[0xff, 0] },
+    }
+}
+
+fn encode<T: VarULE + ?Sized, S: EncodeAsVarULE<T>>(value: &S) -> Vec<u8> {
+    encode_varule_to_box::<S, T>(value).as_bytes().to_vec()
+}
+
+/// Every prefix of a valid encoding is refused or is itself a valid value
+/// whose bytes are exactly the prefix; nothing panics.
+fn check_prefixes<T: VarULE + ?Sized>(bytes: &[u8], sized_prefix: usize) {
+    for len in 0..bytes.len() {
+        match T::parse_bytes(&bytes[..len]) {
+            Ok(value) => {
+                assert!(len >= sized_prefix, "a cut sized prefix of {len} bytes was accepted");
+                assert_eq!(value.as_bytes(), &bytes[..len]);
+            }
+            Err(_) => {}
+        }
+    }
+}
+
+#[test]
+fn single_layout_reads_fields_in_place_and_rebuilds_borrowing() {
+    let alice = Person { age: 31, initial: 'A', name: Cow::Owned("Alice".to_string()) };
+    let bytes = encode::<PersonULE, _>(&alice);
+    assert_eq!(bytes.len(), 4 + 3 + 5);
+
+    let ule = PersonULE::parse_bytes(&bytes).unwrap();
+    assert_eq!(&ule.name, "Alice");
+    assert_eq!(<u32 as tessom::ule::AsULE>::from_unaligned(ule.age), 31);
+
+    let back = Person::from(ule);
+    assert_eq!(back, alice);
+    assert!(matches!(back.name, Cow::Borrowed(_)), "the name is borrowed from the bytes");
+
+    // Encoding a reference gives the same bytes.
+    assert_eq!(encode::<PersonULE, _>(&&alice), bytes);
+    check_prefixes::<PersonULE>(&bytes, 7);
+}
+
+#[test]
+fn every_field_kind_round_trips_through_one_multi_tail() {
+    let words = VarTessom::<str>::from(&["one", "", "three"][..]);
+    let value = borrowed("inner label", &words, &[7, 0, u32::MAX]);
+    let bytes = encode::<BorrowedULE, _>(&value);
+    let ule = BorrowedULE::parse_bytes(&bytes).unwrap();
+
+    assert_eq!(ule.text(), "text");
+    assert_eq!(ule.bytes(), &[1, 2, 3]);
+    assert_eq!(ule.cow_text(), "owned text");
+    assert_eq!(ule.cow_bytes(), &[] as &[u8]);
+    assert_eq!(ule.var_cow(), "var cow");
+    assert_eq!(ule.numbers().to_vec(), vec![7, 0, u32::MAX]);
+    assert_eq!(ule.words().iter().collect::<Vec<_>>(), vec!["one", "", "three"]);
+    assert_eq!(ule.inner().data(), &[0xff, 0]);
+
+    let back = Borrowed::from(ule);
+    assert_eq!(back, value);
+    assert!(matches!(back.cow_text, Cow::Borrowed(_)));
+    assert!(back.var_cow.is_borrowed());
+    assert!(back.numbers.is_borrowed());
+    assert!(back.words.is_borrowed());
+    assert_eq!(format!("{ule:?}"), format!("{value:?}"));
+    check_prefixes::<BorrowedULE>(&bytes, 3);
+}
+
+#[test]
+fn owning_fields_encode_and_read_back_through_the_getters() {
+    let value = Owning {
+        id: u64::MAX - 1,
+        name: "owned".to_string(),
+        bytes: vec![5, 6],
+        boxed_text: "".into(),
+        boxed_bytes: vec![0u8; 300].into_boxed_slice(),
+    };
+    let bytes = encode::<OwningULE, _>(&value);
+    let ule = OwningULE::parse_bytes(&bytes).unwrap();
+    assert_eq!(ule.name(), "owned");
+    assert_eq!(ule.bytes(), &[5, 6]);
+    assert_eq!(ule.boxed_text(), "");
+    assert_eq!(ule.boxed_bytes().len(), 300);
+    // No TessomFrom for owning fields, but equality and owning still work.
+    assert!(*ule.to_owned() == *ule);
+    check_prefixes::<OwningULE>(&bytes, 8);
+}
+
+#[test]
+fn index_formats_change_the_layout_not_the_values() {
+    let narrow = Narrow8 { a: "ab", b: "" };
+    let wide = Wide32 { a: "ab", b: "" };
+    let narrow_bytes = encode::<Narrow8ULE, _>(&narrow);
+    let wide_bytes = encode::<Wide32ULE, _>(&wide);
+    assert!(narrow_bytes.len() < wide_bytes.len());
+    assert_eq!(Narrow8::from(Narrow8ULE::parse_bytes(&narrow_bytes).unwrap()), narrow);
+    assert_eq!(Wide32::from(Wide32ULE::parse_bytes(&wide_bytes).unwrap()), wide);
+    // The same bytes are not valid under the other format.
+    assert!(Wide32ULE::parse_bytes(&narrow_bytes).is_err());
+    let _ = (Index8, Index32);
+}
+
+#[test]
+fn only_and_tuple_fields() {
+    let name = Name(Cow::Borrowed("solo"));
+    let bytes = encode::<NameULE, _>(&name);
+    assert_eq!(bytes, b"solo");
+    let ule = NameULE::parse_bytes(&bytes).unwrap();
+    assert_eq!(&ule.0, "solo");
+    assert_eq!(Name::from(ule), name);
+
+    let record = Record(513, 'é', "", &[]);
+    let bytes = encode::<RecordULE, _>(&record);
+    let ule = RecordULE::parse_bytes(&bytes).unwrap();
+    assert_eq!(ule.field_2(), "");
+    assert_eq!(ule.field_3(), &[] as &[u8]);
+    assert_eq!(Record::from(ule), record);
+    check_prefixes::<RecordULE>(&bytes, 5);
+}
+
+#[test]
+fn corrupted_bytes_are_refused() {
+    let refused = |good: &[u8], at: usize, byte: u8, parse: fn(&[u8]) -> bool| {
+        let mut bytes = good.to_vec();
+        bytes[at] = byte;
+        !parse(&bytes)
+    };
+
+    // age: u32 at 0..4, initial: char at 4..7, then the name.
+    let person_bytes = encode::<PersonULE, _>(&person(31, "Alice"));
+    let person_ok = |b: &[u8]| PersonULE::parse_bytes(b).is_ok();
+    assert!(refused(&person_bytes, 7, 0xff, person_ok), "bad UTF-8 in the name");
+    let mut surrogate = person_bytes.clone();
+    surrogate[4..7].copy_from_slice(&0xd800u32.to_le_bytes()[..3]);
+    assert!(PersonULE::parse_bytes(&surrogate).is_err(), "a surrogate is no char");
+
+    // u16 at 0..2, char at 2..5, then the index: count, two ends, data.
+    let record_bytes = encode::<RecordULE, _>(&Record(1, 'x', "ab", &[1]));
+    let record_ok = |b: &[u8]| RecordULE::parse_bytes(b).is_ok();
+    assert!(refused(&record_bytes, 5, 3, record_ok), "three fields where two are declared");
+    assert!(refused(&record_bytes, 7, 0xff, record_ok), "a field end past the data");
+    assert!(refused(&record_bytes, 11, 0xc3, record_ok), "bad UTF-8 in the first unsized field");
+
+    let words = VarTessom::new();
+    let borrowed_bytes = encode::<BorrowedULE, _>(&borrowed("", &words, &[]));
+    let borrowed_ok = |b: &[u8]| BorrowedULE::parse_bytes(b).is_ok();
+    assert!(refused(&borrowed_bytes, 0, 2, borrowed_ok), "`flag` is the first sized field: 2 is no bool");
+}
+
+#[test]
+fn companions_sort_hash_and_print_like_their_values() {
+    let people = [person(40, "Bea"), person(30, "Zed"), person(30, "Abe"), person(30, "Abe")];
+    let mut boxes: Vec<Box<PersonULE>> = people.iter().map(encode_varule_to_box).collect();
+    boxes.sort();
+    let sorted: Vec<Person> = boxes.iter().map(|b| Person::from(&**b)).collect();
+    let mut expected = people.to_vec();
+    expected.sort();
+    assert_eq!(sorted, expected);
+
+    let set: HashSet<Box<PersonULE>> = boxes.iter().map(|b| (**b).to_owned()).collect();
+    assert_eq!(set.len(), 3);
+    assert_eq!(format!("{:?}", boxes[0]), format!("{:?}", expected[0]));
+    assert_eq!((*boxes[1]).to_owned(), boxes[1]);
+}
+
+#[test]
+fn companions_live_in_var_tessoms_and_maps() {
+    let people = vec![person(1, "a"), person(2, ""), person(3, "ccc")];
+    let stored = VarTessom::<PersonULE>::from(&people);
+    let rebuilt: Vec<Person> = stored.iter().map(Person::from).collect();
+    assert_eq!(rebuilt, people);
+
+    let reread = VarTessom::<PersonULE>::try_from_bytes(stored.as_bytes()).unwrap();
+    assert_eq!(reread, stored);
+
+    fn kv<'a, T: TessomMapKV<'a> + ?Sized>() -> &'static str {
+        std::any::type_name::<T::Container>()
+    }
+    assert!(kv::<PersonULE>().contains("VarTessom"));
+}
