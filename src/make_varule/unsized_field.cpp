@@ -142,7 +142,7 @@ syntax::TokenStream OwnULETy::varule_ty() const {
 
 std::string OwnULETy::debug() const {
     if (kind == Kind::Str) return "Str";
-    return "Slice(" + syntax::to_compact(elem->tokens.view()) + ")";
+    return "Slice(" + syntax::to_source(elem->tokens.view()) + ")";
 }
 
 syntax::Result<UnsizedFieldKind> UnsizedFieldKind::new_(const syntax::Type& ty,
@@ -201,9 +201,9 @@ std::string UnsizedFieldKind::debug() const {
     std::string name = classify_detail::kind_name(kind);
     switch (kind) {
         case Kind::Tessom:
-        case Kind::VarTessom: return name + "(" + syntax::to_compact(ty->tokens.view()) + ")";
+        case Kind::VarTessom: return name + "(" + syntax::to_source(ty->tokens.view()) + ")";
         case Kind::Custom:
-            return name + "(" + syntax::to_compact(ty->tokens.view()) + ", " + varule_ident->text + ")";
+            return name + "(" + syntax::to_source(ty->tokens.view()) + ", " + varule_ident->text + ")";
         default: return name + "(" + own.debug() + ")";
     }
 }

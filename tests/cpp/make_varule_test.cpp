@@ -1,0 +1,542 @@
+// #[make_varule]: field classification, the pieces of the unsized tail, the
+// encoding and conversions, the optional trait impls under every flag, and
+// the checks with their messages, spans and whether the item survives.
+// Whole expansions are in the viewer's golden files (tests/golden/make_varule*).
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "make_varule/make_varule.h"
+#include "support/test_support.h"
+#include "syntax/parser.h"
+#include "syntax/printer.h"
+#include "syntax/token.h"
+
+namespace {
+
+using test_support::compact;
+
+syntax::Token ident(const char* name) {
+    syntax::Token token;
+    token.kind = syntax::TokenKind::Ident;
+    token.text = name;
+    return token;
+}
+
+syntax::TokenStream expand(std::string_view source) {
+    return make_varule::make_varule_impl(ident("FooULE"), test_support::item(source));
+}
+
+std::string normalized(std::string_view rust) { return compact(test_support::tokens(rust)); }
+
+bool contains(const syntax::TokenStream& output, std::string_view piece) {
+    return compact(output).find(normalized(piece)) != std::string::npos;
+}
+
+// The source tokens the first rendered error points at (test spans are
+// token indexes).
+std::string error_points_at(std::string_view source, const syntax::TokenStream& output) {
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        if (!output[i].is_ident("compile_error")) continue;
+        for (std::size_t j = i; j < output.size(); ++j) {
+            if (!output[j].is_literal()) continue;
+            syntax::SpanRange span{output[i].span, output[j].span};
+            syntax::TokenStream lexed = test_support::tokens(source);
+            if (span.start == syntax::call_site) return "<call site>";
+            if (span.end < span.start || span.end >= lexed.size()) return "<bad span>";
+            return compact(lexed.view().subspan(span.start, span.end - span.start + 1));
+        }
+    }
+    return "<no error>";
+}
+
+constexpr const char* identity_error =
+    "Can only automatically detect corresponding VarULE types for path types that are Cow, Tessom, VarTessom, Box, "
+    "String, or Vec";
+constexpr const char* generics_error =
+    "Can only automatically detect corresponding VarULE types for path types with at most one lifetime and at most "
+    "one generic parameter. VarTessomFormat\n            types are not currently supported";
+
+// Classification reads the type as written; the field is parsed from a
+// one-field struct so that the type node is a real one.
+std::string classify(const std::string& type, std::optional<syntax::Token> custom = std::nullopt) {
+    syntax::Item item = test_support::item("struct S<'a> { f: " + type + " }");
+    auto kind = make_varule::UnsizedFieldKind::new_(item.fields.fields[0].ty, std::move(custom));
+    if (!kind) return "error: " + kind.error().message;
+    return kind->debug() + " varule=" + syntax::to_source(kind->varule_ty().view()) +
+           " encode=" + syntax::to_source(kind->encodeable_ty().view()) +
+           " value=" + syntax::to_source(kind->encodeable_value(test_support::tokens("self.f")).view()) +
+           (kind->has_tf() ? " tf" : " no-tf");
+}
+
+TEST(MakeVarULEClassification, EveryKindAndEveryMessage) {
+    struct Case {
+        std::string type;
+        const char* custom;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"&'a str", nullptr, "Ref(Str) varule=str encode=str value=& * self . f tf"},
+        {"&'a mut [u8]", nullptr, "Ref(Slice(u8)) varule=[ u8 ] encode=[ u8 ] value=& * self . f tf"},
+        {"String", nullptr, "Growable(Str) varule=str encode=str value=& * self . f no-tf"},
+        {"Vec<String>", nullptr, "Growable(Slice(String)) varule=[ String ] encode=[ String ] value=& * self . f no-tf"},
+        {"::Vec<u8>", nullptr, "Growable(Slice(u8)) varule=[ u8 ] encode=[ u8 ] value=& * self . f no-tf"},
+        {"Box<str>", nullptr, "Boxed(Str) varule=str encode=str value=& * self . f no-tf"},
+        {"Box<[u32]>", nullptr, "Boxed(Slice(u32)) varule=[ u32 ] encode=[ u32 ] value=& * self . f no-tf"},
+        {"Cow<'a, [u8]>", nullptr, "Cow(Slice(u8)) varule=[ u8 ] encode=[ u8 ] value=& * self . f tf"},
+        {"VarTessomCow<'a, str>", nullptr, "VarTessomCow(Str) varule=str encode=str value=& * self . f tf"},
+        {"Tessom<'a, u16>", nullptr,
+         "Tessom(u16) varule=tessom :: TessomSlice < u16 > encode=tessom :: TessomSlice < u16 > value=& * self . f tf"},
+        {"VarTessom<'a, str>", nullptr,
+         "VarTessom(str) varule=tessom :: VarTessomSlice < str > encode=tessom :: VarTessomSlice < str > "
+         "value=& * self . f tf"},
+        {"inner::Inner<'a>", "InnerULE",
+         "Custom(inner :: Inner < 'a >, InnerULE) varule=InnerULE encode=inner :: Inner < 'a > value=& self . f tf"},
+        // A custom name does not turn a reference into anything else.
+        {"&'a str", "Ignored", "Ref(Str) varule=str encode=str value=& * self . f tf"},
+        {"(u8, u8)", "Ignored",
+         "error: Can only automatically detect corresponding VarULE types for path and reference types"},
+        {"[u8; 4]", nullptr,
+         "error: Can only automatically detect corresponding VarULE types for path and reference types"},
+        {"(Cow<'a, str>)", nullptr,
+         "error: Can only automatically detect corresponding VarULE types for path and reference types"},
+        {"std::borrow::Cow<'a, str>", nullptr,
+         "error: Can only automatically detect corresponding VarULE types for path types with a single path segment"},
+        {"Fn(u8) -> u8", nullptr,
+         "error: Can only automatically detect corresponding VarULE types for path types with none or angle "
+         "bracketed generics"},
+        {"Cow<'a, 'b, str>", nullptr, std::string("error: ") + generics_error},
+        {"Tessom<'a, u8, F>", nullptr, std::string("error: ") + generics_error},
+        {"Cow<'a>", nullptr, std::string("error: ") + generics_error},
+        {"VarTessom<'a, str, N = 3>", nullptr, std::string("error: ") + generics_error},
+        {"Cow<str>", nullptr, std::string("error: ") + identity_error},
+        {"Vec<'a, u8>", nullptr, std::string("error: ") + identity_error},
+        {"String<T>", nullptr, std::string("error: ") + identity_error},
+        {"str", nullptr, std::string("error: ") + identity_error},
+        {"u32", nullptr, std::string("error: ") + identity_error},
+        {"Box<String>", nullptr,
+         "error: Cannot automatically detect corresponding VarULE type for non-str path type inside a Box"},
+        {"&'a String", nullptr,
+         "error: Cannot automatically detect corresponding VarULE type for non-str path type inside a reference"},
+        {"&'a [u8; 4]", nullptr,
+         "error: Cannot automatically detect corresponding VarULE type for non-slice/path type inside a reference"},
+        {"Cow<'a, ::str>", nullptr,
+         "error: Cannot automatically detect corresponding VarULE type for non-str path type inside a Cow"},
+        {"VarTessomCow<'a, (u8,)>", nullptr,
+         "error: Cannot automatically detect corresponding VarULE type for non-slice/path type inside a "
+         "VarTessomCow"},
+    };
+    for (const Case& c : cases) {
+        std::optional<syntax::Token> custom;
+        if (c.custom) custom = ident(c.custom);
+        EXPECT_EQ(normalized(classify(c.type, custom)), normalized(c.expected)) << c.type;
+    }
+}
+
+// The unsized tail for the layouts the driver can ask for.
+TEST(MakeVarULEGroup, SingleAndMultiLayouts) {
+    struct Case {
+        const char* item;
+        const char* format;
+        const char* varule_ty;
+        const char* setter;
+        const char* accessor;
+        const char* encode_len;
+        bool multi;
+    };
+    const std::vector<Case> cases = {
+        {"struct Foo<'a> { a: u32, pub name: Cow<'a, str> }", nullptr, "str", "name :", "name",
+         "<str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.name, )", false},
+        // A format is only used by the multi layout.
+        {"struct Foo<'a>(u8, Cow<'a, str>);", "F", "str", "", "1",
+         "<str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.1, )", false},
+        {"struct Foo<'a> { a: Cow<'a, str>, b: Vec<u32> }", nullptr,
+         "tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>", "unsized_fields :", "unsized_fields",
+         "tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>::compute_encoded_len_for(["
+         "<str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.a, ), "
+         "<[u32] as tessom::ule::EncodeAsVarULE<[u32]>>::encode_var_ule_len(&*self.b, )])",
+         true},
+        {"struct Foo(u8, String, String);", "F", "tessom::ule::MultiFieldsULE::<2usize, F>", "", "1",
+         "tessom::ule::MultiFieldsULE::<2usize, F>::compute_encoded_len_for(["
+         "<str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.1, ), "
+         "<str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.2, )])",
+         true},
+    };
+    for (const Case& c : cases) {
+        syntax::Item item = test_support::item(c.item);
+        std::vector<make_varule::UnsizedField> fields;
+        for (std::size_t i = 0; i < item.fields.size(); ++i) {
+            auto field = make_varule::UnsizedField::new_(item.fields.fields[i], i, std::nullopt);
+            if (field) fields.push_back(std::move(*field));
+        }
+        std::optional<syntax::TokenStream> format;
+        if (c.format) format = test_support::tokens(c.format);
+        auto group = make_varule::UnsizedFields::new_(std::move(fields), std::move(format));
+        EXPECT_TOKENS(group.varule_ty(), c.varule_ty) << c.item;
+        EXPECT_TOKENS(group.varule_setter(), c.setter) << c.item;
+        EXPECT_TOKENS(group.varule_accessor(), c.accessor) << c.item;
+        EXPECT_TOKENS(group.encode_len(), c.encode_len) << c.item;
+        EXPECT_EQ(group.varule_validator().has_value(), c.multi) << c.item;
+        EXPECT_EQ(group.maybe_multi_getters().has_value(), c.multi) << c.item;
+    }
+}
+
+TEST(MakeVarULEGroup, MultiTailValidatesWritesAndReadsEachFieldByPosition) {
+    syntax::Item item = test_support::item("struct Foo(u8, String, &'a [u8]);");
+    std::vector<make_varule::UnsizedField> fields;
+    for (std::size_t i = 1; i < 3; ++i) fields.push_back(*make_varule::UnsizedField::new_(item.fields.fields[i], i, {}));
+    auto group = make_varule::UnsizedFields::new_(std::move(fields), std::nullopt);
+    EXPECT_TOKENS(*group.varule_validator(), R"(
+        let multi = tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>::parse_bytes(last_field_bytes)?;
+        unsafe {
+            multi.validate_field::<str>(0usize)?;
+            multi.validate_field::<[u8]>(1usize)?;
+        }
+    )");
+    EXPECT_TOKENS(*group.maybe_multi_getters(), R"(
+        #[doc = "Access the VarULE type behind tuple struct field #1"]
+        pub fn field_1<'a>(&'a self) -> &'a str {
+            unsafe { self.1.get_field::<str>(0usize) }
+        }
+        #[doc = "Access the VarULE type behind tuple struct field #2"]
+        pub fn field_2<'a>(&'a self) -> &'a [u8] {
+            unsafe { self.1.get_field::<[u8]>(1usize) }
+        }
+    )");
+    EXPECT_TOKENS(group.encode_write(test_support::tokens("out")), R"(
+        let lengths = [
+            <str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.1, ),
+            <[u8] as tessom::ule::EncodeAsVarULE<[u8]>>::encode_var_ule_len(&*self.2, )
+        ];
+        let mut multi = tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>
+            ::new_from_lengths_partially_initialized(lengths, out);
+        unsafe {
+            multi.set_field_at::<str, str>(0usize, &*self.1);
+            multi.set_field_at::<[u8], [u8]>(1usize, &*self.2);
+        }
+    )");
+    EXPECT_FALSE(group.has_tf());
+}
+
+TEST(MakeVarULEConversions, BorrowingFieldsGetTessomFromAndFrom) {
+    syntax::TokenStream output = expand("struct Foo<'a> { a: u32, name: Cow<'a, str> }");
+    const char* tessom_from = R"(
+        impl<'a> tessom::__tessom_internal_reexport::TessomFrom<'a, FooULE> for Foo<'a> {
+            fn tessom_from(other: &'a FooULE) -> Self {
+                Self {
+                    a: <u32 as tessom::ule::AsULE>::from_unaligned(other.a),
+                    name: <Cow<'a, str> as tessom::__tessom_internal_reexport::TessomFrom<'a, str>>::tessom_from(&other.name)
+                }
+            }
+        }
+    )";
+    const char* from = R"(
+        impl<'a> ::core::convert::From<&'a FooULE> for Foo<'a> {
+            fn from(other: &'a FooULE) -> Self {
+                <Self as tessom::__tessom_internal_reexport::TessomFrom<'a, FooULE>>::tessom_from(other)
+            }
+        }
+    )";
+    EXPECT_TRUE(contains(output, std::string(tessom_from) + from)) << compact(output);
+
+    syntax::TokenStream skipped = expand("#[tessom::skip_derive(From)] struct Foo<'a> { a: u32, name: Cow<'a, str> }");
+    EXPECT_TRUE(contains(skipped, tessom_from));
+    EXPECT_FALSE(contains(skipped, "::core::convert::From"));
+
+    syntax::TokenStream multi = expand("struct Foo<'a>(u8, Cow<'a, str>, Tessom<'a, u16>);");
+    EXPECT_TRUE(contains(multi, R"(
+        Self(
+            <u8 as tessom::ule::AsULE>::from_unaligned(other.0),
+            <Cow<'a, str> as tessom::__tessom_internal_reexport::TessomFrom<'a, str>>::tessom_from(&other.field_1()),
+            <Tessom<'a, u16> as tessom::__tessom_internal_reexport::TessomFrom<'a, tessom::TessomSlice<u16>>>
+                ::tessom_from(&other.field_2())
+        )
+    )")) << compact(multi);
+
+    // An owning field: neither conversion, and no error with or without a lifetime.
+    for (const char* owning : {"struct Foo { x: u8, s: String }", "struct Foo<'a> { x: &'a str, s: String }"}) {
+        syntax::TokenStream none = expand(owning);
+        EXPECT_FALSE(contains(none, "TessomFrom<'a, FooULE>")) << owning;
+        EXPECT_EQ(test_support::error_message(none), "") << owning;
+    }
+}
+
+TEST(MakeVarULEEncode, NoLifetimeAndNoSizedFields) {
+    syntax::TokenStream output = expand("#[tessom::skip_derive(Ord)] struct Foo { name: String }");
+    EXPECT_TRUE(contains(output, R"(
+        unsafe impl tessom::ule::EncodeAsVarULE<FooULE> for Foo {
+            fn encode_var_ule_as_slices<__R>(&self, cb: impl ::core::ops::FnOnce(&[&[u8]]) -> __R) -> __R {
+                ::core::unreachable!("other two methods implemented")
+            }
+            fn encode_var_ule_len(&self) -> usize {
+                <str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.name, )
+            }
+            fn encode_var_ule_write(&self, mut dst: &mut [u8]) {
+                ::core::debug_assert_eq!(
+                    <Self as tessom::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_len(self), dst.len());
+                const ZERO: usize = 0;
+                #[expect(clippy::indexing_slicing)]
+                let out = &mut dst[ZERO..];
+                <str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_write(&*self.name, out)
+            }
+        }
+    )")) << compact(output);
+    EXPECT_TRUE(contains(output, "unsafe impl tessom::ule::EncodeAsVarULE<FooULE> for &'_ Foo"));
+    EXPECT_TRUE(contains(output, "#[repr(transparent)]"));
+}
+
+// The eight optional pieces, written once; each flag combination must give
+// exactly the pieces it switches on, in their order.
+const char* const ordering_impls = R"(
+    impl ::core::cmp::PartialOrd for FooULE {
+        fn partial_cmp(&self, other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
+            ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, other))
+        }
+    }
+    impl ::core::cmp::Ord for FooULE {
+        fn cmp(&self, other: &Self) -> ::core::cmp::Ordering {
+            let this = <Foo as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(self);
+            let other = <Foo as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(other);
+            <Foo as ::core::cmp::Ord>::cmp(&this, &other)
+        }
+    }
+)";
+const char* const equality_impls = R"(
+    impl ::core::cmp::PartialEq for FooULE {
+        fn eq(&self, other: &Self) -> bool {
+            <Self as tessom::ule::VarULE>::as_bytes(self) == <Self as tessom::ule::VarULE>::as_bytes(other)
+        }
+    }
+    impl ::core::cmp::Eq for FooULE {}
+)";
+const char* const map_kv_impl = R"(
+    impl<'a> tessom::maps::TessomMapKV<'a> for FooULE {
+        type Container = tessom::VarTessom<'a, FooULE>;
+        type Slice = tessom::VarTessomSlice<FooULE>;
+        type GetType = FooULE;
+        type OwnedType = tessom::__tessom_internal_reexport::boxed::Box<FooULE>;
+    }
+)";
+const char* const serialize_impl = R"(
+    impl tessom::__tessom_internal_reexport::serde::Serialize for FooULE {
+        fn serialize<__S>(&self, serializer: __S) -> ::core::result::Result<__S::Ok, __S::Error>
+        where __S: tessom::__tessom_internal_reexport::serde::Serializer {
+            if serializer.is_human_readable() {
+                let this = <Foo as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(self);
+                <Foo as tessom::__tessom_internal_reexport::serde::Serialize>::serialize(&this, serializer)
+            } else {
+                serializer.serialize_bytes(<Self as tessom::ule::VarULE>::as_bytes(self))
+            }
+        }
+    }
+)";
+const char* const deserialize_impls = R"(
+    impl<'de> tessom::__tessom_internal_reexport::serde::Deserialize<'de>
+        for tessom::__tessom_internal_reexport::boxed::Box<FooULE> {
+        fn deserialize<__D>(deserializer: __D) -> ::core::result::Result<Self, __D::Error>
+        where __D: tessom::__tessom_internal_reexport::serde::Deserializer<'de> {
+            if deserializer.is_human_readable() {
+                let this = <Foo as tessom::__tessom_internal_reexport::serde::Deserialize>::deserialize(deserializer)?;
+                ::core::result::Result::Ok(tessom::ule::encode_varule_to_box(&this))
+            } else {
+                let deserialized =
+                    <&FooULE as tessom::__tessom_internal_reexport::serde::Deserialize>::deserialize(deserializer)?;
+                ::core::result::Result::Ok(tessom::ule::VarULE::to_boxed(deserialized))
+            }
+        }
+    }
+    impl<'a, 'de: 'a> tessom::__tessom_internal_reexport::serde::Deserialize<'de> for &'a FooULE {
+        fn deserialize<__D>(deserializer: __D) -> ::core::result::Result<Self, __D::Error>
+        where __D: tessom::__tessom_internal_reexport::serde::Deserializer<'de> {
+            if !deserializer.is_human_readable() {
+                let bytes = <&[u8] as tessom::__tessom_internal_reexport::serde::Deserialize>::deserialize(deserializer)?;
+                <FooULE as tessom::ule::VarULE>::parse_bytes(bytes)
+                    .map_err(tessom::__tessom_internal_reexport::serde::de::Error::custom)
+            } else {
+                ::core::result::Result::Err(tessom::__tessom_internal_reexport::serde::de::Error::custom(
+                    "&FooULE can only deserialize in zero-copy ways"))
+            }
+        }
+    }
+)";
+const char* const debug_impl = R"(
+    impl ::core::fmt::Debug for FooULE {
+        fn fmt(&self, f: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
+            let this = <Foo as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(self);
+            <Foo as ::core::fmt::Debug>::fmt(&this, f)
+        }
+    }
+)";
+const char* const to_owned_impl = R"(
+    impl tessom::__tessom_internal_reexport::borrow::ToOwned for FooULE {
+        type Owned = tessom::__tessom_internal_reexport::boxed::Box<Self>;
+        fn to_owned(&self) -> Self::Owned {
+            tessom::ule::encode_varule_to_box(self)
+        }
+    }
+)";
+const char* const hash_impl = R"(
+    #[expect(clippy::derive_hash_xor_eq)]
+    impl ::core::hash::Hash for FooULE {
+        fn hash<__H>(&self, state: &mut __H) where __H: ::core::hash::Hasher {
+            state.write(<FooULE as tessom::ule::VarULE>::as_bytes(self));
+        }
+    }
+)";
+
+TEST(MakeVarULETraitImpls, FlagsSwitchExactlyTheirPieces) {
+    struct Case {
+        const char* attrs;
+        std::vector<const char*> pieces;
+    };
+    const std::vector<Case> cases = {
+        {"", {ordering_impls, equality_impls, map_kv_impl, to_owned_impl}},
+        {"#[tessom::derive(Serialize, Deserialize, Debug, Hash)]",
+         {ordering_impls, equality_impls, map_kv_impl, serialize_impl, deserialize_impls, debug_impl, to_owned_impl,
+          hash_impl}},
+        {"#[tessom::skip_derive(Ord)]", {equality_impls, map_kv_impl, to_owned_impl}},
+        {"#[tessom::skip_derive(TessomMapKV)]", {ordering_impls, equality_impls, to_owned_impl}},
+        {"#[tessom::skip_derive(ToOwned)]", {ordering_impls, equality_impls, map_kv_impl}},
+        {"#[tessom::skip_derive(From)]", {ordering_impls, equality_impls, map_kv_impl, to_owned_impl}},
+        {"#[tessom::skip_derive(Ord, TessomMapKV, ToOwned)] #[tessom::derive(Deserialize)]",
+         {equality_impls, deserialize_impls}},
+    };
+    for (const Case& c : cases) {
+        syntax::Item item = test_support::item(std::string(c.attrs) + " struct Foo<'a> { name: &'a str }");
+        auto attrs = utils::extract_attributes_common(item.attrs, item.span(), true);
+        ASSERT_TRUE(attrs) << c.attrs;
+        make_varule::TraitImpls impls = make_varule::make_trait_impls(ident("Foo"), ident("FooULE"), *attrs);
+        syntax::TokenStream all;
+        for (const syntax::TokenStream* piece : {&impls.ordering, &impls.equality, &impls.map_kv, &impls.serialize,
+                                                 &impls.deserialize, &impls.debug, &impls.to_owned, &impls.hash})
+            all.append(*piece);
+        std::string expected;
+        for (const char* piece : c.pieces) expected += piece;
+        EXPECT_TOKENS(all, expected) << c.attrs;
+
+        // The driver emits them last, in this order.
+        syntax::TokenStream output = expand(std::string(c.attrs) + " struct Foo<'a> { name: &'a str }");
+        EXPECT_TRUE(compact(output).ends_with(compact(all))) << c.attrs;
+    }
+}
+
+TEST(MakeVarULEDriver, ChecksInOrderWithTheirSpans) {
+    struct Case {
+        const char* source;
+        std::string message;
+        std::string points_at;
+    };
+    const std::string last_field_path =
+        "Can only automatically detect corresponding VarULE types for path and reference types";
+    const std::vector<Case> cases = {
+        {"struct Foo<T> { a: T }",
+         "#[make_varule] must be applied to a struct without any type or const parameters and at most one lifetime",
+         "< T >"},
+        {"struct Foo<const N: usize> { a: &'static str }",
+         "#[make_varule] must be applied to a struct without any type or const parameters and at most one lifetime",
+         "< const N : usize >"},
+        {"struct Foo<'a, 'b> { a: &'a str }",
+         "#[make_varule] must be applied to a struct without any type or const parameters and at most one lifetime",
+         "< 'a , 'b >"},
+        // Generics win over helper attributes, even on an enum.
+        {"#[tessom::foo] enum Foo<T> { A(T) }",
+         "#[make_varule] must be applied to a struct without any type or const parameters and at most one lifetime",
+         "< T >"},
+        // Helper attributes win over lifetime bounds and the struct check.
+        {"#[tessom::foo] struct Foo<'a: 'static> { a: &'a str }", "Found unknown or duplicate attribute for #[make_varule]",
+         "# [ tessom :: foo ]"},
+        {"struct Foo<'a: 'static> { a: &'a str }", "#[make_varule] must be applied to a struct without lifetime bounds",
+         "< 'a : 'static >"},
+        {"struct Foo<'a:> { a: &'a str }", "#[make_varule] must be applied to a struct without lifetime bounds",
+         "< 'a : >"},
+        {"#[tessom::format(A)] #[tessom::format(B)] struct Foo<'a> { a: &'a str }",
+         "Can only specify a single VarTessomFormat via #[tessom::format(..)]", "# [ tessom :: format ( B ) ]"},
+        {"enum Foo { A }", "#[make_varule] must be applied to a struct", "enum Foo { A }"},
+        {"union Foo { a: u8 }", "#[make_varule] must be applied to a struct", "union Foo { a : u8 }"},
+        {"struct Foo;", "#[make_varule] must be applied to a struct with at least one field", "struct Foo ;"},
+        {"struct Foo {}", "#[make_varule] must be applied to a struct with at least one field", "struct Foo { }"},
+        {"struct Foo { #[tessom::varule(A, B)] a: String }", "Found multiple #[tessom::varule()] on one field", "B"},
+        {"struct Foo { #[tessom::other] a: String, #[tessom::varule(A, B)] b: String }",
+         "Found unusable #[tessom::] attrs on field, only #[tessom::varule()] supported", "# [ tessom :: other ]"},
+        // No unsized field: the last field's own message, at that field.
+        {"struct Foo { a: u8, #[doc = \"x\"] b: (u8, u8) }", last_field_path, "# [ doc = \"x\" ] b : ( u8 , u8 )"},
+        {"struct Foo { a: String, b: Box<String> }", "",  ""},
+        {"struct Foo { a: Vec<u8>, b: u32 }", "", ""},
+        {"struct Foo(u8, Box<String>);",
+         "Cannot automatically detect corresponding VarULE type for non-str path type inside a Box", "Box < String >"},
+        // A field that does not classify is sized, even with a custom name.
+        {"struct Foo { #[tessom::varule(N)] a: [u8; 2] }", last_field_path, "a : [ u8 ; 2 ]"},
+        {"struct Foo<'a>(Cow<'a, str>, u32);",
+         "#[make_varule] requires its unsized fields to be at the end for tuple structs", "Cow < 'a , str >"},
+        {"struct Foo<'a>(u32, Cow<'a, str>);", "", ""},
+        {"#[tessom::skip_derive(Ord)] struct Foo { a: &'static str }",
+         "Can only generate TessomFrom impls for types with lifetimes",
+         "# [ tessom :: skip_derive ( Ord ) ] struct Foo { a : & 'static str }"},
+    };
+    for (const Case& c : cases) {
+        syntax::TokenStream output = expand(c.source);
+        EXPECT_EQ(test_support::error_message(output), c.message) << c.source;
+        if (!c.message.empty()) {
+            EXPECT_EQ(error_points_at(c.source, output), normalized(c.points_at)) << c.source;
+        }
+        // Only the conversion's error leaves the item and the rest in place.
+        bool kept = contains(output, "struct FooULE");
+        bool conversion_error = c.message == "Can only generate TessomFrom impls for types with lifetimes";
+        EXPECT_EQ(kept, c.message.empty() || conversion_error) << c.source;
+    }
+}
+
+TEST(MakeVarULEDriver, CompanionOrdersSizedFieldsFirstAndDropsHelperAttributes) {
+    syntax::TokenStream output = expand(R"(
+        #[tessom::derive(Debug)]
+        #[derive(Clone)]
+        pub struct Foo<'a> {
+            /// The name.
+            #[tessom::varule(NameULE)]
+            pub name: Name<'a>,
+            pub(crate) count: u16,
+            other: Cow<'a, [u8]>,
+        }
+    )");
+    EXPECT_TRUE(compact(output).starts_with(normalized(R"(
+        #[derive(Clone)]
+        pub struct Foo<'a> {
+            /// The name.
+            pub name: Name<'a>,
+            pub(crate) count: u16,
+            other: Cow<'a, [u8]>,
+        }
+        #[repr(C, packed)]
+        #[doc = "[`VarULE`](tessom::ule::VarULE) type for [`Foo`]. See [`Foo`] for documentation."]
+        #[allow(missing_docs)]
+        pub struct FooULE {
+            pub(crate) count: <u16 as tessom::ule::AsULE>::ULE,
+            unsized_fields: tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>
+        }
+        impl FooULE {
+            #[doc = "Access the VarULE type behind the unsized `name` field"]
+            pub fn name<'a>(&'a self) -> &'a NameULE {
+                unsafe { self.unsized_fields.get_field::<NameULE>(0usize) }
+            }
+            #[doc = "Access the VarULE type behind the unsized `other` field"]
+            pub fn other<'a>(&'a self) -> &'a [u8] {
+                unsafe { self.unsized_fields.get_field::<[u8]>(1usize) }
+            }
+        }
+    )"))) << compact(output);
+    // Two unsized fields fold into one tail, but the repr follows the user's count.
+    EXPECT_TRUE(contains(expand("struct Foo<'a> { a: &'a str, b: &'a str }"), "#[repr(C, packed)]"));
+}
+
+// A format that is not a type does not abort: the companion fails to parse
+// and the parser's error points at the user's tokens.
+TEST(MakeVarULEDriver, AnUnparsableFormatIsAnErrorAtIt) {
+    const char* source = "#[tessom::format(1 +)] struct Foo<'a> { a: &'a str, b: &'a str }";
+    syntax::TokenStream output = expand(source);
+    EXPECT_NE(test_support::error_message(output), "");
+    EXPECT_FALSE(contains(output, "struct Foo"));
+}
+
+}  // namespace
