@@ -10,6 +10,15 @@ use crate::{Tessom, TessomSlice, VarTessom, VarTessomCow, VarTessomSlice};
 /// for `'a` instead of copying where `Self` can.
 ///
 /// Generated conversions call this on each field of a stored value.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` can't be rebuilt from `{C}` without copying",
+    label = "no zero-copy conversion from `{C}`",
+    note = "#[make_varule] rebuilds a struct from its companion only when the struct has a lifetime and all \
+            its unsized fields borrow (`&'a str`, `Cow<'a, str>`, `Tessom<'a, T>`, ...); `String`, `Vec` \
+            and `Box` fields own their data",
+    note = "give the struct a lifetime and borrowing fields, or turn off the companion's impls that rebuild \
+            it: #[tessom::skip_derive(Ord)], and no #[tessom::derive(Debug)] or #[tessom::derive(Serialize)]"
+)]
 pub trait TessomFrom<'a, C: ?Sized> {
     /// Converts, borrowing from `other` where possible.
     fn tessom_from(other: &'a C) -> Self;

@@ -83,6 +83,12 @@ impl core::error::Error for UleError {}
 ///    `size_of::<Self>()` and every `size_of::<Self>()`-byte chunk is the
 ///    representation of a valid value of `Self`.
 /// 5. The provided methods are not overridden.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` is not a ULE type: its bytes can't be read in place",
+    label = "not a ULE type",
+    note = "a field of a #[derive(ULE)] or #[derive(VarULE)] struct is stored in its unaligned form: \
+            write `<{Self} as AsULE>::ULE` for an integer, `char` or a type with #[make_ule]"
+)]
 pub unsafe trait ULE: Sized + Copy + 'static {
     /// Checks that `bytes` holds zero or more whole, valid values of `Self`.
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError>;
@@ -124,6 +130,15 @@ pub unsafe trait ULE: Sized + Copy + 'static {
 ///
 /// The conversions are total: every value has a form and every valid form
 /// converts back to the value it came from.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` has no fixed-size unaligned form",
+    label = "`{Self}` does not implement `AsULE`",
+    note = "`AsULE` types are the integers, `bool`, `char` and types with #[make_ule]; the fields of a \
+            #[make_ule] struct, the sized fields of a #[make_varule] struct and the elements of a `Tessom` \
+            must be among them",
+    note = "variable-size data (`&'a str`, `String`, `Vec<T>`, `Cow<'a, [u8]>`, ...) belongs in a \
+            #[make_varule] struct"
+)]
 pub trait AsULE: Copy {
     /// The unaligned form.
     type ULE: ULE;
@@ -150,6 +165,12 @@ pub trait AsULE: Copy {
 /// 4. For such bytes, `from_bytes_unchecked` returns a reference to the same
 ///    memory: the same address, and `size_of_val` equal to `bytes.len()`.
 /// 5. The provided methods are not overridden.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` is not a VarULE type: its bytes can't be read in place",
+    label = "not a VarULE type",
+    note = "the last field of a #[derive(VarULE)] struct must be `str`, `[T]` with `T: ULE`, \
+            `TessomSlice<T>`, `VarTessomSlice<T>`, or a type with #[derive(VarULE)] or #[make_varule]"
+)]
 pub unsafe trait VarULE: 'static {
     /// Checks that `bytes` is exactly one valid value of `Self`.
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError>;

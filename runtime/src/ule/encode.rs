@@ -30,6 +30,12 @@ use crate::{Tessom, TessomSlice};
 ///
 /// Containers store what these methods produce and later view it with
 /// `T::from_bytes_unchecked`, so a wrong encoding is undefined behaviour.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` can't be encoded as `{T}`",
+    label = "no `EncodeAsVarULE<{T}>` impl",
+    note = "#[make_varule(Name)] implements `EncodeAsVarULE<Name>` for the struct it is on; `str`, `[T]` \
+            with `T: ULE`, `String`, `Vec<T>`, boxes, `Cow` and the runtime's containers encode as themselves"
+)]
 pub unsafe trait EncodeAsVarULE<T: VarULE + ?Sized> {
     /// Calls `cb` with the encoding as a list of byte slices to be concatenated.
     fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R;

@@ -1,0 +1,26 @@
+use tessom::ule::{encode_varule_to_box, AsULE, VarULE};
+use tessom_derive::{ULE, VarULE};
+
+// A plain integer is not its own unaligned form.
+#[derive(Copy, Clone, ULE)]
+#[repr(C, packed)]
+struct Reading {
+    station: u16,
+}
+
+// An owned string is not a view over bytes.
+#[derive(VarULE)]
+#[repr(C, packed)]
+struct Station {
+    id: u8,
+    name: String,
+}
+
+fn main() {
+    // Bytes are not encodable as a string.
+    let _: Box<str> = encode_varule_to_box(&[1u8, 2][..]);
+    let _ = <str as VarULE>::parse_bytes(b"");
+    // A borrowed string has no fixed-size form.
+    fn fixed_size<T: AsULE>() {}
+    fixed_size::<&'static str>();
+}
