@@ -279,3 +279,66 @@ fn companions_live_in_var_tessoms_and_maps() {
     }
     assert!(kv::<PersonULE>().contains("VarTessom"));
 }
+
+/// Every impl that can be skipped is written by hand instead. The user's own
+/// equality ignores case; the companion's compares bytes all the same.
+#[make_varule(HandULE)]
+#[tessom::skip_derive(Ord, TessomMapKV, ToOwned, From)]
+#[tessom::derive(Hash)]
+#[derive(Debug)]
+pub struct Hand<'a> {
+    rank: u8,
+    name: &'a str,
+}
+
+impl PartialEq for Hand<'_> {
+    fn eq(&self, other: &Self) -> bool {
+        self.name.eq_ignore_ascii_case(other.name)
+    }
+}
+
+impl PartialOrd for HandULE {
+    fn partial_cmp(&self, other: &Self) -> Option<std::cmp::Ordering> {
+        Some(self.cmp(other))
+    }
+}
+
+impl Ord for HandULE {
+    fn cmp(&self, other: &Self) -> std::cmp::Ordering {
+        self.name.len().cmp(&other.name.len())
+    }
+}
+
+impl ToOwned for HandULE {
+    type Owned = Box<HandULE>;
+    fn to_owned(&self) -> Box<HandULE> {
+        self.to_boxed()
+    }
+}
+
+impl<'a> TessomMapKV<'a> for HandULE {
+    type Container = Vec<Box<HandULE>>;
+    type Slice = [Box<HandULE>];
+    type GetType = HandULE;
+    type OwnedType = Box<HandULE>;
+}
+
+impl<'a> From<&'a HandULE> for Hand<'a> {
+    fn from(other: &'a HandULE) -> Self {
+        Hand { rank: 0, name: &other.name }
+    }
+}
+
+#[test]
+fn skipped_impls_leave_room_for_the_crates_own() {
+    let long: Box<HandULE> = encode_varule_to_box(&Hand { rank: 1, name: "Long" });
+    let short: Box<HandULE> = encode_varule_to_box(&Hand { rank: 2, name: "lo" });
+    let upper: Box<HandULE> = encode_varule_to_box(&Hand { rank: 2, name: "LO" });
+    assert!(short < long, "the crate's own order");
+    assert_eq!(Hand::from(&*long).rank, 0, "the crate's own From");
+    assert_eq!(Hand::from(&*short), Hand::from(&*upper), "equal to the user");
+    assert!(short != upper, "not equal as companions: their bytes differ");
+    let set: HashSet<&HandULE> = [&*short, &*upper, &*short].into_iter().collect();
+    assert_eq!(set.len(), 2);
+    assert!(std::any::type_name::<<HandULE as TessomMapKV>::Container>().contains("Vec"));
+}
