@@ -1,11 +1,14 @@
 //! Writes a small table of stations as bytes, validates those bytes with the
 //! derived validators and reads the records back in place; then does the same
-//! for ordinary types whose unaligned companions `#[make_ule]` generates, and
-//! shows what happens to bytes that are not a valid record.
+//! for ordinary types whose unaligned companions `#[make_ule]` and
+//! `#[make_varule]` generate, and shows what happens to bytes that are not a
+//! valid record.
+
+use std::borrow::Cow;
 
 use tessom::ule::{AsULE, CharULE, UleError, VarULE, ULE};
-use tessom::Tessom;
-use tessom_derive::{make_ule, VarULE, ULE};
+use tessom::{Tessom, VarTessom};
+use tessom_derive::{make_ule, make_varule, VarULE, ULE};
 
 /// A reading as stored: fixed-size, unaligned, every field checked.
 #[derive(Copy, Clone, PartialEq, Eq, Debug, ULE)]
@@ -46,6 +49,18 @@ struct Observation {
     station: u16,
     quantity: Quantity,
     value: i32,
+}
+
+/// An ordinary struct with text of any length; `StationRecordULE` is its
+/// variable-size companion, which is read in place and turned back into a
+/// `StationRecord` that borrows its text from the bytes.
+#[make_varule(StationRecordULE)]
+#[tessom::derive(Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+struct StationRecord<'a> {
+    id: u16,
+    name: Cow<'a, str>,
+    aliases: VarTessom<'a, str>,
 }
 
 struct Reading {
@@ -116,6 +131,22 @@ fn main() -> Result<(), UleError> {
     }
     println!("  {:?} from byte 0x10, {:?} from byte 3", Quantity::new_from_u8(0x10), Quantity::new_from_u8(3));
 
+    let records = vec![
+        StationRecord { id: 7, name: Cow::Borrowed("Summit"), aliases: VarTessom::from(&["Top", "Peak"][..]) },
+        StationRecord { id: 3, name: Cow::Borrowed("Harbour"), aliases: VarTessom::new() },
+    ];
+    let record_bytes = VarTessom::<StationRecordULE>::from(&records).as_bytes().to_vec();
+    println!("{} station records in {} bytes: {record_bytes:02x?}", records.len(), record_bytes.len());
+    let stored = VarTessom::<StationRecordULE>::try_from_bytes(&record_bytes)?;
+    let mut by_id: Vec<&StationRecordULE> = stored.iter().collect();
+    by_id.sort();
+    for record in by_id {
+        let rebuilt = StationRecord::from(record);
+        let borrowed = matches!(rebuilt.name, Cow::Borrowed(_)) && rebuilt.aliases.is_borrowed();
+        println!("  {record:?} (rebuilt without copying: {borrowed})");
+    }
+    let first_record: Vec<u8> = stored.get(0).map_or(Vec::new(), |record| record.as_bytes().to_vec());
+
     let mut corrupted = bytes.clone();
     corrupted[9] = 2; // `calibrated` of the first reading
     report("a truncated reading", ReadingULE::validate_bytes(&bytes[..bytes.len() - 1]));
@@ -125,6 +156,10 @@ fn main() -> Result<(), UleError> {
     let mut bad_quantity = observation_bytes.clone();
     bad_quantity[2] = 3; // no Quantity has discriminant 3
     report("an observation of an unknown quantity", ObservationULE::validate_bytes(&bad_quantity));
+    report("a station record cut short", StationRecordULE::validate_bytes(&first_record[..first_record.len() - 1]));
+    let mut bad_name = first_record.clone();
+    bad_name[2 + 2 * 3] = 0xff; // after the id and the index of two fields: the name
+    report("a station record whose name is not UTF-8", StationRecordULE::validate_bytes(&bad_name));
     Ok(())
 }
 
