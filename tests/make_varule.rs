@@ -112,12 +112,9 @@ fn encode<T: VarULE + ?Sized, S: EncodeAsVarULE<T>>(value: &S) -> Vec<u8> {
 /// whose bytes are exactly the prefix; nothing panics.
 fn check_prefixes<T: VarULE + ?Sized>(bytes: &[u8], sized_prefix: usize) {
     for len in 0..bytes.len() {
-        match T::parse_bytes(&bytes[..len]) {
-            Ok(value) => {
-                assert!(len >= sized_prefix, "a cut sized prefix of {len} bytes was accepted");
-                assert_eq!(value.as_bytes(), &bytes[..len]);
-            }
-            Err(_) => {}
+        if let Ok(value) = T::parse_bytes(&bytes[..len]) {
+            assert!(len >= sized_prefix, "a cut sized prefix of {len} bytes was accepted");
+            assert_eq!(value.as_bytes(), &bytes[..len]);
         }
     }
 }
