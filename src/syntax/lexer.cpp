@@ -297,8 +297,13 @@ private:
     bool raw_identifier(std::size_t start) {
         const std::size_t end = scan_ident(start + 2);
         const std::string_view name = src_.substr(start + 2, end - start - 2);
-        if (name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self")
-            return fail(start, "`" + std::string(name) + "` cannot be a raw identifier");
+        if (name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self") {
+            // Appended rather than `"`" + std::string(name) + ...`: g++ 12 at
+            // -O3 reports a false -Wrestrict on that prepend (GCC PR 105651).
+            std::string message = "`";
+            message.append(name).append("` cannot be a raw identifier");
+            return fail(start, std::move(message));
+        }
         emit(TokenKind::Ident, 0, src_.substr(start, end - start), start);
         pos_ = end;
         return true;
