@@ -2,30 +2,43 @@
 //! links it into the macro crate.
 
 use std::fmt::Write as _;
+use std::io::ErrorKind;
 use std::path::{Path, PathBuf};
+use std::process::{Command, ExitCode, Output};
 use std::{env, fs};
 
 /// The core's source directories; tests and tools live elsewhere.
 const SOURCE_DIRS: &[&str] = &["src", "src/syntax", "src/utils", "src/make_ule", "src/make_varule"];
 
-fn main() {
+/// What a user can set that changes the C++ build, as `cc` reads it: each
+/// base name also as `NAME_<target>`, `NAME_<target_with_underscores>` and
+/// `HOST_NAME`/`TARGET_NAME`. `ARFLAGS` and the `CC_*` switches are read by
+/// later `cc` releases than the oldest this crate accepts.
+const TARGETED_VARIABLES: &[&str] = &["CXX", "CXXFLAGS", "CXXSTDLIB", "AR", "ARFLAGS"];
+const PLAIN_VARIABLES: &[&str] = &[
+    "CRATE_CC_NO_DEFAULTS",
+    "CROSS_COMPILE",
+    "RUSTC_WRAPPER",
+    "CC_KNOWN_WRAPPER_CUSTOM",
+    "CC_SHELL_ESCAPED_FLAGS",
+    "CC_FORCE_DISABLE",
+];
+
+const MINIMUM_COMPILERS: &str = "g++ 10, clang 13 or MSVC 19.29 (Visual Studio 2019 16.10)";
+
+fn main() -> ExitCode {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("cargo sets OUT_DIR"));
+    let target = env::var("TARGET").expect("cargo sets TARGET");
 
-    let mut sources = Vec::new();
-    for dir in SOURCE_DIRS {
-        let dir = root.join(dir);
-        println!("cargo:rerun-if-changed={}", dir.display());
-        sources.extend(files_with_extension(&dir, "cpp"));
-    }
-    sources.sort();
-
-    for header in SOURCE_DIRS.iter().flat_map(|dir| files_with_extension(&root.join(dir), "h")) {
-        println!("cargo:rerun-if-changed={}", header.display());
-    }
+    // Cargo shows a failed build script's whole stdout, so the directives
+    // (and `cc`'s echo of every variable it reads) are held back until the
+    // core has compiled: a failure then shows only its own message. A
+    // failed script is run again next time whatever it printed.
+    let mut directives = rerun_directives(&root, &target);
 
     let mut build = cc::Build::new();
-    build.cpp(true).include(root.join("src"));
+    build.cpp(true).include(root.join("src")).cargo_metadata(false);
     let msvc = build.get_compiler().is_like_msvc();
     if msvc {
         build.flag("/std:c++20").flag("/EHsc");
@@ -52,43 +65,170 @@ fn main() {
         _ => build.opt_level_str("g"),
     };
     build.debug(false);
+    let compiler = build.get_compiler();
+
+    let sources = core_files(&root, "cpp");
+    for file in sources.iter().chain(&core_files(&root, "h")) {
+        let _ = writeln!(directives, "cargo:rerun-if-changed={}", file.display());
+    }
 
     // Header parsing is a fixed cost per translation unit, so the core is
     // compiled as few units as there are jobs to run them: one unit per job
     // slot cargo gives us, each a unity file of whole sources.
     let jobs = env::var("NUM_JOBS").ok().and_then(|jobs| jobs.parse::<usize>().ok()).unwrap_or(1);
     let units = unity_units(&sources, jobs.clamp(1, 4));
-    let compiler = build.get_compiler();
-    let objects: Vec<PathBuf> = std::thread::scope(|scope| {
-        let running: Vec<_> = units
-            .iter()
-            .enumerate()
-            .map(|(i, unit)| {
-                let unity_path = out_dir.join(format!("tessom_core_unity_{i}.cpp"));
-                write_if_changed(&unity_path, unit);
-                let object = out_dir.join(format!("tessom_core_unity_{i}.o"));
-                let mut command = compiler.to_command();
-                if msvc {
-                    command.arg("/c").arg(&unity_path).arg(format!("/Fo{}", object.display()));
+    let commands: Vec<(Command, PathBuf)> = units
+        .iter()
+        .enumerate()
+        .map(|(i, unit)| {
+            let unity_path = out_dir.join(format!("tessom_core_unity_{i}.cpp"));
+            write_if_changed(&unity_path, unit);
+            let object = out_dir.join(format!("tessom_core_unity_{i}.o"));
+            let command = compile_command(&compiler, msvc, &unity_path, &object);
+            (command, object)
+        })
+        .collect();
+
+    let results = jobs::run_all(commands, jobs);
+    let mut failed = Vec::new();
+    for (result, object) in results {
+        match result {
+            Ok(output) if output.status.success() => {
+                forward(&output);
+                build.object(object);
+            }
+            Ok(output) => failed.push(output),
+            Err(error) => {
+                let tried = compiler_description(&compiler, &target);
+                if error.kind() == ErrorKind::NotFound {
+                    eprintln!("error: tessom-derive needs a C++20 compiler, and {tried} was not found.");
                 } else {
-                    command.arg("-c").arg(&unity_path).arg("-o").arg(&object);
+                    eprintln!("error: tessom-derive needs a C++20 compiler, and {tried} could not be run: {error}.");
                 }
-                scope.spawn(move || (command.status(), object))
-            })
-            .collect();
-        running
-            .into_iter()
-            .map(|handle| match handle.join().expect("compiler thread") {
-                (Ok(status), object) if status.success() => object,
-                (Ok(status), _) => panic!("compiling the C++ core failed ({status})"),
-                (Err(error), _) => panic!("could not run the C++ compiler: {error}"),
-            })
-            .collect()
-    });
-    for object in &objects {
-        build.object(object);
+                eprintln!("{}", how_to_choose(&target));
+                return ExitCode::FAILURE;
+            }
+        }
     }
-    build.compile("tessom_derive_core");
+    if !failed.is_empty() {
+        // A compiler without C++20 fails the core with hundreds of errors
+        // that say nothing useful; a tiny unit of the features the core
+        // uses tells that case apart from a real error in the core.
+        if !supports_cxx20(&compiler, msvc, &out_dir) {
+            let tried = compiler_description(&compiler, &target);
+            eprintln!("error: tessom-derive needs a C++20 compiler, and {tried} does not compile C++20.");
+            eprintln!("{}", how_to_choose(&target));
+            return ExitCode::FAILURE;
+        }
+        for output in &failed {
+            forward(output);
+        }
+        eprintln!("error: compiling tessom-derive's C++ core failed ({})", failed[0].status);
+        return ExitCode::FAILURE;
+    }
+
+    print!("{directives}");
+    build.cargo_metadata(true).compile("tessom_derive_core");
+    ExitCode::SUCCESS
+}
+
+/// Cargo's default (rerun when any file of the package changes) ends with
+/// the first `rerun-if-changed`, so every input of the C++ build is named:
+/// the sources and headers one by one (a directory would bring in the Rust
+/// files beside them) and each variable `cc` reads. A new source file is
+/// always declared in an existing header or source, whose change reruns
+/// this script and finds it.
+fn rerun_directives(root: &Path, target: &str) -> String {
+    let mut directives = String::new();
+    let _ = writeln!(directives, "cargo:rerun-if-changed={}", root.join("build.rs").display());
+    for name in variables(target) {
+        let _ = writeln!(directives, "cargo:rerun-if-env-changed={name}");
+    }
+    directives
+}
+
+fn variables(target: &str) -> Vec<String> {
+    let target_underscores = target.replace('-', "_");
+    let mut names = Vec::new();
+    for base in TARGETED_VARIABLES {
+        names.push(format!("{base}_{target}"));
+        if target_underscores != target {
+            names.push(format!("{base}_{target_underscores}"));
+        }
+        names.push(format!("HOST_{base}"));
+        names.push(format!("TARGET_{base}"));
+        names.push((*base).to_string());
+    }
+    names.extend(PLAIN_VARIABLES.iter().map(|name| (*name).to_string()));
+    names
+}
+
+/// "`g++` (from CXX)" or "the default `c++`": which compiler was tried and
+/// why, so a user knows what to change.
+fn compiler_description(compiler: &cc::Tool, target: &str) -> String {
+    let path = compiler.path().display();
+    let target_underscores = target.replace('-', "_");
+    let chosen_by = [
+        format!("CXX_{target}"),
+        format!("CXX_{target_underscores}"),
+        "HOST_CXX".to_string(),
+        "TARGET_CXX".to_string(),
+        "CXX".to_string(),
+    ]
+    .into_iter()
+    .find(|name| env::var_os(name).is_some_and(|value| !value.is_empty()));
+    match chosen_by {
+        Some(name) => format!("`{path}` (from {name})"),
+        None => format!("the default compiler `{path}`"),
+    }
+}
+
+fn how_to_choose(target: &str) -> String {
+    format!("Choose one with CXX (or CXX_{target}); {MINIMUM_COMPILERS} or newer work.")
+}
+
+fn compile_command(compiler: &cc::Tool, msvc: bool, source: &Path, object: &Path) -> Command {
+    let mut command = compiler.to_command();
+    if msvc {
+        command.arg("/c").arg(source).arg(format!("/Fo{}", object.display()));
+    } else {
+        command.arg("-c").arg(source).arg("-o").arg(object);
+    }
+    command
+}
+
+/// Compiles a unit of the C++20 the core relies on (designated
+/// initializers, `std::span`, `starts_with`) with the core's own flags.
+fn supports_cxx20(compiler: &cc::Tool, msvc: bool, out_dir: &Path) -> bool {
+    const PROBE: &str = r#"// Generated by build.rs: does this compiler build C++20?
+#include <span>
+#include <string_view>
+#if defined(_MSVC_LANG) ? _MSVC_LANG < 202002L : __cplusplus < 202002L
+#error "not C++20"
+#endif
+struct Probe { int first; int second; };
+constexpr Probe probe{.first = 1, .second = 2};
+static_assert(std::string_view("r#probe").starts_with("r#"));
+int tessom_probe(std::span<const int> values) { return static_cast<int>(values.size()) + probe.second; }
+"#;
+    let source = out_dir.join("tessom_cxx20_probe.cpp");
+    let object = out_dir.join("tessom_cxx20_probe.o");
+    if fs::write(&source, PROBE).is_err() {
+        return true;
+    }
+    compile_command(compiler, msvc, &source, &object)
+        .output()
+        .map(|output| output.status.success())
+        .unwrap_or(false)
+}
+
+/// The compilers' output is captured so that a compiler without C++20 is
+/// reported by one message instead of its errors; anything else it says
+/// is passed on.
+fn forward(output: &Output) {
+    use std::io::Write as _;
+    let _ = std::io::stderr().write_all(&output.stdout);
+    let _ = std::io::stderr().write_all(&output.stderr);
 }
 
 /// Splits the sources into `count` unity files of about the same size,
@@ -111,7 +251,6 @@ fn unity_units(sources: &[PathBuf], count: usize) -> Vec<String> {
             members.sort();
             let mut text = String::from("// Generated by build.rs: part of the core as one translation unit.\n");
             for source in members {
-                println!("cargo:rerun-if-changed={}", source.display());
                 let _ = writeln!(text, "#include \"{}\"", source.display().to_string().replace('\\', "/"));
             }
             text
@@ -126,12 +265,151 @@ fn write_if_changed(path: &Path, text: &str) {
     }
 }
 
-fn files_with_extension(dir: &Path, extension: &str) -> Vec<PathBuf> {
-    let Ok(entries) = fs::read_dir(dir) else {
-        return Vec::new();
-    };
-    entries
+fn core_files(root: &Path, extension: &str) -> Vec<PathBuf> {
+    let mut files: Vec<PathBuf> = SOURCE_DIRS
+        .iter()
+        .filter_map(|dir| fs::read_dir(root.join(dir)).ok())
+        .flatten()
         .filter_map(|entry| entry.ok().map(|entry| entry.path()))
         .filter(|path| path.is_file() && path.extension().is_some_and(|ext| ext == extension))
-        .collect()
+        .collect();
+    files.sort();
+    files
+}
+
+/// Runs the compilers within the jobs cargo gives the build. Cargo runs
+/// other crates' compilers next to this script, so starting one process per
+/// unit would overrun `-j`: each compiler waits for a token of cargo's
+/// jobserver, and without one (outside cargo, or where the protocol is not
+/// implemented here) at most `NUM_JOBS` run at once.
+mod jobs {
+    use std::io;
+    use std::path::PathBuf;
+    use std::process::{Command, Output};
+    use std::sync::Mutex;
+
+    pub fn run_all(commands: Vec<(Command, PathBuf)>, num_jobs: usize) -> Vec<(io::Result<Output>, PathBuf)> {
+        let count = commands.len();
+        // This script holds one token already, the one cargo ran it with.
+        // It goes back to the pool while the compilers run, so that each
+        // compiler is one token, and is taken back at the end: the tokens
+        // must come out as many as they went in.
+        let client = jobserver::Client::from_env().filter(|client| client.give_back(b'+'));
+        let workers = if client.is_some() { count } else { count.min(num_jobs.max(1)) };
+        let queue = Mutex::new(commands.into_iter().enumerate().collect::<Vec<_>>());
+        let results = Mutex::new(Vec::with_capacity(count));
+        std::thread::scope(|scope| {
+            for _ in 0..workers {
+                scope.spawn(|| loop {
+                    let Some((index, (mut command, object))) = queue.lock().expect("job queue").pop() else {
+                        return;
+                    };
+                    // A pool that stops answering must not lose a unit; the
+                    // compiler then runs untokened.
+                    let token = client.as_ref().and_then(|client| client.acquire());
+                    let output = command.output();
+                    if let (Some(client), Some(token)) = (&client, token) {
+                        client.give_back(token);
+                    }
+                    results.lock().expect("job results").push((index, output, object));
+                });
+            }
+        });
+        if let Some(client) = &client {
+            let _ = client.acquire();
+        }
+        let mut results = results.into_inner().expect("job results");
+        results.sort_by_key(|(index, ..)| *index);
+        results.into_iter().map(|(_, output, object)| (output, object)).collect()
+    }
+
+    #[cfg(unix)]
+    mod jobserver {
+        use std::fs::{File, OpenOptions};
+        use std::io::{ErrorKind, Read, Write};
+        use std::mem::ManuallyDrop;
+        use std::os::unix::fs::FileTypeExt;
+        use std::os::unix::io::FromRawFd;
+
+        /// The client side of the jobserver protocol of GNU make, which
+        /// cargo serves: a token is a byte read from a pipe (or a named
+        /// fifo), and it is returned by writing the same byte back.
+        pub struct Client {
+            read: ManuallyDrop<File>,
+            write: ManuallyDrop<File>,
+        }
+
+        impl Client {
+            pub fn from_env() -> Option<Client> {
+                let flags = std::env::var("CARGO_MAKEFLAGS").ok()?;
+                let auth = flags.split_ascii_whitespace().rev().find_map(|flag| {
+                    flag.strip_prefix("--jobserver-auth=").or_else(|| flag.strip_prefix("--jobserver-fds="))
+                })?;
+                if let Some(path) = auth.strip_prefix("fifo:") {
+                    let fifo = OpenOptions::new().read(true).write(true).open(path).ok()?;
+                    let write = fifo.try_clone().ok()?;
+                    return Some(Client { read: ManuallyDrop::new(fifo), write: ManuallyDrop::new(write) });
+                }
+                let (read, write) = auth.split_once(',')?;
+                let (read, write) = (read.parse::<i32>().ok()?, write.parse::<i32>().ok()?);
+                // A descriptor that cargo did not actually pass down may be
+                // closed or another file; only a pipe is taken for one.
+                let is_pipe = |fd: i32| {
+                    std::fs::metadata(format!("/dev/fd/{fd}")).is_ok_and(|meta| meta.file_type().is_fifo())
+                };
+                if read < 0 || write < 0 || !is_pipe(read) || !is_pipe(write) {
+                    return None;
+                }
+                // SAFETY: both descriptors are open pipes handed down by
+                // cargo; ManuallyDrop keeps them open, as they are not ours.
+                let (read, write) = unsafe { (File::from_raw_fd(read), File::from_raw_fd(write)) };
+                Some(Client { read: ManuallyDrop::new(read), write: ManuallyDrop::new(write) })
+            }
+
+            pub fn acquire(&self) -> Option<u8> {
+                let mut byte = [0u8];
+                loop {
+                    match (&*self.read).read(&mut byte) {
+                        Ok(1) => return Some(byte[0]),
+                        Ok(_) => return None,
+                        Err(error) if error.kind() == ErrorKind::Interrupted => {}
+                        // A pipe left non-blocking by whoever made it.
+                        Err(error) if error.kind() == ErrorKind::WouldBlock => {
+                            std::thread::sleep(std::time::Duration::from_millis(5));
+                        }
+                        Err(_) => return None,
+                    }
+                }
+            }
+
+            pub fn give_back(&self, token: u8) -> bool {
+                loop {
+                    match (&*self.write).write(&[token]) {
+                        Ok(1) => return true,
+                        Err(error) if error.kind() == ErrorKind::Interrupted => {}
+                        _ => return false,
+                    }
+                }
+            }
+        }
+    }
+
+    /// Windows serves the jobserver as a named semaphore, which std cannot
+    /// open; there `NUM_JOBS` alone bounds the compilers.
+    #[cfg(not(unix))]
+    mod jobserver {
+        pub enum Client {}
+
+        impl Client {
+            pub fn from_env() -> Option<Client> {
+                None
+            }
+            pub fn acquire(&self) -> Option<u8> {
+                match *self {}
+            }
+            pub fn give_back(&self, _token: u8) -> bool {
+                match *self {}
+            }
+        }
+    }
 }
