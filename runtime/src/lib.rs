@@ -15,6 +15,20 @@
 //! and reports a [`ule::UleError`]; nothing reads past the end of its input.
 //! The byte layouts are fixed and documented on each type, so data written on
 //! one machine reads the same on another.
+//!
+//! # Features
+//!
+//! - `derive`: re-exports the macros of `tessom-derive`, so that one
+//!   dependency line brings the containers, the traits and the macros that
+//!   implement them for your types:
+//!   `tessom = { version = "0.1", features = ["derive"] }`. The macros are
+//!   then `tessom::make_ule`, `tessom::make_varule`, `tessom::ULE` and
+//!   `tessom::VarULE`; the two derives are also in [`ule`] beside the traits
+//!   of the same names, so `use tessom::ule::ULE;` brings both. The code the
+//!   macros emit is the same whichever way they are reached.
+//! - `serde`: `Serialize` and `Deserialize` for [`Tessom`], [`VarTessom`]
+//!   and [`VarTessomCow`], and the support that `#[make_varule]`'s
+//!   `#[tessom::derive(Serialize, Deserialize)]` needs.
 
 #![no_std]
 #![warn(missing_docs)]
@@ -30,6 +44,9 @@ mod tessom;
 pub mod ule;
 mod var_tessom;
 pub mod vecs;
+
+#[cfg(feature = "derive")]
+pub use tessom_derive::{make_ule, make_varule, VarULE, ULE};
 
 pub use crate::cow::VarTessomCow;
 pub use crate::tessom::{Tessom, TessomSlice};
