@@ -1,6 +1,18 @@
 //! Derives and attribute macros for the unaligned, byte-validated types of
 //! the `tessom` crate.
 //!
+//! - [`ULE`](derive@ULE) and [`VarULE`](derive@VarULE) implement the
+//!   byte-validation traits `tessom::ule::ULE` and `tessom::ule::VarULE` for
+//!   packed structs that are already in unaligned form.
+//! - [`macro@make_ule`] and [`macro@make_varule`] keep an ordinary type and
+//!   generate its unaligned companion, with the conversions both ways.
+//!
+//! Most users reach them through `tessom` with its `derive` feature
+//! (`tessom = { version = "0.1", features = ["derive"] }`, then
+//! `tessom::make_ule` and so on); depending on this crate directly works
+//! the same. The emitted code names the runtime as `tessom`, so that crate
+//! must be a dependency under that name either way.
+//!
 //! The macros themselves are written in C++ (the `.cpp` files beside this
 //! one); this crate declares them, hands the compiler's tokens to that core
 //! in a flat form and rebuilds its answer. Both directions walk token trees
@@ -10,27 +22,354 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 use std::fmt::Write as _;
 use std::os::raw::{c_char, c_void};
 
-/// Implements `tessom::ule::ULE` for a `#[repr(C, packed)]` or
-/// `#[repr(transparent)]` struct whose fields are all `ULE` types.
+/// Implements `tessom::ule::ULE` for a packed struct whose fields are all
+/// `ULE` types, so that a byte slice can be checked once and then read in
+/// place as a slice of the struct.
 ///
-/// The generated `validate_bytes` accepts a slice of whole values whose
-/// fields each pass their own validation.
+/// # What it generates
+///
+/// One `unsafe impl tessom::ule::ULE for Name` whose `validate_bytes`
+/// accepts any number of whole values: the length must be a multiple of the
+/// struct's size (else `UleError::InvalidLength`), and within each value
+/// every field's bytes must pass that field type's own `validate_bytes`, in
+/// declaration order; the first failure is returned. An empty slice passes.
+/// The struct itself is left as it is.
+///
+/// # What it requires
+///
+/// - `#[repr(C, packed)]` or `#[repr(transparent)]`, so that the fields
+///   follow each other without padding.
+/// - A struct with at least one field, and no type, lifetime or const
+///   parameters.
+/// - Fields of `ULE` types: the unaligned forms `<T as AsULE>::ULE`,
+///   `CharULE`, `bool`, `u8`, other derived or `#[make_ule]` types. Deriving
+///   `Copy` and `Clone` too is needed, as `ULE` requires them.
+///
+/// It takes no helper attributes.
+///
+/// # Example
+///
+/// ```
+/// use tessom::ule::{AsULE, CharULE, ULE};
+/// use tessom_derive::ULE;
+///
+/// #[derive(Copy, Clone, ULE)]
+/// #[repr(C, packed)]
+/// struct ReadingULE {
+///     station: <u16 as AsULE>::ULE,
+///     grade: CharULE,
+///     calibrated: bool,
+/// }
+///
+/// // Two readings: station 7, grade 'A', calibrated; station 9, 'b', not.
+/// let bytes = [7, 0, 0x41, 0, 0, 1, 9, 0, 0x62, 0, 0, 0];
+/// let readings = ReadingULE::parse_bytes_to_slice(&bytes).unwrap();
+/// assert_eq!(readings.len(), 2);
+/// let second = readings[1];
+/// assert_eq!(u16::from_unaligned(second.station), 9);
+/// assert_eq!(char::from_unaligned(second.grade), 'b');
+///
+/// // A bool of 2, a surrogate as a char, and half a value are refused.
+/// assert!(ReadingULE::parse_bytes_to_slice(&[7, 0, 0x41, 0, 0, 2]).is_err());
+/// assert!(ReadingULE::parse_bytes_to_slice(&[7, 0, 0x00, 0xD8, 0, 1]).is_err());
+/// assert!(ReadingULE::parse_bytes_to_slice(&bytes[..9]).is_err());
+/// ```
+///
+/// A struct that is not packed is refused ("derive(ULE) must be applied to
+/// a #[repr(C, packed)] or #[repr(transparent)] type"), as padding would be
+/// read as data:
+///
+/// ```compile_fail
+/// # use tessom::ule::AsULE;
+/// #[derive(Copy, Clone, tessom_derive::ULE)]
+/// #[repr(C)]
+/// struct PairULE {
+///     a: u8,
+///     b: <u32 as AsULE>::ULE,
+/// }
+/// ```
+///
+/// So are an enum (a byte-sized enum gets its companion from
+/// [`macro@make_ule`]) and a generic struct:
+///
+/// ```compile_fail
+/// #[derive(Copy, Clone, tessom_derive::ULE)]
+/// #[repr(u8)]
+/// enum Level {
+///     Low = 0,
+///     High = 1,
+/// }
+/// ```
+///
+/// ```compile_fail
+/// #[derive(Copy, Clone, tessom_derive::ULE)]
+/// #[repr(transparent)]
+/// struct Wrapper<T: Copy>(T);
+/// ```
+///
+/// A field that is not a `ULE` type is reported by the compiler at the
+/// field:
+///
+/// ```compile_fail,E0277
+/// #[derive(Copy, Clone, tessom_derive::ULE)]
+/// #[repr(C, packed)]
+/// struct AlignedULE {
+///     value: u32,
+/// }
+/// ```
 #[proc_macro_derive(ULE)]
 pub fn ule_derive(item: TokenStream) -> TokenStream {
     expand(Macro::Ule, TokenStream::new(), item)
 }
 
-/// Implements `tessom::ule::VarULE` for a `#[repr(C, packed)]` or
-/// `#[repr(transparent)]` struct whose last field is an unsized `VarULE` type
-/// and whose other fields are `ULE` types.
+/// Implements `tessom::ule::VarULE` for a packed, dynamically sized struct:
+/// a sized prefix of `ULE` fields followed by one unsized field, so that a
+/// byte slice can be checked once and then read in place as one value.
+///
+/// # What it generates
+///
+/// - A constant `__IMPL_VarULE_FOR_Name_ULE_SIZE`, the size of the prefix.
+/// - `unsafe impl tessom::ule::VarULE for Name`: `validate_bytes` refuses a
+///   slice shorter than the prefix, checks each prefix field with its own
+///   `ULE` validation and the rest of the bytes with the last field's
+///   `VarULE` validation; `from_bytes_unchecked` turns validated bytes into
+///   a reference to the struct, the last field taking the bytes after the
+///   prefix.
+///
+/// The struct itself is left as it is.
+///
+/// # What it requires
+///
+/// - `#[repr(C, packed)]` or `#[repr(transparent)]`.
+/// - A struct with at least one field, and no type, lifetime or const
+///   parameters.
+/// - The last field of an unsized `VarULE` type (`str`, `[T]` of a `ULE`
+///   type, a `VarTessomSlice`, another derived type, ...), every other field
+///   of a `ULE` type.
+///
+/// It takes no helper attributes.
+///
+/// # Example
+///
+/// ```
+/// use tessom::ule::{AsULE, VarULE};
+/// use tessom_derive::VarULE;
+///
+/// #[derive(VarULE)]
+/// #[repr(C, packed)]
+/// struct StationULE {
+///     id: <u16 as AsULE>::ULE,
+///     name: str,
+/// }
+///
+/// let station = StationULE::parse_bytes(b"\x07\x00Oslo").unwrap();
+/// assert_eq!(u16::from_unaligned(station.id), 7);
+/// assert_eq!(&station.name, "Oslo");
+/// assert_eq!(station.as_bytes().len(), 6);
+///
+/// // Too short for the prefix, or a tail that is not UTF-8: refused.
+/// assert!(StationULE::parse_bytes(b"\x07").is_err());
+/// assert!(StationULE::parse_bytes(b"\x07\x00\xFF").is_err());
+/// ```
+///
+/// Refused at compile time, among others: a struct that is not packed
+/// ("derive(VarULE) must be applied to a #[repr(C, packed)] or
+/// #[repr(transparent)] type") and one without fields ("derive(VarULE)
+/// must be applied to a non-empty struct"); enums and generic structs are
+/// refused as by [`ULE`](derive@ULE).
+///
+/// ```compile_fail
+/// # use tessom::ule::AsULE;
+/// #[derive(tessom_derive::VarULE)]
+/// struct StationULE {
+///     id: <u16 as AsULE>::ULE,
+///     name: str,
+/// }
+/// ```
+///
+/// ```compile_fail
+/// #[derive(tessom_derive::VarULE)]
+/// #[repr(C, packed)]
+/// struct Empty {}
+/// ```
+///
+/// A last field that is sized is reported by the compiler:
+///
+/// ```compile_fail,E0277
+/// # use tessom::ule::AsULE;
+/// #[derive(tessom_derive::VarULE)]
+/// #[repr(C, packed)]
+/// struct FixedULE {
+///     id: <u16 as AsULE>::ULE,
+///     count: u8,
+/// }
+/// ```
 #[proc_macro_derive(VarULE)]
 pub fn varule_derive(item: TokenStream) -> TokenStream {
     expand(Macro::VarUle, TokenStream::new(), item)
 }
 
-/// `#[make_ule(FooULE)]` on a struct or a `#[repr(u8)]` enum keeps the item
-/// and generates `FooULE`, its fixed-size unaligned form, with the `ULE` and
-/// `AsULE` implementations that connect the two.
+/// `#[make_ule(FooULE)]` on a struct or a `#[repr(u8)]` enum `Foo` keeps
+/// `Foo` and generates `FooULE`, its fixed-size unaligned form, so that
+/// `Foo` can be stored in a `tessom::Tessom` and read back from validated
+/// bytes.
+///
+/// # What it generates
+///
+/// - `FooULE`, with `Foo`'s visibility, deriving `Copy`, `Clone`,
+///   `PartialEq` and `Eq`, and its `tessom::ule::ULE` implementation:
+///   - for a struct, a `#[repr(C, packed)]` struct (`#[repr(transparent)]`
+///     for one field) with the same field names or positions, each field
+///     of type `<T as AsULE>::ULE`, validated field by field;
+///   - for an enum, a `#[repr(transparent)]` wrapper of one `u8` that
+///     accepts exactly the enum's discriminants, and a constructor
+///     `Foo::new_from_u8(u8) -> Option<Foo>`.
+/// - `impl tessom::ule::AsULE for Foo` with `type ULE = FooULE`, the
+///   conversions both ways.
+/// - `PartialOrd` and `Ord` for `FooULE` that order companions as their
+///   values are ordered (for a struct by converting both back to `Foo` and
+///   comparing with `Foo`'s `Ord`; for an enum by the discriminant).
+/// - `impl tessom::maps::TessomMapKV for Foo`, so `Foo` can be a key or a
+///   value of the runtime's maps.
+///
+/// # What it requires
+///
+/// - No type, lifetime or const parameters.
+/// - A struct: at least one field, every field of a type with `AsULE`
+///   (integers, `bool`, `char`, other `#[make_ule]` types, ...), and an
+///   `Ord` implementation on `Foo` unless `Ord` is skipped (below).
+/// - An enum: `#[repr(u8)]`, at least one variant, no variant with fields,
+///   and every discriminant written out as an integer literal from 0 to
+///   255 (`A = 3`, `B = 0x10`; not `A = ONE + 1`, nor left to the
+///   compiler's numbering). `Foo` must be `Copy`, like every `AsULE`
+///   type.
+///
+/// # Helper attributes
+///
+/// Written on the item, after `#[make_ule(...)]`, and removed from it:
+///
+/// - `#[tessom::derive(Debug)]`: `Debug` for `FooULE`, printing the value
+///   it stands for (`Foo` must implement `Debug`). Off by default.
+/// - `#[tessom::derive(Hash)]`: `Hash` for a struct's `FooULE`, over its
+///   bytes. Off by default; on an enum it changes nothing. `Serialize` and
+///   `Deserialize` are refused here (they belong to `#[make_varule]`).
+/// - `#[tessom::skip_derive(Ord)]`: no `PartialOrd`/`Ord` for `FooULE`, for
+///   a `Foo` without `Ord`.
+/// - `#[tessom::skip_derive(TessomMapKV)]`: no `TessomMapKV` for `Foo`.
+///
+/// Several may be listed in one attribute (`#[tessom::derive(Debug,
+/// Hash)]`); any other `#[tessom::...]` attribute is an error.
+///
+/// # Example
+///
+/// ```
+/// use tessom::ule::{AsULE, ULE};
+/// use tessom::Tessom;
+/// use tessom_derive::make_ule;
+///
+/// #[make_ule(LevelULE)]
+/// #[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+/// #[repr(u8)]
+/// enum Level {
+///     Low = 0,
+///     High = 5,
+/// }
+///
+/// #[make_ule(SampleULE)]
+/// #[tessom::derive(Debug, Hash)]
+/// #[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+/// struct Sample {
+///     station: u16,
+///     level: Level,
+/// }
+///
+/// let samples: Tessom<Sample> = [
+///     Sample { station: 2, level: Level::High },
+///     Sample { station: 1, level: Level::Low },
+/// ]
+/// .into_iter()
+/// .collect();
+/// let bytes = samples.as_bytes(); // 3 bytes a sample
+/// assert_eq!(bytes, [2, 0, 5, 1, 0, 0]);
+///
+/// let read: Tessom<Sample> = Tessom::try_from_bytes(bytes).unwrap();
+/// assert_eq!(read.get(1), Some(Sample { station: 1, level: Level::Low }));
+/// // The companions sort as the samples do.
+/// let mut ule = read.as_ule_slice().to_vec();
+/// ule.sort();
+/// assert_eq!(Sample::from_unaligned(ule[0]).station, 1);
+///
+/// // Only the enum's discriminants are valid levels.
+/// assert!(LevelULE::parse_bytes_to_slice(&[0, 5]).is_ok());
+/// assert!(LevelULE::parse_bytes_to_slice(&[1]).is_err());
+/// assert_eq!(Level::new_from_u8(5), Some(Level::High));
+/// ```
+///
+/// Refused at compile time, among others: an enum without `#[repr(u8)]`
+/// ("#[make_ule] can only be applied to #[repr(u8)] enums"), a variant
+/// without an explicit discriminant ("#[make_ule] must be applied to enums
+/// with explicit discriminants"), a generic item, and an unknown helper
+/// attribute:
+///
+/// ```compile_fail
+/// #[tessom_derive::make_ule(LevelULE)]
+/// #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord)]
+/// enum Level {
+///     Low = 0,
+///     High = 1,
+/// }
+/// ```
+///
+/// ```compile_fail
+/// #[tessom_derive::make_ule(LevelULE)]
+/// #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord)]
+/// #[repr(u8)]
+/// enum Level {
+///     Low = 0,
+///     High,
+/// }
+/// ```
+///
+/// ```compile_fail
+/// #[tessom_derive::make_ule(PairULE)]
+/// #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord)]
+/// struct Pair<T> {
+///     a: T,
+///     b: T,
+/// }
+/// ```
+///
+/// ```compile_fail
+/// #[tessom_derive::make_ule(PointULE)]
+/// #[tessom::derive(Serialize)]
+/// #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord)]
+/// struct Point {
+///     x: i32,
+///     y: i32,
+/// }
+/// ```
+///
+/// Without `Ord` on the struct, the companion's ordering does not compile
+/// unless it is skipped:
+///
+/// ```compile_fail,E0277
+/// #[tessom_derive::make_ule(PointULE)]
+/// #[derive(Copy, Clone, PartialEq, Eq)]
+/// struct Point {
+///     x: i32,
+///     y: i32,
+/// }
+/// ```
+///
+/// ```
+/// #[tessom_derive::make_ule(PointULE)]
+/// #[tessom::skip_derive(Ord)]
+/// #[derive(Copy, Clone, PartialEq, Eq)]
+/// struct Point {
+///     x: i32,
+///     y: i32,
+/// }
+/// ```
 #[proc_macro_attribute]
 pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
     expand(Macro::MakeUle, arguments, item)
