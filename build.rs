@@ -183,7 +183,10 @@ fn compiler_description(compiler: &cc::Tool, target: &str) -> String {
     }
 }
 
+/// The target's variable is named in its underscore form, the one a shell
+/// can set (`cc` reads the dashed form too).
 fn how_to_choose(target: &str) -> String {
+    let target = target.replace('-', "_");
     format!("Choose one with CXX (or CXX_{target}); {MINIMUM_COMPILERS} or newer work.")
 }
 

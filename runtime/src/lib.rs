@@ -23,9 +23,11 @@
 //!   implement them for your types:
 //!   `tessom = { version = "0.1", features = ["derive"] }`. The macros are
 //!   then `tessom::make_ule`, `tessom::make_varule`, `tessom::ULE` and
-//!   `tessom::VarULE`; the two derives are also in [`ule`] beside the traits
-//!   of the same names, so `use tessom::ule::ULE;` brings both. The code the
-//!   macros emit is the same whichever way they are reached.
+//!   `tessom::VarULE`. They are not re-exported beside the traits in
+//!   [`ule`]: a crate that imports the trait from there and the derive from
+//!   `tessom-derive` must keep compiling when another crate turns the
+//!   feature on. The code the macros emit is the same whichever way they
+//!   are reached.
 //! - `serde`: `Serialize` and `Deserialize` for [`Tessom`], [`VarTessom`]
 //!   and [`VarTessomCow`], and the support that `#[make_varule]`'s
 //!   `#[tessom::derive(Serialize, Deserialize)]` needs.

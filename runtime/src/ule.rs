@@ -16,8 +16,6 @@ pub(crate) use encode::encode_to_bytes;
 pub use encode::{encode_varule_to_box, EncodeAsVarULE};
 pub use multi::MultiFieldsULE;
 pub use plain::{CharULE, RawBytesULE};
-#[cfg(feature = "derive")]
-pub use tessom_derive::{VarULE, ULE};
 
 /// Why a byte slice was refused.
 ///
