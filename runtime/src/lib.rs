@@ -28,6 +28,32 @@
 //!   `tessom-derive` must keep compiling when another crate turns the
 //!   feature on. The code the macros emit is the same whichever way they
 //!   are reached.
+//!
+//!   ```
+//!   # #[cfg(feature = "derive")] {
+//!   use tessom::ule::{AsULE, ULE};
+//!   use tessom::{make_ule, Tessom, ULE};
+//!
+//!   #[derive(Copy, Clone, ULE)]
+//!   #[repr(C, packed)]
+//!   struct EntryULE {
+//!       kind: u8,
+//!       id: <u16 as AsULE>::ULE,
+//!   }
+//!
+//!   #[make_ule(LevelULE)]
+//!   #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord, Debug)]
+//!   #[repr(u8)]
+//!   enum Level {
+//!       Low = 0,
+//!       High = 1,
+//!   }
+//!
+//!   let levels: Tessom<Level> = [Level::High, Level::Low].into_iter().collect();
+//!   assert_eq!(levels.as_bytes(), [1, 0]);
+//!   assert_eq!(EntryULE::parse_bytes_to_slice(&[1, 2, 0]).unwrap().len(), 1);
+//!   # }
+//!   ```
 //! - `serde`: `Serialize` and `Deserialize` for [`Tessom`], [`VarTessom`]
 //!   and [`VarTessomCow`], and the support that `#[make_varule]`'s
 //!   `#[tessom::derive(Serialize, Deserialize)]` needs.

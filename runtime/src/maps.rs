@@ -9,7 +9,19 @@ use crate::{Tessom, TessomSlice, VarTessom, VarTessomSlice};
 ///
 /// Fixed-width types (`AsULE`) are stored in a [`Tessom`] and read out as
 /// their unaligned form; variable-width types in a [`VarTessom`] and read out
-/// by reference.
+/// by reference. `#[make_ule]` and `#[make_varule]` implement it for the
+/// types they annotate.
+///
+/// ```
+/// use tessom::maps::TessomMapKV;
+/// use tessom::VarTessom;
+///
+/// // What a map of `str` keys keeps them in.
+/// fn keys<'a>(keys: &[&str]) -> <str as TessomMapKV<'a>>::Container {
+///     VarTessom::from(keys)
+/// }
+/// assert_eq!(keys(&["a", "b"]).get(1), Some("b"));
+/// ```
 pub trait TessomMapKV<'a> {
     /// The owning or borrowing container of many values.
     type Container;

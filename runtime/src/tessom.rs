@@ -10,6 +10,20 @@ use crate::ule::{AsULE, UleError, VarULE, ULE};
 
 /// An unsized sequence of values of type `T`, stored as their unaligned forms
 /// `T::ULE` back to back (`size_of::<T::ULE>()` bytes each, no header).
+///
+/// Usually reached through a [`Tessom`], or as a field or element of a
+/// variable-width type, where it is validated as part of its container:
+///
+/// ```
+/// use tessom::ule::VarULE;
+/// use tessom::TessomSlice;
+///
+/// let slice = TessomSlice::<u32>::parse_bytes(&[1, 0, 0, 0, 0, 1, 0, 0]).unwrap();
+/// assert_eq!(slice.len(), 2);
+/// assert_eq!(slice.to_vec(), [1, 256]);
+/// // Not a whole number of values.
+/// assert!(TessomSlice::<u32>::parse_bytes(&[1, 0, 0]).is_err());
+/// ```
 #[repr(transparent)]
 pub struct TessomSlice<T: AsULE>([T::ULE]);
 

@@ -21,6 +21,17 @@ pub use plain::{CharULE, RawBytesULE};
 ///
 /// Carries the name of the type that refused it, so that a failure deep
 /// inside a nested container still says what was being read.
+///
+/// ```
+/// use tessom::ule::{RawBytesULE, UleError, ULE};
+///
+/// let error = bool::parse_bytes_to_slice(&[0, 1, 2]).unwrap_err();
+/// assert_eq!(error, UleError::parse::<bool>());
+/// assert_eq!(error.to_string(), "bytes do not form a valid bool");
+///
+/// let error = RawBytesULE::<2>::parse_bytes_to_slice(&[1, 2, 3]).unwrap_err();
+/// assert!(matches!(error, UleError::InvalidLength { len: 3, .. }));
+/// ```
 #[derive(Debug, Clone, Copy, PartialEq, Eq)]
 pub enum UleError {
     /// The slice's length cannot hold whole values of the type.
@@ -69,6 +80,20 @@ impl core::error::Error for UleError {}
 
 /// A fixed-size type whose values can be read in place from any byte slice
 /// that [`ULE::validate_bytes`] accepts.
+///
+/// `#[derive(ULE)]` implements it for a packed struct of `ULE` fields, and
+/// `#[make_ule]` for the companion it generates; a hand-written
+/// implementation must keep the promises below.
+///
+/// ```
+/// use tessom::ule::{CharULE, ULE};
+///
+/// let chars = CharULE::parse_bytes_to_slice(&[0x41, 0, 0, 0xE9, 0, 0]).unwrap();
+/// assert_eq!(chars.len(), 2);
+/// assert_eq!(CharULE::slice_as_bytes(chars), [0x41, 0, 0, 0xE9, 0, 0]);
+/// // 0xD800 is a surrogate, not a scalar value.
+/// assert!(CharULE::parse_bytes_to_slice(&[0x00, 0xD8, 0]).is_err());
+/// ```
 ///
 /// # Safety
 ///
@@ -129,7 +154,17 @@ pub unsafe trait ULE: Sized + Copy + 'static {
 /// A type that is stored as a fixed-size unaligned form.
 ///
 /// The conversions are total: every value has a form and every valid form
-/// converts back to the value it came from.
+/// converts back to the value it came from. `#[make_ule]` implements it for
+/// the type it annotates.
+///
+/// ```
+/// use tessom::ule::AsULE;
+///
+/// let unaligned = 0x0102_0304_u32.to_unaligned();
+/// assert_eq!(unaligned.0, [4, 3, 2, 1]);
+/// assert_eq!(u32::from_unaligned(unaligned), 0x0102_0304);
+/// assert_eq!(char::from_unaligned('é'.to_unaligned()), 'é');
+/// ```
 #[diagnostic::on_unimplemented(
     message = "`{Self}` has no fixed-size unaligned form",
     label = "`{Self}` does not implement `AsULE`",
@@ -152,6 +187,19 @@ pub trait AsULE: Copy {
 
 /// A dynamically sized type whose values can be read in place from any byte
 /// slice that [`VarULE::validate_bytes`] accepts.
+///
+/// `#[derive(VarULE)]` implements it for a packed struct with an unsized
+/// last field, and `#[make_varule]` for the companion it generates.
+///
+/// ```
+/// use tessom::ule::VarULE;
+///
+/// let text = str::parse_bytes(b"caf\xC3\xA9").unwrap();
+/// assert_eq!(text, "café");
+/// assert_eq!(text.as_bytes().len(), 5);
+/// assert_eq!(&*text.to_boxed(), "café");
+/// assert!(<[bool]>::parse_bytes(&[0, 2]).is_err());
+/// ```
 ///
 /// # Safety
 ///

@@ -210,6 +210,19 @@ pub(crate) fn write_index<F: VarTessomFormat>(
 /// The bytes are an index of format `F` followed by the values' own bytes;
 /// [`vecs`](crate::vecs) describes the layout. A reference to this type always points at
 /// bytes that passed validation, index and values alike.
+///
+/// ```
+/// use tessom::ule::VarULE;
+/// use tessom::vecs::Index8;
+/// use tessom::VarTessomSlice;
+///
+/// // Two values, "ab" and "c", with one-byte index entries.
+/// let bytes = [2, 2, 3, b'a', b'b', b'c'];
+/// let names = VarTessomSlice::<str, Index8>::parse_bytes(&bytes).unwrap();
+/// assert_eq!(names.iter().collect::<Vec<_>>(), ["ab", "c"]);
+/// // An end past the data is refused.
+/// assert!(VarTessomSlice::<str, Index8>::parse_bytes(&[2, 2, 4, b'a', b'b', b'c']).is_err());
+/// ```
 #[repr(transparent)]
 pub struct VarTessomSlice<T: ?Sized, F = Index16> {
     format: PhantomData<F>,

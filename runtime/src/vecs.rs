@@ -19,6 +19,17 @@
 //! So the count, every offset and the data length are at most
 //! [`VarTessomFormat::MAX_INDEX`]. Encoding a sequence that exceeds it panics
 //! with a message naming the format; it is never written truncated.
+//!
+//! ```
+//! use tessom::vecs::{Index16, Index8, VarTessomFormat};
+//! use tessom::VarTessom;
+//!
+//! let wide: VarTessom<str> = VarTessom::from(&["ab", "", "c"][..]);
+//! assert_eq!(wide.as_bytes(), [3, 0, 2, 0, 2, 0, 3, 0, b'a', b'b', b'c']);
+//! let narrow: VarTessom<str, Index8> = VarTessom::from(&["ab", "", "c"][..]);
+//! assert_eq!(narrow.as_bytes(), [3, 2, 2, 3, b'a', b'b', b'c']);
+//! assert_eq!((Index8::MAX_INDEX, Index16::MAX_INDEX), (255, 65_535));
+//! ```
 
 use core::fmt::Debug;
 use core::hash::Hash;

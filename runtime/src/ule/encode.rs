@@ -30,6 +30,24 @@ use crate::{Tessom, TessomSlice};
 ///
 /// Containers store what these methods produce and later view it with
 /// `T::from_bytes_unchecked`, so a wrong encoding is undefined behaviour.
+///
+/// ```
+/// use tessom::ule::{encode_varule_to_box, EncodeAsVarULE, VarULE};
+///
+/// /// A greeting, encoded as the `str` "hello, " followed by the name.
+/// struct Greeting<'a>(&'a str);
+///
+/// // SAFETY: two UTF-8 strings concatenated are a valid `str`.
+/// unsafe impl EncodeAsVarULE<str> for Greeting<'_> {
+///     fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+///         cb(&[b"hello, ", self.0.as_bytes()])
+///     }
+/// }
+///
+/// let greeting: Box<str> = encode_varule_to_box(&Greeting("Ada"));
+/// assert_eq!(&*greeting, "hello, Ada");
+/// assert_eq!(Greeting("Ada").encode_var_ule_len(), 10);
+/// ```
 #[diagnostic::on_unimplemented(
     message = "`{Self}` can't be encoded as `{T}`",
     label = "no `EncodeAsVarULE<{T}>` impl",
@@ -60,6 +78,14 @@ pub unsafe trait EncodeAsVarULE<T: VarULE + ?Sized> {
 }
 
 /// Encodes `value` into a new box of its [`VarULE`] type.
+///
+/// ```
+/// use tessom::ule::encode_varule_to_box;
+/// use tessom::TessomSlice;
+///
+/// let boxed: Box<TessomSlice<u16>> = encode_varule_to_box(&[1u16, 2][..]);
+/// assert_eq!(boxed.as_bytes(), [1, 0, 2, 0]);
+/// ```
 pub fn encode_varule_to_box<S, T>(value: &S) -> Box<T>
 where
     S: EncodeAsVarULE<T> + ?Sized,

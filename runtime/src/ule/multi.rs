@@ -14,6 +14,29 @@ use crate::vecs::VarTessomFormat;
 /// `LEN` entries. The type that embeds it checks each field with
 /// [`validate_field`](Self::validate_field) when it validates its own bytes,
 /// and then reads them with [`get_field`](Self::get_field).
+///
+/// ```
+/// use tessom::ule::MultiFieldsULE;
+/// use tessom::vecs::Index16;
+///
+/// type Fields = MultiFieldsULE<2, Index16>;
+/// let (name, codes): (&str, &[u8]) = ("Oslo", &[1, 2, 3]);
+/// let lengths = [name.len(), codes.len()];
+/// let mut bytes = vec![0; Fields::compute_encoded_len_for(lengths)];
+/// let fields = Fields::new_from_lengths_partially_initialized(lengths, &mut bytes);
+/// // SAFETY: both indexes are below 2, and each value has the length given.
+/// unsafe {
+///     fields.set_field_at::<str, str>(0, name);
+///     fields.set_field_at::<[u8], [u8]>(1, codes);
+/// }
+///
+/// let fields = Fields::parse_bytes(&bytes).unwrap();
+/// // SAFETY: index 0 is below 2, and was validated as a `str` just before.
+/// unsafe {
+///     assert!(fields.validate_field::<str>(0).is_ok());
+///     assert_eq!(fields.get_field::<str>(0), "Oslo");
+/// }
+/// ```
 #[repr(transparent)]
 pub struct MultiFieldsULE<const LEN: usize, Format>(VarTessomSlice<[u8], Format>);
 

@@ -10,6 +10,17 @@
 use super::{AsULE, UleError, VarULE, ULE};
 
 /// `N` bytes holding a little-endian integer.
+///
+/// The unaligned form of the integers wider than a byte: `<u32 as
+/// AsULE>::ULE` is `RawBytesULE<4>`. Every byte pattern is valid.
+///
+/// ```
+/// use tessom::ule::{AsULE, RawBytesULE};
+///
+/// let form: RawBytesULE<2> = (-2i16).to_unaligned();
+/// assert_eq!(form.0, [0xFE, 0xFF]);
+/// assert_eq!(i16::from_unaligned(form), -2);
+/// ```
 #[repr(transparent)]
 #[derive(Copy, Clone, PartialEq, Eq, Hash, Debug)]
 pub struct RawBytesULE<const N: usize>(pub [u8; N]);
@@ -112,6 +123,14 @@ self_as_ule!(u8, i8, bool);
 ///
 /// Three bytes hold every scalar value (at most `0x10FFFF`); validation
 /// refuses surrogates and values past that.
+///
+/// ```
+/// use tessom::ule::{AsULE, CharULE, ULE};
+///
+/// let form: CharULE = '€'.to_unaligned();
+/// assert_eq!(CharULE::slice_as_bytes(&[form]), [0xAC, 0x20, 0x00]);
+/// assert!(CharULE::parse_bytes_to_slice(&[0x00, 0x00, 0x11]).is_err());
+/// ```
 #[repr(transparent)]
 #[derive(Copy, Clone, PartialEq, Eq, Hash, Debug)]
 pub struct CharULE([u8; 3]);
