@@ -375,9 +375,172 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
     expand(Macro::MakeUle, arguments, item)
 }
 
-/// `#[make_varule(FooULE)]` on a struct with unsized fields (strings, slices,
-/// vectors, ...) keeps the struct and generates `FooULE`, its dynamically
-/// sized unaligned form, with its `VarULE` implementation and conversions.
+/// `#[make_varule(FooULE)]` on a struct `Foo` with variable-width fields
+/// (strings, slices, vectors, the runtime's containers) keeps `Foo` and
+/// generates `FooULE`, its dynamically sized unaligned form, so that a
+/// `Foo` can be written as bytes, read in place from validated bytes, kept
+/// in a `tessom::VarTessom` and rebuilt.
+///
+/// # What it generates
+///
+/// - `FooULE`, with `Foo`'s visibility: `#[repr(C, packed)]`
+///   (`#[repr(transparent)]` when the only field is variable-width), the
+///   sized fields first in their order, each as `<T as AsULE>::ULE`, then
+///   one unsized tail. With one variable-width field the tail is that
+///   field's own unaligned type (`str` for a `Cow<'a, str>`, `[T]` for a
+///   `Vec<T>`, ...); with several it is a `tessom::ule::MultiFieldsULE`,
+///   and `FooULE` gets a getter per field, named after it, returning the
+///   field's unaligned type.
+/// - `tessom::ule::VarULE` for `FooULE`, validating every field.
+/// - `tessom::ule::EncodeAsVarULE<FooULE>` for `Foo`, which writes a `Foo`
+///   into that layout (`tessom::ule::encode_varule_to_box(&foo)`,
+///   `VarTessom::<FooULE>::from(&[foo, ...][..])`).
+/// - When every variable-width field can borrow (a reference, `Cow`,
+///   `VarTessomCow`, `Tessom`, `VarTessom` or a `#[tessom::varule]` type), a
+///   zero-copy conversion of a `&'a FooULE` back into a `Foo<'a>`, and
+///   `From<&'a FooULE> for Foo<'a>` on top of it.
+/// - `PartialEq` and `Eq` for `FooULE`, comparing the bytes, always.
+/// - By default: `PartialOrd` and `Ord` for `FooULE`, ordering companions as
+///   their values are ordered (both sides are turned into `Foo` without
+///   copying and compared with `Foo`'s `Ord`); `tessom::maps::TessomMapKV`
+///   for `FooULE`; and `ToOwned` for `FooULE`, whose owned form is a
+///   `Box<FooULE>`.
+///
+/// # What it requires
+///
+/// - A struct with at most one lifetime parameter, no bound on it, and no
+///   type or const parameters; for a tuple struct, the variable-width
+///   fields last.
+/// - At least one variable-width field, written as `&'a str`, `&'a [T]`,
+///   `Cow<'a, str>`, `Cow<'a, [T]>`, `String`, `Vec<T>`, `Box<str>`,
+///   `Box<[T]>`, `VarTessomCow<'a, X>`, `Tessom<'a, T>`, `VarTessom<'a, T>`
+///   (the type names are read as written, so not through a path such as
+///   `std::borrow::Cow`), or a path type marked `#[tessom::varule(...)]`.
+///   Slice elements are `ULE` types (`u8`, `bool`, unaligned forms).
+/// - Every other field of a type with `AsULE`.
+/// - `Ord` on `Foo` for the companion's ordering, unless `Ord` is skipped.
+///
+/// # Helper attributes
+///
+/// On the item, after `#[make_varule(...)]`, and removed from it:
+///
+/// - `#[tessom::derive(Serialize, Deserialize, Debug, Hash)]`, any of them,
+///   each off by default: `Serialize` for `FooULE` (through `Foo`'s in
+///   human-readable formats, the bytes otherwise), `Deserialize` for
+///   `Box<FooULE>` and, zero-copy from the bytes, for `&FooULE` (both need
+///   `tessom`'s `serde` feature, and `Foo`'s own impls for human-readable
+///   formats); `Debug` printing the value it stands for; `Hash` over the
+///   bytes.
+/// - `#[tessom::skip_derive(Ord, TessomMapKV, ToOwned, From)]`, any of
+///   them: no `PartialOrd`/`Ord` for `FooULE` (for a `Foo` without `Ord`),
+///   no `TessomMapKV` impl, no `ToOwned` (to a box) impl, no
+///   `From<&FooULE>` conversion. A crate may then write its own.
+/// - `#[tessom::format(F)]`: the index format of the tail of several
+///   variable-width fields, `tessom::vecs::Index8`, `Index16` (the
+///   default) or `Index32`; it bounds the tail's size.
+///
+/// On a field: `#[tessom::varule(NameULE)]` names the unaligned type of a
+/// field whose type is a path the macro does not know, such as another
+/// `#[make_varule]` struct (`#[tessom::varule(InnerULE)] inner: Inner<'a>`).
+///
+/// Any other `#[tessom::...]` attribute is an error.
+///
+/// # Example
+///
+/// ```
+/// use std::borrow::Cow;
+/// use tessom::ule::{encode_varule_to_box, AsULE, VarULE};
+/// use tessom::VarTessom;
+/// use tessom_derive::make_varule;
+///
+/// #[make_varule(StationULE)]
+/// #[tessom::derive(Debug)]
+/// #[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+/// struct Station<'a> {
+///     id: u32,
+///     name: Cow<'a, str>,
+/// }
+///
+/// let oslo = Station { id: 7, name: Cow::Borrowed("Oslo") };
+/// let boxed: Box<StationULE> = encode_varule_to_box(&oslo);
+/// assert_eq!(boxed.as_bytes(), b"\x07\x00\x00\x00Oslo");
+///
+/// // Read in place from bytes, then rebuilt without copying the name.
+/// let ule = StationULE::parse_bytes(b"\x09\x00\x00\x00Bergen").unwrap();
+/// assert_eq!(u32::from_unaligned(ule.id), 9);
+/// let bergen = Station::from(ule);
+/// assert!(matches!(bergen.name, Cow::Borrowed("Bergen")));
+///
+/// // Kept in a VarTessom, sorted as the stations are.
+/// let stations: VarTessom<StationULE> = VarTessom::from(&[bergen, oslo][..]);
+/// assert!(stations.get(1).unwrap() < stations.get(0).unwrap());
+/// assert_eq!(format!("{:?}", stations.get(1).unwrap()), r#"Station { id: 7, name: "Oslo" }"#);
+/// ```
+///
+/// Several variable-width fields share one tail, read through getters:
+///
+/// ```
+/// use tessom::ule::{encode_varule_to_box, VarULE};
+/// use tessom_derive::make_varule;
+///
+/// #[make_varule(EntryULE)]
+/// #[tessom::format(tessom::vecs::Index8)]
+/// #[derive(PartialEq, Eq, PartialOrd, Ord)]
+/// struct Entry<'a> {
+///     key: &'a str,
+///     flag: bool,
+///     codes: &'a [u8],
+/// }
+///
+/// let entry: Box<EntryULE> = encode_varule_to_box(&Entry { key: "ab", flag: true, codes: &[1, 2, 3] });
+/// assert_eq!(entry.key(), "ab");
+/// assert_eq!(entry.codes(), [1, 2, 3]);
+/// assert!(EntryULE::parse_bytes(&entry.as_bytes()[..4]).is_err());
+/// ```
+///
+/// Refused at compile time, among others: a struct without any
+/// variable-width field (the message names the last field's type), a
+/// struct with two lifetimes ("#[make_varule] must be applied to a struct
+/// without any type or const parameters and at most one lifetime"), and an
+/// unknown helper attribute:
+///
+/// ```compile_fail
+/// #[tessom_derive::make_varule(PointULE)]
+/// #[derive(PartialEq, Eq, PartialOrd, Ord)]
+/// struct Point {
+///     x: i32,
+///     y: i32,
+/// }
+/// ```
+///
+/// ```compile_fail
+/// #[tessom_derive::make_varule(PairULE)]
+/// #[derive(PartialEq, Eq, PartialOrd, Ord)]
+/// struct Pair<'a, 'b> {
+///     a: &'a str,
+///     b: &'b str,
+/// }
+/// ```
+///
+/// ```compile_fail
+/// #[tessom_derive::make_varule(NameULE)]
+/// #[tessom::skip_derive(Clone)]
+/// #[derive(PartialEq, Eq, PartialOrd, Ord)]
+/// struct Name<'a> {
+///     name: &'a str,
+/// }
+/// ```
+///
+/// Without `Ord` on the struct, the companion's ordering does not compile
+/// unless it is skipped:
+///
+/// ```compile_fail,E0277
+/// #[tessom_derive::make_varule(NameULE)]
+/// #[derive(PartialEq, Eq)]
+/// struct Name<'a> {
+///     name: &'a str,
+/// }
+/// ```
 #[proc_macro_attribute]
 pub fn make_varule(arguments: TokenStream, item: TokenStream) -> TokenStream {
     expand(Macro::MakeVarUle, arguments, item)
