@@ -113,7 +113,10 @@ fn main() -> ExitCode {
     if !failed.is_empty() {
         // A compiler without C++20 fails the core with hundreds of errors
         // that say nothing useful; a tiny unit of the features the core
-        // uses tells that case apart from a real error in the core.
+        // uses tells that case apart from a real error in the core. It runs
+        // only once the core has failed: up front it would add a compiler
+        // start to every clean build (0.16 s with g++ 12, 0.24 s with
+        // clang 14) to find what a failure finds for free.
         if !supports_cxx20(&compiler, msvc, &out_dir) {
             let tried = compiler_description(&compiler, &target);
             eprintln!("error: tessom-derive needs a C++20 compiler, and {tried} does not compile C++20.");
