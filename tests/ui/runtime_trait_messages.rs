@@ -1,4 +1,4 @@
-use tessom::ule::{encode_varule_to_box, AsULE, VarULE};
+use tessom::ule::{AsULE, EncodeAsVarULE, VarULE};
 use tessom_derive::{ULE, VarULE};
 
 // A plain integer is not its own unaligned form.
@@ -17,8 +17,10 @@ struct Station {
 }
 
 fn main() {
-    // Bytes are not encodable as a string.
-    let _: Box<str> = encode_varule_to_box(&[1u8, 2][..]);
+    // Bytes are not encodable as a string. (A bound of our own: a note on
+    // a runtime function would pin the runtime's line numbers here.)
+    fn encodes_as<T: VarULE + ?Sized, S: EncodeAsVarULE<T> + ?Sized>(_: &S) {}
+    encodes_as::<str, _>(&[1u8, 2][..]);
     let _ = <str as VarULE>::parse_bytes(b"");
     // A borrowed string has no fixed-size form.
     fn fixed_size<T: AsULE>() {}
