@@ -31,16 +31,23 @@ std::optional<syntax::Error> check_input(const syntax::Item& input) {
     return std::nullopt;
 }
 
+// Only the call that names the field's type carries its span: the locals
+// around it stay at the call site, where they were declared.
 syntax::TokenStream field_validator(const utils::FieldInfo& info, const syntax::Token& prev_offset,
                                     const syntax::Token& size_ident) {
+    static const syntax::Template validate(R"(<#field_type as tessom::ule::ULE>::validate_bytes)");
     static const syntax::Template t(R"(
-        if let Some(bytes) = bytes_one.get(#prev_offset..#prev_offset + #size_ident) {
-            <#field_type as tessom::ule::ULE>::validate_bytes(bytes)?;
+        if let ::core::option::Option::Some(__tessom_bytes) =
+            __tessom_bytes_one.get(#prev_offset..#prev_offset + #size_ident)
+        {
+            #validate(__tessom_bytes)?;
         } else {
-            return Err(tessom::ule::UleError::parse::<Self>());
+            return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
         }
     )");
-    return t.expand({{"prev_offset", prev_offset}, {"size_ident", size_ident}, {"field_type", info.field->ty.tokens}});
+    return t.expand({{"prev_offset", prev_offset},
+                     {"size_ident", size_ident},
+                     {"validate", validate.expand_spanned(info.type_span(), {{"field_type", info.field->ty.tokens}})}});
 }
 
 }  // namespace ule_detail
@@ -54,18 +61,20 @@ syntax::TokenStream derive_impl(const syntax::Item& input) {
     static const syntax::Template t(R"(
         unsafe impl tessom::ule::ULE for #name {
             #[inline]
-            fn validate_bytes(bytes_all: &[u8]) -> Result<(), tessom::ule::UleError> {
-                const SIZE: usize = ::core::mem::size_of::<#name>();
+            fn validate_bytes(
+                __tessom_bytes_all: &[::core::primitive::u8],
+            ) -> ::core::result::Result<(), tessom::ule::UleError> {
+                const __TESSOM_SIZE: ::core::primitive::usize = ::core::mem::size_of::<#name>();
                 #[expect(clippy::modulo_one)]
-                if bytes_all.len() % SIZE != 0 {
-                    return Err(tessom::ule::UleError::length::<Self>(bytes_all.len()));
+                if __tessom_bytes_all.len() % __TESSOM_SIZE != 0 {
+                    return ::core::result::Result::Err(tessom::ule::UleError::length::<Self>(__tessom_bytes_all.len()));
                 }
                 #[expect(clippy::indexing_slicing)]
-                for bytes_one in bytes_all.chunks_exact(SIZE) {
+                for __tessom_bytes_one in __tessom_bytes_all.chunks_exact(__TESSOM_SIZE) {
                     #validators
-                    debug_assert_eq!(#last_offset, SIZE);
+                    ::core::debug_assert_eq!(#last_offset, __TESSOM_SIZE);
                 }
-                Ok(())
+                ::core::result::Result::Ok(())
             }
         }
     )");
@@ -81,14 +90,16 @@ utils::PerFieldOffsets generate_ule_validators(const std::vector<utils::FieldInf
 }
 
 std::vector<syntax::TokenStream> make_ule_fields(const std::vector<utils::FieldInfo>& fields) {
-    static const syntax::Template t(R"(#vis #setter <#field_type as tessom::ule::AsULE>::ULE)");
+    static const syntax::Template ule_type(R"(<#field_type as tessom::ule::AsULE>::ULE)");
+    static const syntax::Template t(R"(#cfg #vis #setter #ule_type)");
     std::vector<syntax::TokenStream> decls;
     decls.reserve(fields.size());
     for (const utils::FieldInfo& info : fields) {
         decls.push_back(t.expand({
+            {"cfg", info.cfg()},
             {"vis", info.field->vis.tokens},
             {"setter", info.setter()},
-            {"field_type", info.field->ty.tokens},
+            {"ule_type", ule_type.expand_spanned(info.type_span(), {{"field_type", info.field->ty.tokens}})},
         }));
     }
     return decls;

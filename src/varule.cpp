@@ -43,11 +43,13 @@ syntax::TokenStream size_const_ident(const syntax::Token& name) {
     return syntax::ident("__IMPL_VarULE_FOR_" + std::string(name.ident_name()) + "_ULE_SIZE");
 }
 
-syntax::TokenStream default_last_validation(const syntax::TokenStream& last_field_type) {
+// A caller's own validation of the tail reads `__tessom_last_field_bytes`.
+syntax::TokenStream default_last_validation(const syntax::TokenStream& last_field_type, syntax::Span span) {
+    static const syntax::Template validate(R"(<#last_field_type as tessom::ule::VarULE>::validate_bytes)");
     static const syntax::Template t(R"(
-        <#last_field_type as tessom::ule::VarULE>::validate_bytes(last_field_bytes)?;
+        #validate(__tessom_last_field_bytes)?;
     )");
-    return t.expand({{"last_field_type", last_field_type}});
+    return t.expand({{"validate", validate.expand_spanned(span, {{"last_field_type", last_field_type}})}});
 }
 
 }  // namespace varule_detail
@@ -64,55 +66,66 @@ syntax::TokenStream derive_impl(const syntax::Item& input,
     // For a struct that is all tail this is just `const ZERO` and `ZERO`.
     auto validators = ule::generate_ule_validators(prefix);
 
-    std::vector<syntax::TokenStream> prefix_types;
-    prefix_types.reserve(prefix.size());
-    for (const utils::FieldInfo& info : prefix) prefix_types.push_back(info.field->ty.tokens);
+    std::vector<syntax::TokenStream> prefix_sizes;
+    prefix_sizes.reserve(prefix.size());
+    for (const utils::FieldInfo& info : prefix)
+        prefix_sizes.push_back(utils::cfg_size_of(info.field->attrs, info.field->ty.tokens, info.type_span()));
 
     const syntax::TokenStream& last_field_type = last_field.ty.tokens;
-    syntax::TokenStream last_validation =
-        last_field_validator ? *last_field_validator : varule_detail::default_last_validation(last_field_type);
+    const syntax::Span last_span = last_field.ty.span().start;
+    syntax::TokenStream last_validation = last_field_validator
+                                              ? *last_field_validator
+                                              : varule_detail::default_last_validation(last_field_type, last_span);
+    // The pieces of the reference construction that name the tail's type.
+    static const syntax::Template tail_ref(R"(&#last_field_type)");
+    static const syntax::Template tail_from_bytes(R"(<#last_field_type as tessom::ule::VarULE>::from_bytes_unchecked)");
 
     static const syntax::Template t(R"tpl(
-        const #size_const: usize = 0 #( + ::core::mem::size_of::<#prefix_type>() )*;
+        const #size_const: ::core::primitive::usize = 0 #( + #prefix_size )*;
         unsafe impl tessom::ule::VarULE for #name {
             #[inline]
-            fn validate_bytes(bytes_one: &[u8]) -> Result<(), tessom::ule::UleError> {
-                debug_assert_eq!(#last_offset, #size_const);
-                let Some(last_field_bytes) = bytes_one.get(#last_offset..) else {
-                    return Err(tessom::ule::UleError::parse::<Self>());
+            fn validate_bytes(
+                __tessom_bytes_one: &[::core::primitive::u8],
+            ) -> ::core::result::Result<(), tessom::ule::UleError> {
+                ::core::debug_assert_eq!(#last_offset, #size_const);
+                let ::core::option::Option::Some(__tessom_last_field_bytes) = __tessom_bytes_one.get(#last_offset..) else {
+                    return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
                 };
                 #validators
                 #last_validation
-                Ok(())
+                ::core::result::Result::Ok(())
             }
             #[inline]
             #[allow(clippy::transmute_undefined_repr, reason = "This is the only way to do this until ptr metadata stabilizes")]
-            unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &Self {
+            unsafe fn from_bytes_unchecked(__tessom_bytes: &[::core::primitive::u8]) -> &Self {
                 #[repr(C)]
-                struct FatPtr {
-                    ptr: usize,
-                    metadata: usize
+                struct __TessomFatPtr {
+                    ptr: ::core::primitive::usize,
+                    metadata: ::core::primitive::usize,
                 }
                 const {
-                    assert!(::core::mem::size_of::<FatPtr>() == ::core::mem::size_of::<&#last_field_type>());
-                    assert!(::core::mem::align_of::<FatPtr>() == ::core::mem::align_of::<&#last_field_type>());
+                    ::core::assert!(::core::mem::size_of::<__TessomFatPtr>() == ::core::mem::size_of::<#tail_ref>());
+                    ::core::assert!(::core::mem::align_of::<__TessomFatPtr>() == ::core::mem::align_of::<#tail_ref>());
                 }
-                let unsized_bytes = bytes.get_unchecked(#size_const..);
-                let unsized_ref = <#last_field_type as tessom::ule::VarULE>::from_bytes_unchecked(unsized_bytes);
-                let FatPtr { metadata, .. } = ::core::mem::transmute::<&#last_field_type, FatPtr>(unsized_ref);
-                let entire_struct_as_slice: *const [u8] = ::core::ptr::slice_from_raw_parts(bytes.as_ptr(), metadata);
-                &*(entire_struct_as_slice as *const Self)
+                let __tessom_unsized_bytes = __tessom_bytes.get_unchecked(#size_const..);
+                let __tessom_unsized_ref = #tail_from_bytes(__tessom_unsized_bytes);
+                let __TessomFatPtr { metadata: __tessom_metadata, .. } =
+                    ::core::mem::transmute::<#tail_ref, __TessomFatPtr>(__tessom_unsized_ref);
+                let __tessom_entire_struct_as_slice: *const [::core::primitive::u8] =
+                    ::core::ptr::slice_from_raw_parts(__tessom_bytes.as_ptr(), __tessom_metadata);
+                &*(__tessom_entire_struct_as_slice as *const Self)
             }
         }
     )tpl");
     return t.expand({
         {"size_const", varule_detail::size_const_ident(input.ident)},
-        {"prefix_type", std::move(prefix_types)},
+        {"prefix_size", std::move(prefix_sizes)},
         {"name", input.ident},
         {"last_offset", validators.last_offset},
         {"validators", std::move(validators.code)},
         {"last_validation", std::move(last_validation)},
-        {"last_field_type", last_field_type},
+        {"tail_ref", tail_ref.expand_spanned(last_span, {{"last_field_type", last_field_type}})},
+        {"tail_from_bytes", tail_from_bytes.expand_spanned(last_span, {{"last_field_type", last_field_type}})},
     });
 }
 

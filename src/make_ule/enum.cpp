@@ -13,61 +13,91 @@ namespace make_ule {
 
 namespace enum_detail {
 
+// `from_unaligned` matches the byte against the variants instead of
+// transmuting it: safe code in the enum's module can build the companion
+// from any byte, and an invalid one must not become an enum value. For
+// discriminants that form a range the match compiles to one bound check.
 inline syntax::TokenStream ule_type(const syntax::Token& name, const syntax::Token& ule_name,
-                                    const syntax::Visibility& vis,
-                                    const std::vector<syntax::TokenStream>& discriminants,
+                                    const syntax::Visibility& vis, const std::vector<syntax::TokenStream>& valid_arms,
+                                    const std::vector<syntax::TokenStream>& from_arms,
                                     syntax::TokenStream ordering_derives) {
     static const syntax::Template t(R"tpl(
         #[repr(transparent)]
-        #[derive(Copy, Clone, PartialEq, Eq)]
+        #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
         #ordering_derives
         #[doc = #doc]
-        #vis struct #ule_name(u8);
+        #vis struct #ule_name(::core::primitive::u8);
         unsafe impl tessom::ule::ULE for #ule_name {
             #[inline]
-            fn validate_bytes(bytes: &[u8]) -> Result<(), tessom::ule::UleError> {
-                for byte in bytes {
-                    match *byte {
-                        #(#discriminants)|* => {}
-                        _ => return Err(tessom::ule::UleError::parse::<Self>())
+            fn validate_bytes(
+                __tessom_bytes: &[::core::primitive::u8],
+            ) -> ::core::result::Result<(), tessom::ule::UleError> {
+                for __tessom_byte in __tessom_bytes {
+                    match *__tessom_byte {
+                        #(#valid_arms)*
+                        #[allow(unreachable_patterns)]
+                        _ => return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>()),
                     }
                 }
-                Ok(())
+                ::core::result::Result::Ok(())
             }
         }
         impl tessom::ule::AsULE for #name {
             type ULE = #ule_name;
             fn to_unaligned(self) -> Self::ULE {
-                #ule_name(self as u8)
+                #ule_name(self as ::core::primitive::u8)
             }
-            fn from_unaligned(other: Self::ULE) -> Self {
-                unsafe { ::core::mem::transmute::<u8, Self>(other.0) }
+            fn from_unaligned(__tessom_other: Self::ULE) -> Self {
+                match __tessom_other.0 {
+                    #(#from_arms)*
+                    #[allow(unreachable_patterns)]
+                    _ => ::core::panic!(#invalid),
+                }
             }
         }
         impl #name {
             #[doc = r" Attempt to construct the value from its corresponding integer,"]
             #[doc = r" returning `None` if not possible"]
-            pub(crate) fn new_from_u8(value: u8) -> Option<Self> {
-                if <#ule_name as tessom::ule::ULE>::validate_bytes(&[value]).is_ok() {
-                    Some(tessom::ule::AsULE::from_unaligned(#ule_name(value)))
+            pub(crate) fn new_from_u8(__tessom_value: ::core::primitive::u8) -> ::core::option::Option<Self> {
+                if <#ule_name as tessom::ule::ULE>::validate_bytes(&[__tessom_value]).is_ok() {
+                    ::core::option::Option::Some(<Self as tessom::ule::AsULE>::from_unaligned(#ule_name(__tessom_value)))
                 } else {
-                    None
+                    ::core::option::Option::None
                 }
             }
         }
     )tpl");
     std::string doc = "[`ULE`](tessom::ule::ULE) type for " + name.text;
+    std::string invalid = "a `" + ule_name.text + "` that is no discriminant of `" + name.text + "`";
     return t.expand({{"name", name},
                      {"ule_name", ule_name},
                      {"vis", vis.tokens},
                      {"doc", syntax::literal(syntax::string_literal(doc))},
-                     {"discriminants", discriminants},
+                     {"invalid", syntax::literal(syntax::string_literal(invalid))},
+                     {"valid_arms", valid_arms},
+                     {"from_arms", from_arms},
                      {"ordering_derives", std::move(ordering_derives)}});
 }
 
 inline syntax::TokenStream ordering_derives() {
-    static const syntax::Template t(R"(#[derive(Ord, PartialOrd)])");
+    static const syntax::Template t(R"(#[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)])");
     return t.expand({});
+}
+
+// The validator's arms: the unconditional discriminants in one pattern, each
+// once and in ascending order whatever the declaration order, then one arm
+// per conditional variant, compiled with it.
+inline std::vector<syntax::TokenStream> valid_arms(const std::array<bool, 256>& unconditional,
+                                                   const std::vector<syntax::TokenStream>& conditional) {
+    static const syntax::Template combined(R"(#(#discriminants)|* => {})");
+    std::vector<syntax::TokenStream> discriminants;
+    for (unsigned value = 0; value < unconditional.size(); ++value) {
+        if (unconditional[value]) discriminants.push_back(syntax::literal(syntax::u8_literal(value)));
+    }
+    std::vector<syntax::TokenStream> arms;
+    if (!discriminants.empty()) arms.push_back(combined.expand({{"discriminants", std::move(discriminants)}}));
+    arms.insert(arms.end(), conditional.begin(), conditional.end());
+    return arms;
 }
 
 }  // namespace enum_detail
@@ -78,47 +108,51 @@ std::optional<std::uint64_t> get_expr_int(const syntax::TokenStream& expression)
     return syntax::integer_literal_value(*literal);
 }
 
-syntax::TokenStream make_ule_enum_impl(const syntax::Token& name, const syntax::Token& ule_name,
+syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name, const syntax::Token& ule_name,
                                        const syntax::Item& input, const std::vector<syntax::Variant>& enum_data,
                                        const utils::TessomAttrs& attrs) {
     if (!utils::ReprInfo::compute(input.attrs).u8) {
-        return syntax::render(syntax::error_at(input.span(), "#[make_ule] can only be applied to #[repr(u8)] enums"));
+        return syntax::error_at(input.span(), "#[make_ule] can only be applied to #[repr(u8)] enums");
     }
     if (enum_data.empty()) {
-        return syntax::render(syntax::error_at(input.span(), "#[make_ule] cannot be applied to empty enums"));
+        return syntax::error_at(input.span(), "#[make_ule] cannot be applied to empty enums");
     }
 
     // Indexed by value: the validator's pattern lists each discriminant once,
     // in ascending order, whatever order the variants were declared in.
-    std::array<bool, 256> seen{};
+    static const syntax::Template valid_arm(R"(#cfg #value => {})");
+    static const syntax::Template from_arm(R"(#cfg #value => Self::#variant,)");
+    std::array<bool, 256> unconditional{};
+    std::vector<syntax::TokenStream> conditional_arms;
+    std::vector<syntax::TokenStream> from_arms;
     for (const syntax::Variant& variant : enum_data) {
         if (variant.fields.kind != syntax::Fields::Kind::Unit) {
-            return syntax::render(
-                syntax::error_at(variant.span(), "#[make_ule] can only be applied to enums with dataless variants"));
+            return syntax::error_at(variant.span(), "#[make_ule] can only be applied to enums with dataless variants");
         }
         if (!variant.discriminant) {
-            return syntax::render(
-                syntax::error_at(variant.span(), "#[make_ule] must be applied to enums with explicit discriminants"));
+            return syntax::error_at(variant.span(), "#[make_ule] must be applied to enums with explicit discriminants");
         }
         std::optional<std::uint64_t> value = get_expr_int(*variant.discriminant);
         if (!value) {
-            return syntax::render(
-                syntax::error_at(variant.discriminant_span(),
-                                 "#[make_ule] must be applied to enums with explicit integer discriminants"));
+            return syntax::error_at(variant.discriminant_span(),
+                                 "#[make_ule] must be applied to enums with explicit integer discriminants");
         }
         if (*value > 255) {
-            return syntax::render(
-                syntax::error_at(variant.span(), "#[make_ule] only supports discriminants from 0 to 255"));
+            return syntax::error_at(variant.span(), "#[make_ule] only supports discriminants from 0 to 255");
         }
-        seen[*value] = true;
+        syntax::TokenStream cfg = utils::cfg_attributes(variant.attrs);
+        syntax::TokenStream literal = syntax::literal(syntax::u8_literal(static_cast<unsigned>(*value)));
+        if (cfg.empty()) {
+            unconditional[*value] = true;
+        } else {
+            conditional_arms.push_back(valid_arm.expand({{"cfg", cfg}, {"value", literal}}));
+        }
+        from_arms.push_back(from_arm.expand({{"cfg", cfg}, {"value", literal}, {"variant", variant.ident}}));
     }
 
-    std::vector<syntax::TokenStream> discriminants;
-    for (unsigned value = 0; value < seen.size(); ++value) {
-        if (seen[value]) discriminants.push_back(syntax::literal(syntax::u8_literal(value)));
-    }
     syntax::TokenStream ordering = attrs.skip_ord ? syntax::TokenStream() : enum_detail::ordering_derives();
-    return enum_detail::ule_type(name, ule_name, input.vis, discriminants, std::move(ordering));
+    return enum_detail::ule_type(name, ule_name, input.vis, enum_detail::valid_arms(unconditional, conditional_arms),
+                                 from_arms, std::move(ordering));
 }
 
 }  // namespace make_ule

@@ -25,10 +25,10 @@ inline syntax::TokenStream map_kv_impl(const syntax::Token& name, const syntax::
 
 inline syntax::TokenStream debug_impl(const syntax::Token& name, const syntax::Token& ule_name) {
     static const syntax::Template t(R"(
-        impl core::fmt::Debug for #ule_name {
-            fn fmt(&self, f: &mut core::fmt::Formatter) -> core::fmt::Result {
-                let this = <#name as tessom::ule::AsULE>::from_unaligned(*self);
-                <#name as core::fmt::Debug>::fmt(&this, f)
+        impl ::core::fmt::Debug for #ule_name {
+            fn fmt(&self, __tessom_f: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
+                let __tessom_this = <#name as tessom::ule::AsULE>::from_unaligned(*self);
+                <#name as ::core::fmt::Debug>::fmt(&__tessom_this, __tessom_f)
             }
         }
     )");
@@ -66,7 +66,7 @@ syntax::TokenStream make_ule_impl(syntax::Token ule_name, syntax::Item input) {
     const utils::TessomAttrs& attrs = extracted.value();
 
     const syntax::Token& name = input.ident;
-    syntax::TokenStream body;
+    syntax::Result<syntax::TokenStream> body = syntax::TokenStream();
     switch (input.kind) {
         case syntax::Item::Kind::Struct:
             body = make_ule_struct_impl(name, ule_name, input, input.fields, attrs);
@@ -78,12 +78,16 @@ syntax::TokenStream make_ule_impl(syntax::Token ule_name, syntax::Item input) {
             return syntax::render(syntax::error_at(input.span(), "#[make_ule] must be applied to a struct"));
     }
 
+    // The item stays, so that its own uses do not fail as well; the pieces
+    // that would name the missing companion go with it.
+    if (!body) return driver_detail::output(input, syntax::render(body.error()), {}, {});
+
     syntax::TokenStream maybe_kv;
     if (!attrs.skip_map_kv) maybe_kv = driver_detail::map_kv_impl(name, ule_name);
     syntax::TokenStream maybe_debug;
     if (attrs.derive_debug) maybe_debug = driver_detail::debug_impl(name, ule_name);
 
-    return driver_detail::output(input, std::move(body), std::move(maybe_debug), std::move(maybe_kv));
+    return driver_detail::output(input, std::move(body.value()), std::move(maybe_debug), std::move(maybe_kv));
 }
 
 }  // namespace make_ule

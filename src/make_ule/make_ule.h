@@ -12,11 +12,13 @@ namespace make_ule {
 
 syntax::TokenStream make_ule_impl(syntax::Token ule_name, syntax::Item input);
 
-syntax::TokenStream make_ule_struct_impl(const syntax::Token& name, const syntax::Token& ule_name,
+// The body generators return the first failed check as an error: the driver
+// then emits nothing that would name the companion.
+syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& name, const syntax::Token& ule_name,
                                          const syntax::Item& input, const syntax::Fields& struct_data,
                                          const utils::TessomAttrs& attrs);
 
-syntax::TokenStream make_ule_enum_impl(const syntax::Token& name, const syntax::Token& ule_name,
+syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name, const syntax::Token& ule_name,
                                        const syntax::Item& input, const std::vector<syntax::Variant>& enum_data,
                                        const utils::TessomAttrs& attrs);
 

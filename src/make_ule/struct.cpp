@@ -18,7 +18,7 @@ inline syntax::TokenStream companion_struct(const syntax::Token& name, const syn
                                             const syntax::Visibility& vis, const syntax::Fields& fields) {
     static const syntax::Template t(R"(
         #[repr(#repr)]
-        #[derive(Copy, Clone, PartialEq, Eq)]
+        #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
         #[doc = #doc]
         #[allow(missing_docs)]
         #vis struct #ule_name #field_decls #semi
@@ -35,18 +35,28 @@ inline syntax::TokenStream companion_struct(const syntax::Token& name, const syn
 
 // `setter` is `name:` for a named field and nothing for a tuple field, and
 // `accessor` the name or the position, so one template serves both kinds.
+// A field of a struct expression may carry `#[cfg]`, which a conditional
+// field needs; tuple structs cannot have one (checked before).
 inline syntax::TokenStream to_unaligned_part(const utils::FieldInfo& info) {
+    static const syntax::Template convert(R"(<#ty as tessom::ule::AsULE>::to_unaligned)");
     static const syntax::Template t(R"(
-        #setter <#ty as tessom::ule::AsULE>::to_unaligned(self.#accessor)
+        #cfg #setter #convert(self.#accessor)
     )");
-    return t.expand({{"setter", info.setter()}, {"ty", info.field->ty.tokens}, {"accessor", info.accessor}});
+    return t.expand({{"cfg", info.cfg()},
+                     {"setter", info.setter()},
+                     {"convert", convert.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}})},
+                     {"accessor", info.accessor}});
 }
 
 inline syntax::TokenStream from_unaligned_part(const utils::FieldInfo& info) {
+    static const syntax::Template convert(R"(<#ty as tessom::ule::AsULE>::from_unaligned)");
     static const syntax::Template t(R"(
-        #setter <#ty as tessom::ule::AsULE>::from_unaligned(unaligned.#accessor)
+        #cfg #setter #convert(__tessom_unaligned.#accessor)
     )");
-    return t.expand({{"setter", info.setter()}, {"ty", info.field->ty.tokens}, {"accessor", info.accessor}});
+    return t.expand({{"cfg", info.cfg()},
+                     {"setter", info.setter()},
+                     {"convert", convert.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}})},
+                     {"accessor", info.accessor}});
 }
 
 inline syntax::TokenStream as_ule_impl(const syntax::Token& name, const syntax::Token& ule_name,
@@ -57,7 +67,7 @@ inline syntax::TokenStream as_ule_impl(const syntax::Token& name, const syntax::
             fn to_unaligned(self) -> Self::ULE {
                 #ule_name #to_unaligned_body
             }
-            fn from_unaligned(unaligned: Self::ULE) -> Self {
+            fn from_unaligned(__tessom_unaligned: Self::ULE) -> Self {
                 Self #from_unaligned_body
             }
         }
@@ -70,16 +80,16 @@ inline syntax::TokenStream as_ule_impl(const syntax::Token& name, const syntax::
 
 inline syntax::TokenStream ordering_impls(const syntax::Token& name, const syntax::Token& ule_name) {
     static const syntax::Template t(R"(
-        impl core::cmp::PartialOrd for #ule_name {
-            fn partial_cmp(&self, other: &Self) -> Option<core::cmp::Ordering> {
-                Some(self.cmp(other))
+        impl ::core::cmp::PartialOrd for #ule_name {
+            fn partial_cmp(&self, __tessom_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
+                ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __tessom_other))
             }
         }
-        impl core::cmp::Ord for #ule_name {
-            fn cmp(&self, other: &Self) -> core::cmp::Ordering {
-                let this = <#name as tessom::ule::AsULE>::from_unaligned(*self);
-                let other = <#name as tessom::ule::AsULE>::from_unaligned(*other);
-                <#name as core::cmp::Ord>::cmp(&this, &other)
+        impl ::core::cmp::Ord for #ule_name {
+            fn cmp(&self, __tessom_other: &Self) -> ::core::cmp::Ordering {
+                let __tessom_this = <#name as tessom::ule::AsULE>::from_unaligned(*self);
+                let __tessom_other = <#name as tessom::ule::AsULE>::from_unaligned(*__tessom_other);
+                <#name as ::core::cmp::Ord>::cmp(&__tessom_this, &__tessom_other)
             }
         }
     )");
@@ -89,9 +99,9 @@ inline syntax::TokenStream ordering_impls(const syntax::Token& name, const synta
 inline syntax::TokenStream hash_impl(const syntax::Token& ule_name) {
     static const syntax::Template t(R"(
         #[expect(clippy::derive_hash_xor_eq)]
-        impl core::hash::Hash for #ule_name {
-            fn hash<H>(&self, state: &mut H) where H: core::hash::Hasher {
-                state.write(<#ule_name as tessom::ule::ULE>::slice_as_bytes(&[*self]));
+        impl ::core::hash::Hash for #ule_name {
+            fn hash<__TessomH>(&self, __tessom_state: &mut __TessomH) where __TessomH: ::core::hash::Hasher {
+                ::core::hash::Hasher::write(__tessom_state, <#ule_name as tessom::ule::ULE>::slice_as_bytes(&[*self]));
             }
         }
     )");
@@ -117,11 +127,24 @@ inline syntax::TokenStream output(syntax::TokenStream as_ule_impl, syntax::Token
 
 }  // namespace struct_detail
 
-syntax::TokenStream make_ule_struct_impl(const syntax::Token& name, const syntax::Token& ule_name,
+syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& name, const syntax::Token& ule_name,
                                          const syntax::Item& input, const syntax::Fields& struct_data,
                                          const utils::TessomAttrs& attrs) {
     if (struct_data.empty()) {
-        return syntax::render(syntax::error_at(input.span(), "#[make_ule] must be applied to a non-empty struct"));
+        return syntax::error_at(input.span(), "#[make_ule] must be applied to a non-empty struct");
+    }
+    // A tuple field compiled out renumbers the fields after it, which no
+    // conversion written before cfg-stripping could follow.
+    if (struct_data.kind == syntax::Fields::Kind::Tuple) {
+        for (const syntax::Field& field : struct_data.fields) {
+            if (!utils::cfg_predicate(field.attrs)) continue;
+            for (const syntax::Attribute& attr : field.attrs) {
+                if (attr.path_is("cfg") || attr.path_is("cfg_attr")) {
+                    return syntax::error_at(attr.span(),
+                                            "#[make_ule] does not support #[cfg] on the fields of a tuple struct");
+                }
+            }
+        }
     }
 
     syntax::TokenStream companion = struct_detail::companion_struct(name, ule_name, input.vis, struct_data);

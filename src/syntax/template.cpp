@@ -110,12 +110,24 @@ struct Expansion {
     const std::vector<std::string>& names;
     std::vector<Slot> slots;
     TokenStream& out;
+    Span span = call_site;
 
     std::string hole(std::size_t slot) const { return "`#" + names[slot] + "`"; }
 };
 
 template <class Node>
 void expand_nodes(const std::vector<Node>& nodes, Expansion& expansion);
+
+// A token of the template itself, as opposed to an interpolated one.
+void push_own(const Token& token, Expansion& expansion) {
+    if (expansion.span == call_site) {
+        expansion.out.push(token);
+        return;
+    }
+    Token spanned = token;
+    spanned.span = expansion.span;
+    expansion.out.push(spanned);
+}
 
 template <class Node>
 void expand_repetition(const Node& repetition, Expansion& expansion) {
@@ -138,7 +150,7 @@ void expand_repetition(const Node& repetition, Expansion& expansion) {
         abort_with("template: a repetition has no list to iterate; its holes " + holes + " are single values");
     }
     for (std::size_t i = 0; i < count; ++i) {
-        if (i != 0 && repetition.separator) expansion.out.push(*repetition.separator);
+        if (i != 0 && repetition.separator) push_own(*repetition.separator, expansion);
         for (std::size_t slot : iterated) {
             expansion.slots[slot].current = expansion.slots[slot].value->list()[i].view();
             expansion.slots[slot].has_current = true;
@@ -153,7 +165,7 @@ void expand_nodes(const std::vector<Node>& nodes, Expansion& expansion) {
     for (const Node& node : nodes) {
         switch (node.kind) {
             case Node::Kind::Tokens:
-                for (const Token& token : node.tokens) expansion.out.push(token);
+                for (const Token& token : node.tokens) push_own(token, expansion);
                 break;
             case Node::Kind::Hole: {
                 const Slot& slot = expansion.slots[node.slot];
@@ -170,8 +182,8 @@ void expand_nodes(const std::vector<Node>& nodes, Expansion& expansion) {
 }
 
 template <class Node>
-void expand_root(const Node& root, std::span<const Binding> bindings, TokenStream& out) {
-    Expansion expansion{root.names, std::vector<Slot>(root.names.size()), out};
+void expand_root(const Node& root, std::span<const Binding> bindings, TokenStream& out, Span span = call_site) {
+    Expansion expansion{root.names, std::vector<Slot>(root.names.size()), out, span};
     for (std::size_t slot = 0; slot < root.names.size(); ++slot) {
         const Binding* found = nullptr;
         for (const Binding& binding : bindings) {
@@ -213,6 +225,12 @@ TokenStream Template::expand(std::initializer_list<Binding> bindings) const {
 TokenStream Template::expand(const std::vector<Binding>& bindings) const {
     TokenStream out;
     templating::expand_root(nodes_.front(), std::span<const Binding>(bindings), out);
+    return out;
+}
+
+TokenStream Template::expand_spanned(Span span, std::initializer_list<Binding> bindings) const {
+    TokenStream out;
+    templating::expand_root(nodes_.front(), std::span<const Binding>(bindings.begin(), bindings.size()), out, span);
     return out;
 }
 

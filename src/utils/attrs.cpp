@@ -61,7 +61,92 @@ inline Result<std::optional<FormatArgs>> extract_single_tt_attr_spanned(std::vec
     return value;
 }
 
+// The comma-separated parts of an attribute list, commas inside groups
+// being part of a part.
+inline std::vector<TokenView> split_at_commas(TokenView view) {
+    std::vector<TokenView> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < view.size();) {
+        if (view[i].is_open()) {
+            i += view[i].group_len;
+            continue;
+        }
+        if (view[i].is_punct(',')) {
+            parts.push_back(view.subspan(start, i - start));
+            start = i + 1;
+        }
+        ++i;
+    }
+    if (start < view.size()) parts.push_back(view.subspan(start));
+    return parts;
+}
+
+inline TokenStream owned(TokenView view) {
+    TokenStream out;
+    out.append(view);
+    return out;
+}
+
+// `name(...)` with nothing after the parentheses: the contents, else nothing.
+inline std::optional<TokenView> call_args(TokenView meta, std::string_view name) {
+    if (meta.size() < 3 || !meta[0].is_ident(name) || !meta[1].is_open(syntax::Delimiter::Parenthesis) ||
+        meta[1].group_len != meta.size() - 1) {
+        return std::nullopt;
+    }
+    return syntax::group_contents(meta.subspan(1));
+}
+
+void add_conditions(TokenView meta, std::vector<TokenStream>& conditions);
+
+// `cfg_attr(p, a, b, ...)`: when `p` holds, `a, b, ...` are the attributes,
+// so their conditions hold only under `p`. Recursion follows nested
+// `cfg_attr`s, whose depth the parser has already bounded.
+inline std::optional<TokenStream> cfg_attr_condition(TokenView args) {
+    static const syntax::Template t(R"(any(not(#predicate), all(#(#inner),*)))");
+    std::vector<TokenView> parts = split_at_commas(args);
+    if (parts.size() < 2) return std::nullopt;
+    std::vector<TokenStream> inner;
+    for (std::size_t i = 1; i < parts.size(); ++i) add_conditions(parts[i], inner);
+    if (inner.empty()) return std::nullopt;
+    return t.expand({{"predicate", owned(parts[0])}, {"inner", std::move(inner)}});
+}
+
+void add_conditions(TokenView meta, std::vector<TokenStream>& conditions) {
+    if (auto args = call_args(meta, "cfg")) {
+        conditions.push_back(owned(*args));
+    } else if (auto cfg_attr_args = call_args(meta, "cfg_attr")) {
+        if (auto condition = cfg_attr_condition(*cfg_attr_args)) conditions.push_back(std::move(*condition));
+    }
+}
+
 }  // namespace attrs_detail
+
+std::optional<TokenStream> cfg_predicate(const std::vector<Attribute>& attrs) {
+    static const syntax::Template all(R"(all(#(#conditions),*))");
+    std::vector<TokenStream> conditions;
+    for (const Attribute& attr : attrs) {
+        if (attr.inner || attr.args_kind != Attribute::Args::Delimited ||
+            attr.delimiter != syntax::Delimiter::Parenthesis) {
+            continue;
+        }
+        if (attr.path_is("cfg")) {
+            conditions.push_back(attr.args);
+        } else if (attr.path_is("cfg_attr")) {
+            if (auto condition = attrs_detail::cfg_attr_condition(attr.args.view()))
+                conditions.push_back(std::move(*condition));
+        }
+    }
+    if (conditions.empty()) return std::nullopt;
+    if (conditions.size() == 1) return std::move(conditions.front());
+    return all.expand({{"conditions", std::move(conditions)}});
+}
+
+TokenStream cfg_attributes(const std::vector<Attribute>& attrs) {
+    static const syntax::Template t(R"(#[cfg(#predicate)])");
+    std::optional<TokenStream> predicate = cfg_predicate(attrs);
+    if (!predicate) return {};
+    return t.expand({{"predicate", std::move(*predicate)}});
+}
 
 bool is_tessom_attribute(const Attribute& attr) {
     return attr.segments.size() == 2 && attr.segments[0].text == "tessom";

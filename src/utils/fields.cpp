@@ -104,6 +104,10 @@ std::string FieldInfo::getter_doc_name() const {
     return "tuple struct field #" + std::to_string(index);
 }
 
+TokenStream FieldInfo::cfg() const { return cfg_attributes(field->attrs); }
+
+Span FieldInfo::type_span() const { return field->ty.span().start; }
+
 std::string FieldInfo::debug() const {
     std::string field_text = field ? syntax::to_compact(field->to_tokens().view()) : "None";
     return "FieldInfo { accessor: " + syntax::to_compact(accessor.view()) + ", field: " + field_text +
@@ -128,6 +132,33 @@ Token suffixed_ident(std::string_view name, std::size_t suffix, Span span) {
     return fields_detail::make_ident(std::move(text), span);
 }
 
+Token generated_ident(std::string_view name, Span span) {
+    bool has_lower = false;
+    for (char c : name) has_lower = has_lower || (c >= 'a' && c <= 'z');
+    const bool type_like = !name.empty() && name[0] >= 'A' && name[0] <= 'Z';
+    std::string text = !has_lower ? "__TESSOM_" : type_like ? "__Tessom" : "__tessom_";
+    text += name;
+    return fields_detail::make_ident(std::move(text), span);
+}
+
+Token generated_suffixed_ident(std::string_view name, std::size_t suffix, Span span) {
+    return generated_ident(suffixed_ident(name, suffix, span).text, span);
+}
+
+TokenStream cfg_size_of(const std::vector<Attribute>& attrs, const TokenStream& ty, Span span) {
+    static const syntax::Template unconditional(R"(::core::mem::size_of::<#ty>())");
+    static const syntax::Template conditional(R"({
+        #[cfg(#predicate)]
+        const __TESSOM_SIZE: ::core::primitive::usize = ::core::mem::size_of::<#ty>();
+        #[cfg(not(#predicate))]
+        const __TESSOM_SIZE: ::core::primitive::usize = 0;
+        __TESSOM_SIZE
+    })");
+    std::optional<TokenStream> predicate = cfg_predicate(attrs);
+    if (!predicate) return unconditional.expand_spanned(span, {{"ty", ty}});
+    return conditional.expand_spanned(span, {{"predicate", *predicate}, {"ty", ty}});
+}
+
 TokenStream wrap_field_inits(const std::vector<TokenStream>& inits, const Fields& fields) {
     static const syntax::Template named(R"({ #(#inits),* })");
     static const syntax::Template tuple(R"(( #(#inits),* ))");
@@ -148,29 +179,33 @@ TokenStream per_field_offsets_step(TokenStream code, const FieldInfo& info, bool
                                    const Token& prev_offset, const Token& size_ident, const Token& offset_ident,
                                    const TokenStream& per_field_code) {
     static const syntax::Template ule_type(R"(<#field_type as tessom::ule::AsULE>::ULE)");
-    // Appended to the code so far, which is the step's leading `#code`.
+    // Appended to the code so far, which is the step's leading `#code`. The
+    // field's own code runs in a block that is compiled with the field; its
+    // size is 0 when the field is not, so the offsets after it stay right.
     static const syntax::Template step(R"(
         ;
-        const #size_ident : usize = ::core::mem::size_of::<#ty>();
-        const #offset_ident : usize = #prev_offset + #size_ident ;
-        #per_field_code ;
+        const #size_ident : ::core::primitive::usize = #size;
+        const #offset_ident : ::core::primitive::usize = #prev_offset + #size_ident ;
+        #cfg { #per_field_code }
     )");
     const TokenStream& field_type = info.field->ty.tokens;
-    TokenStream ty = use_ule_types ? ule_type.expand({{"field_type", field_type}}) : field_type;
+    TokenStream ty =
+        use_ule_types ? ule_type.expand_spanned(info.type_span(), {{"field_type", field_type}}) : field_type;
     step.expand_into(code, {
                                {"size_ident", size_ident},
-                               {"ty", std::move(ty)},
+                               {"size", cfg_size_of(info.field->attrs, ty, info.type_span())},
                                {"offset_ident", offset_ident},
                                {"prev_offset", prev_offset},
+                               {"cfg", info.cfg()},
                                {"per_field_code", per_field_code},
                            });
     return code;
 }
 
-Token zero_ident() { return fields_detail::make_ident("ZERO", syntax::call_site); }
+Token zero_ident() { return generated_ident("ZERO"); }
 
 TokenStream zero_const() {
-    static const syntax::Template t(R"(const ZERO: usize = 0;)");
+    static const syntax::Template t(R"(const __TESSOM_ZERO: ::core::primitive::usize = 0;)");
     return t.expand({});
 }
 

@@ -58,8 +58,43 @@ struct FieldInfo {
     TokenStream getter() const;
     TokenStream setter() const;
     std::string getter_doc_name() const;
+    // `cfg_attributes` of the field.
+    TokenStream cfg() const;
+    // Where emitted code that names the field's type points: the type's first
+    // token, so that the compiler reports a wrong type once, at the field.
+    Span type_span() const;
     std::string debug() const;
 };
+
+// --- names and conditions of emitted code ---
+
+// Every name that emitted code introduces (a constant, a local, a parameter,
+// a generic parameter, a local item) is spelt in the library's reserved
+// namespace, in the case its kind wants: `SIZE` becomes `__TESSOM_SIZE`,
+// `bytes` `__tessom_bytes`, `FatPtr` `__TessomFatPtr`. A user's field type
+// placed next to such a name can then neither resolve to it nor be broken by
+// it. Templates write the reserved spelling directly; computed names come
+// from here.
+Token generated_ident(std::string_view name, Span span = syntax::call_site);
+// `generated_ident` of `name_suffix`: `SIZE`, 2 gives `__TESSOM_SIZE_2`.
+Token generated_suffixed_ident(std::string_view name, std::size_t suffix, Span span = syntax::call_site);
+
+// An attribute macro sees its item before the compiler strips `#[cfg]`, so
+// every piece emitted for one field or variant must carry the condition the
+// field or variant carries. The condition of `attrs`, as one predicate: the
+// `#[cfg(p)]` attributes contribute `p`, a `#[cfg_attr(p, ...)]` that can
+// yield a `cfg` contributes `any(not(p), ...)`, and the result is their
+// `all(...)`; nothing when the field or variant is unconditional.
+std::optional<TokenStream> cfg_predicate(const std::vector<Attribute>& attrs);
+// `#[cfg(predicate)]`, or nothing: for any emitted piece that may carry an
+// outer attribute (an item, a field, a statement, a match arm, a field of a
+// struct expression). Other attributes of the field are not carried over: on
+// a match arm or an expression they would mean something else.
+TokenStream cfg_attributes(const std::vector<Attribute>& attrs);
+// `::core::mem::size_of::<ty>()` for an unconditional field; for a
+// conditional one a block whose value is that size when the field is
+// compiled and 0 when not, naming `ty` only under the condition.
+TokenStream cfg_size_of(const std::vector<Attribute>& attrs, const TokenStream& ty, Span span);
 
 TokenStream repr_for(const Fields& fields);
 TokenStream semi_for(const Fields& fields);
@@ -120,8 +155,8 @@ PerFieldOffsets generate_per_field_offsets(const std::vector<FieldInfo>& fields,
     TokenStream code = zero_const();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         Span field_span = fields[i].field->span().start;
-        Token size_ident = suffixed_ident("SIZE", i, field_span);
-        Token offset_ident = suffixed_ident("OFFSET", i, field_span);
+        Token size_ident = generated_suffixed_ident("SIZE", i, field_span);
+        Token offset_ident = generated_suffixed_ident("OFFSET", i, field_span);
         TokenStream per_field_code = per_field(fields[i], prev_offset, size_ident);
         code = per_field_offsets_step(std::move(code), fields[i], use_ule_types, prev_offset, size_ident,
                                       offset_ident, per_field_code);

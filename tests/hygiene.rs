@@ -1,0 +1,261 @@
+//! The macros' output next to user items that take every name it could
+//! trip over: prelude names redefined, a module called `core`, macros that
+//! shadow the standard ones, constants and types named like the generated
+//! ones, and locals' names taken by constants (which would turn a binding
+//! into a pattern). Validators must still refuse exactly what the field
+//! types refuse.
+#![deny(warnings)]
+
+/// A byte no greater than `N`: the field type whose meaning a captured `N`
+/// would change.
+#[repr(transparent)]
+#[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord, Debug, Hash)]
+pub struct AtMost<const N: u8>(pub u8);
+
+unsafe impl<const N: u8> tessom::ule::ULE for AtMost<N> {
+    fn validate_bytes(bytes: &[u8]) -> Result<(), tessom::ule::UleError> {
+        match bytes.iter().all(|&b| b <= N) {
+            true => Ok(()),
+            false => Err(tessom::ule::UleError::parse::<Self>()),
+        }
+    }
+}
+
+impl<const N: u8> tessom::ule::AsULE for AtMost<N> {
+    type ULE = Self;
+    fn to_unaligned(self) -> Self {
+        self
+    }
+    fn from_unaligned(unaligned: Self) -> Self {
+        unaligned
+    }
+}
+
+mod hostile {
+    #![allow(non_upper_case_globals, non_camel_case_types, dead_code, unused_macros, unused_imports)]
+
+    use super::AtMost;
+    use tessom::ule::{AsULE, CharULE};
+    use tessom_derive::{make_ule, VarULE, ULE};
+
+    // Point 1: the prelude and `core` are not what emitted code may assume.
+    pub enum Error {}
+    pub type Result<T> = ::core::result::Result<T, Error>;
+    pub struct Option;
+    pub struct Some;
+    pub struct Ok;
+    pub struct Err;
+    pub struct None;
+    pub struct Box;
+    pub struct Vec;
+    pub trait From {}
+    pub trait Copy {}
+    pub trait Clone {}
+    pub trait PartialEq {}
+    pub trait Eq {}
+    pub trait PartialOrd {}
+    pub trait Ord {}
+    pub trait Hash {}
+    pub trait Debug {}
+    pub struct Hasher;
+    pub struct usize;
+    pub struct u8;
+    pub mod core {}
+    macro_rules! assert {
+        ($($t:tt)*) => {
+            compile_error!("the user's assert! was called")
+        };
+    }
+    macro_rules! debug_assert_eq {
+        ($($t:tt)*) => {
+            compile_error!("the user's debug_assert_eq! was called")
+        };
+    }
+    macro_rules! unreachable {
+        ($($t:tt)*) => {
+            compile_error!("the user's unreachable! was called")
+        };
+    }
+    macro_rules! panic {
+        ($($t:tt)*) => {
+            compile_error!("the user's panic! was called")
+        };
+    }
+
+    // Point 2: names of the generated constants and types, meaning something else.
+    pub const SIZE: ::core::primitive::u8 = 1;
+    pub const ZERO: ::core::primitive::u8 = 2;
+    pub const SIZE_0: ::core::primitive::u8 = 3;
+    pub const SIZE_1: ::core::primitive::u8 = 4;
+    pub const OFFSET_0: ::core::primitive::u8 = 5;
+    pub const OFFSET_1: ::core::primitive::u8 = 6;
+    // Names of the generated locals and parameters: as constants in scope
+    // they would make `let name = ...` a pattern match.
+    pub const bytes: ::core::primitive::u8 = 0;
+    pub const bytes_all: ::core::primitive::u8 = 0;
+    pub const bytes_one: ::core::primitive::u8 = 0;
+    pub const byte: ::core::primitive::u8 = 0;
+    pub const last_field_bytes: ::core::primitive::u8 = 0;
+    pub const unsized_bytes: ::core::primitive::u8 = 0;
+    pub const unsized_ref: ::core::primitive::u8 = 0;
+    pub const metadata: ::core::primitive::u8 = 0;
+    pub const entire_struct_as_slice: ::core::primitive::u8 = 0;
+    pub const unaligned: ::core::primitive::u8 = 0;
+    pub const other: ::core::primitive::u8 = 0;
+    pub const this: ::core::primitive::u8 = 0;
+    pub const value: ::core::primitive::u8 = 0;
+    pub const state: ::core::primitive::u8 = 0;
+    pub const f: ::core::primitive::u8 = 0;
+
+    /// A tail type named like the local struct of derive(VarULE).
+    #[derive(VarULE)]
+    #[repr(transparent)]
+    pub struct FatPtr(pub str);
+
+    #[derive(::core::marker::Copy, ::core::clone::Clone, ULE)]
+    #[repr(C, packed)]
+    pub struct Limits {
+        pub a: AtMost<SIZE>,
+        pub b: AtMost<ZERO>,
+        pub c: AtMost<SIZE_0>,
+        pub d: AtMost<OFFSET_0>,
+        pub e: CharULE,
+    }
+
+    #[derive(VarULE)]
+    #[repr(C, packed)]
+    pub struct Named {
+        pub a: AtMost<SIZE>,
+        pub b: AtMost<SIZE_1>,
+        pub name: FatPtr,
+    }
+
+    #[make_ule(PointULE)]
+    #[tessom::derive(Debug, Hash)]
+    #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
+    #[derive(::core::cmp::PartialOrd, ::core::cmp::Ord, ::core::fmt::Debug, ::core::hash::Hash)]
+    pub struct Point {
+        pub a: AtMost<SIZE>,
+        pub b: AtMost<OFFSET_1>,
+        pub c: char,
+    }
+
+    #[make_ule(PairULE)]
+    #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
+    #[derive(::core::cmp::PartialOrd, ::core::cmp::Ord, ::core::fmt::Debug)]
+    pub struct Pair(pub AtMost<SIZE>, pub ::core::primitive::u16);
+
+    #[make_ule(LevelULE)]
+    #[tessom::derive(Debug)]
+    #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
+    #[derive(::core::cmp::PartialOrd, ::core::cmp::Ord, ::core::fmt::Debug)]
+    #[repr(u8)]
+    pub enum Level {
+        Low = 0,
+        High = 2,
+    }
+
+    /// `#[make_ule(H)]`: the companion takes the name of a generic parameter.
+    #[make_ule(H)]
+    #[tessom::derive(Hash)]
+    #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
+    #[derive(::core::cmp::PartialOrd, ::core::cmp::Ord)]
+    pub struct Hashed(pub ::core::primitive::u32);
+}
+
+mod bare {
+    //! No prelude at all: every name must be reached by its path.
+    #![no_implicit_prelude]
+    #![allow(unused_imports)]
+
+    use ::tessom;
+    use ::tessom_derive::{make_ule, VarULE, ULE};
+
+    #[derive(::core::marker::Copy, ::core::clone::Clone, ULE)]
+    #[repr(C, packed)]
+    pub struct Plain {
+        pub a: ::core::primitive::u8,
+        pub b: ::core::primitive::bool,
+    }
+
+    #[derive(VarULE)]
+    #[repr(C, packed)]
+    pub struct Tail {
+        pub a: ::core::primitive::u8,
+        pub rest: ::core::primitive::str,
+    }
+
+    #[make_ule(ValueULE)]
+    #[tessom::derive(Debug, Hash)]
+    #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
+    #[derive(::core::cmp::PartialOrd, ::core::cmp::Ord, ::core::fmt::Debug, ::core::hash::Hash)]
+    pub struct Value {
+        pub a: ::core::primitive::u32,
+        pub b: ::core::primitive::char,
+    }
+
+    #[make_ule(KindULE)]
+    #[tessom::derive(Debug)]
+    #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
+    #[derive(::core::cmp::PartialOrd, ::core::cmp::Ord, ::core::fmt::Debug)]
+    #[repr(u8)]
+    pub enum Kind {
+        A = 1,
+        B = 3,
+    }
+}
+
+use tessom::ule::{AsULE, VarULE, ULE};
+
+#[test]
+fn validators_refuse_what_the_field_types_refuse() {
+    use hostile::*;
+    // a <= 1, b <= 2, c <= 3, d <= 5, then a char.
+    let valid = [1, 2, 3, 5, b'x', 0, 0];
+    assert!(Limits::validate_bytes(&valid).is_ok());
+    for (i, bound) in [1u8, 2, 3, 5].into_iter().enumerate() {
+        let mut refused = valid;
+        refused[i] = bound + 1;
+        assert!(Limits::validate_bytes(&refused).is_err(), "field {i} accepted {}", bound + 1);
+    }
+
+    // a <= 1, b <= 4, then the name.
+    assert_eq!(&Named::parse_bytes(b"\x01\x04hi").unwrap().name.0, "hi");
+    assert!(Named::parse_bytes(b"\x02\x04hi").is_err());
+    assert!(Named::parse_bytes(b"\x01\x05hi").is_err());
+
+    // a <= 1, b <= 6, then a char.
+    assert!(PointULE::validate_bytes(&[1, 6, b'x', 0, 0]).is_ok());
+    assert!(PointULE::validate_bytes(&[2, 6, b'x', 0, 0]).is_err());
+    assert!(PointULE::validate_bytes(&[1, 7, b'x', 0, 0]).is_err());
+    assert!(PairULE::validate_bytes(&[1, 9, 9]).is_ok());
+    assert!(PairULE::validate_bytes(&[2, 9, 9]).is_err());
+
+    assert!(LevelULE::validate_bytes(&[0, 2]).is_ok());
+    assert!(LevelULE::validate_bytes(&[1]).is_err());
+}
+
+#[test]
+fn conversions_and_derived_traits_work_under_hostile_names() {
+    use hostile::*;
+    let point = Point { a: AtMost(1), b: AtMost(6), c: 'é' };
+    let ule = point.to_unaligned();
+    assert_eq!(Point::from_unaligned(ule), point);
+    assert_eq!(format!("{ule:?}"), format!("{point:?}"));
+    let smaller = Point { c: 'a', ..point }.to_unaligned();
+    assert!(smaller < ule);
+    let pair = Pair(AtMost(1), 513);
+    assert_eq!(Pair::from_unaligned(pair.to_unaligned()), pair);
+    assert_eq!(Level::new_from_u8(2), ::core::option::Option::Some(Level::High));
+    assert_eq!(Level::new_from_u8(1), ::core::option::Option::None);
+    assert_eq!(format!("{:?}", Level::High.to_unaligned()), "High");
+    let hashed = Hashed(7).to_unaligned();
+    assert!(hashed == Hashed(7).to_unaligned());
+
+    let bare = bare::Value { a: 5, b: 'z' };
+    assert_eq!(bare::Value::from_unaligned(bare.to_unaligned()), bare);
+    assert!(bare::Plain::validate_bytes(&[7, 2]).is_err());
+    assert_eq!(&bare::Tail::parse_bytes(b"\x07ok").unwrap().rest, "ok");
+    assert_eq!(bare::Kind::new_from_u8(3), ::core::option::Option::Some(bare::Kind::B));
+    assert!(bare::KindULE::validate_bytes(&[2]).is_err());
+}
