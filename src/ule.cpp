@@ -61,9 +61,7 @@ syntax::TokenStream derive_impl(const syntax::Item& input) {
     static const syntax::Template t(R"(
         unsafe impl tessom::ule::ULE for #name {
             #[inline]
-            fn validate_bytes(
-                __tessom_bytes_all: &[::core::primitive::u8],
-            ) -> ::core::result::Result<(), tessom::ule::UleError> {
+            fn validate_bytes(__tessom_bytes_all: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
                 const __TESSOM_SIZE: ::core::primitive::usize = ::core::mem::size_of::<#name>();
                 #[expect(clippy::modulo_one)]
                 if __tessom_bytes_all.len() % __TESSOM_SIZE != 0 {

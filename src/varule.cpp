@@ -84,9 +84,7 @@ syntax::TokenStream derive_impl(const syntax::Item& input,
         const #size_const: ::core::primitive::usize = 0 #( + #prefix_size )*;
         unsafe impl tessom::ule::VarULE for #name {
             #[inline]
-            fn validate_bytes(
-                __tessom_bytes_one: &[::core::primitive::u8],
-            ) -> ::core::result::Result<(), tessom::ule::UleError> {
+            fn validate_bytes(__tessom_bytes_one: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
                 ::core::debug_assert_eq!(#last_offset, #size_const);
                 let ::core::option::Option::Some(__tessom_last_field_bytes) = __tessom_bytes_one.get(#last_offset..) else {
                     return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());

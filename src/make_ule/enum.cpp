@@ -29,9 +29,7 @@ inline syntax::TokenStream ule_type(const syntax::Token& name, const syntax::Tok
         #vis struct #ule_name(::core::primitive::u8);
         unsafe impl tessom::ule::ULE for #ule_name {
             #[inline]
-            fn validate_bytes(
-                __tessom_bytes: &[::core::primitive::u8],
-            ) -> ::core::result::Result<(), tessom::ule::UleError> {
+            fn validate_bytes(__tessom_bytes: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
                 for __tessom_byte in __tessom_bytes {
                     match *__tessom_byte {
                         #(#valid_arms)*

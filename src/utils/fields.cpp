@@ -179,16 +179,18 @@ TokenStream per_field_offsets_step(TokenStream code, const FieldInfo& info, bool
                                    const Token& prev_offset, const Token& size_ident, const Token& offset_ident,
                                    const TokenStream& per_field_code) {
     static const syntax::Template ule_type(R"(<#field_type as tessom::ule::AsULE>::ULE)");
-    // Appended to the code so far, which is the step's leading `#code`. The
-    // field's own code runs in a block that is compiled with the field; its
-    // size is 0 when the field is not, so the offsets after it stay right.
+    // Appended to the code so far, which is the step's leading `#code`. A
+    // conditional field's own code runs in a block compiled with the field;
+    // its size is 0 when the field is not, so the offsets after it stay right.
     static const syntax::Template step(R"(
         ;
         const #size_ident : ::core::primitive::usize = #size;
         const #offset_ident : ::core::primitive::usize = #prev_offset + #size_ident ;
-        #cfg { #per_field_code }
+        #field_code ;
     )");
+    static const syntax::Template conditional(R"(#cfg { #per_field_code })");
     const TokenStream& field_type = info.field->ty.tokens;
+    const TokenStream cfg = info.cfg();
     TokenStream ty =
         use_ule_types ? ule_type.expand_spanned(info.type_span(), {{"field_type", field_type}}) : field_type;
     step.expand_into(code, {
@@ -196,8 +198,9 @@ TokenStream per_field_offsets_step(TokenStream code, const FieldInfo& info, bool
                                {"size", cfg_size_of(info.field->attrs, ty, info.type_span())},
                                {"offset_ident", offset_ident},
                                {"prev_offset", prev_offset},
-                               {"cfg", info.cfg()},
-                               {"per_field_code", per_field_code},
+                               {"field_code", cfg.empty() ? per_field_code
+                                                          : conditional.expand({{"cfg", cfg},
+                                                                                {"per_field_code", per_field_code}})},
                            });
     return code;
 }

@@ -68,34 +68,34 @@ const char* const map_kv_impl = R"(
 )";
 
 const char* const debug_impl = R"(
-    impl core::fmt::Debug for FooULE {
-        fn fmt(&self, f: &mut core::fmt::Formatter) -> core::fmt::Result {
-            let this = <Foo as tessom::ule::AsULE>::from_unaligned(*self);
-            <Foo as core::fmt::Debug>::fmt(&this, f)
+    impl ::core::fmt::Debug for FooULE {
+        fn fmt(&self, __tessom_f: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
+            let __tessom_this = <Foo as tessom::ule::AsULE>::from_unaligned(*self);
+            <Foo as ::core::fmt::Debug>::fmt(&__tessom_this, __tessom_f)
         }
     }
 )";
 
 const char* const ordering_impls = R"(
-    impl core::cmp::PartialOrd for FooULE {
-        fn partial_cmp(&self, other: &Self) -> Option<core::cmp::Ordering> {
-            Some(self.cmp(other))
+    impl ::core::cmp::PartialOrd for FooULE {
+        fn partial_cmp(&self, __tessom_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
+            ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __tessom_other))
         }
     }
-    impl core::cmp::Ord for FooULE {
-        fn cmp(&self, other: &Self) -> core::cmp::Ordering {
-            let this = <Foo as tessom::ule::AsULE>::from_unaligned(*self);
-            let other = <Foo as tessom::ule::AsULE>::from_unaligned(*other);
-            <Foo as core::cmp::Ord>::cmp(&this, &other)
+    impl ::core::cmp::Ord for FooULE {
+        fn cmp(&self, __tessom_other: &Self) -> ::core::cmp::Ordering {
+            let __tessom_this = <Foo as tessom::ule::AsULE>::from_unaligned(*self);
+            let __tessom_other = <Foo as tessom::ule::AsULE>::from_unaligned(*__tessom_other);
+            <Foo as ::core::cmp::Ord>::cmp(&__tessom_this, &__tessom_other)
         }
     }
 )";
 
 const char* const hash_impl = R"(
     #[expect(clippy::derive_hash_xor_eq)]
-    impl core::hash::Hash for FooULE {
-        fn hash<H>(&self, state: &mut H) where H: core::hash::Hasher {
-            state.write(<FooULE as tessom::ule::ULE>::slice_as_bytes(&[*self]));
+    impl ::core::hash::Hash for FooULE {
+        fn hash<__TessomH>(&self, __tessom_state: &mut __TessomH) where __TessomH: ::core::hash::Hasher {
+            ::core::hash::Hasher::write(__tessom_state, <FooULE as tessom::ule::ULE>::slice_as_bytes(&[*self]));
         }
     }
 )";
@@ -125,15 +125,15 @@ TEST(MakeUleStruct, NamedFieldsGiveTheWholeOutputInOrder) {
                     b: <char as tessom::ule::AsULE>::to_unaligned(self.b)
                 }
             }
-            fn from_unaligned(unaligned: Self::ULE) -> Self {
+            fn from_unaligned(__tessom_unaligned: Self::ULE) -> Self {
                 Self {
-                    a: <u32 as tessom::ule::AsULE>::from_unaligned(unaligned.a),
-                    b: <char as tessom::ule::AsULE>::from_unaligned(unaligned.b)
+                    a: <u32 as tessom::ule::AsULE>::from_unaligned(__tessom_unaligned.a),
+                    b: <char as tessom::ule::AsULE>::from_unaligned(__tessom_unaligned.b)
                 }
             }
         }
         #[repr(C, packed)]
-        #[derive(Copy, Clone, PartialEq, Eq)]
+        #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
         #[doc = "[`ULE`](tessom::ule::ULE) type for [`Foo`]"]
         #[allow(missing_docs)]
         pub struct FooULE {
@@ -142,36 +142,36 @@ TEST(MakeUleStruct, NamedFieldsGiveTheWholeOutputInOrder) {
         }
         unsafe impl tessom::ule::ULE for FooULE {
             #[inline]
-            fn validate_bytes(bytes_all: &[u8]) -> Result<(), tessom::ule::UleError> {
-                const SIZE: usize = ::core::mem::size_of::<FooULE>();
+            fn validate_bytes(__tessom_bytes_all: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
+                const __TESSOM_SIZE: ::core::primitive::usize = ::core::mem::size_of::<FooULE>();
                 #[expect(clippy::modulo_one)]
-                if bytes_all.len() % SIZE != 0 {
-                    return Err(tessom::ule::UleError::length::<Self>(bytes_all.len()));
+                if __tessom_bytes_all.len() % __TESSOM_SIZE != 0 {
+                    return ::core::result::Result::Err(tessom::ule::UleError::length::<Self>(__tessom_bytes_all.len()));
                 }
                 #[expect(clippy::indexing_slicing)]
-                for bytes_one in bytes_all.chunks_exact(SIZE) {
-                    const ZERO: usize = 0;
+                for __tessom_bytes_one in __tessom_bytes_all.chunks_exact(__TESSOM_SIZE) {
+                    const __TESSOM_ZERO: ::core::primitive::usize = 0;
                     ;
-                    const SIZE_0: usize = ::core::mem::size_of::<<u32 as tessom::ule::AsULE>::ULE>();
-                    const OFFSET_0: usize = ZERO + SIZE_0;
-                    if let Some(bytes) = bytes_one.get(ZERO..ZERO + SIZE_0) {
-                        <<u32 as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::validate_bytes(bytes)?;
+                    const __TESSOM_SIZE_0: ::core::primitive::usize = ::core::mem::size_of::<<u32 as tessom::ule::AsULE>::ULE>();
+                    const __TESSOM_OFFSET_0: ::core::primitive::usize = __TESSOM_ZERO + __TESSOM_SIZE_0;
+                    if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__TESSOM_ZERO..__TESSOM_ZERO + __TESSOM_SIZE_0) {
+                        <<u32 as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;
                     } else {
-                        return Err(tessom::ule::UleError::parse::<Self>());
+                        return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
                     }
                     ;
                     ;
-                    const SIZE_1: usize = ::core::mem::size_of::<<char as tessom::ule::AsULE>::ULE>();
-                    const OFFSET_1: usize = OFFSET_0 + SIZE_1;
-                    if let Some(bytes) = bytes_one.get(OFFSET_0..OFFSET_0 + SIZE_1) {
-                        <<char as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::validate_bytes(bytes)?;
+                    const __TESSOM_SIZE_1: ::core::primitive::usize = ::core::mem::size_of::<<char as tessom::ule::AsULE>::ULE>();
+                    const __TESSOM_OFFSET_1: ::core::primitive::usize = __TESSOM_OFFSET_0 + __TESSOM_SIZE_1;
+                    if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__TESSOM_OFFSET_0..__TESSOM_OFFSET_0 + __TESSOM_SIZE_1) {
+                        <<char as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;
                     } else {
-                        return Err(tessom::ule::UleError::parse::<Self>());
+                        return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
                     }
                     ;
-                    debug_assert_eq!(OFFSET_1, SIZE);
+                    ::core::debug_assert_eq!(__TESSOM_OFFSET_1, __TESSOM_SIZE);
                 }
-                Ok(())
+                ::core::result::Result::Ok(())
             }
         }
     )") + ordering_impls + debug_impl +
@@ -183,7 +183,7 @@ TEST(MakeUleStruct, TupleFieldsUsePositionsAndASemicolon) {
     syntax::TokenStream one = expand("pub(crate) struct Foo(u32);");
     EXPECT_TRUE(contains(one, R"(
         #[repr(transparent)]
-        #[derive(Copy, Clone, PartialEq, Eq)]
+        #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
         #[doc = "[`ULE`](tessom::ule::ULE) type for [`Foo`]"]
         #[allow(missing_docs)]
         pub(crate) struct FooULE(<u32 as tessom::ule::AsULE>::ULE);
@@ -194,8 +194,8 @@ TEST(MakeUleStruct, TupleFieldsUsePositionsAndASemicolon) {
             fn to_unaligned(self) -> Self::ULE {
                 FooULE(<u32 as tessom::ule::AsULE>::to_unaligned(self.0))
             }
-            fn from_unaligned(unaligned: Self::ULE) -> Self {
-                Self(<u32 as tessom::ule::AsULE>::from_unaligned(unaligned.0))
+            fn from_unaligned(__tessom_unaligned: Self::ULE) -> Self {
+                Self(<u32 as tessom::ule::AsULE>::from_unaligned(__tessom_unaligned.0))
             }
         }
     )")) << compact(one);
@@ -203,7 +203,7 @@ TEST(MakeUleStruct, TupleFieldsUsePositionsAndASemicolon) {
     syntax::TokenStream two = expand("struct Foo(u8, #[doc = \"x\"] char);");
     EXPECT_TRUE(contains(two, R"(
         #[repr(C, packed)]
-        #[derive(Copy, Clone, PartialEq, Eq)]
+        #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
         #[doc = "[`ULE`](tessom::ule::ULE) type for [`Foo`]"]
         #[allow(missing_docs)]
         struct FooULE(<u8 as tessom::ule::AsULE>::ULE, <char as tessom::ule::AsULE>::ULE);
@@ -212,8 +212,8 @@ TEST(MakeUleStruct, TupleFieldsUsePositionsAndASemicolon) {
                          "FooULE(<u8 as tessom::ule::AsULE>::to_unaligned(self.0), "
                          "<char as tessom::ule::AsULE>::to_unaligned(self.1))"));
     EXPECT_TRUE(contains(two,
-                         "Self(<u8 as tessom::ule::AsULE>::from_unaligned(unaligned.0), "
-                         "<char as tessom::ule::AsULE>::from_unaligned(unaligned.1))"));
+                         "Self(<u8 as tessom::ule::AsULE>::from_unaligned(__tessom_unaligned.0), "
+                         "<char as tessom::ule::AsULE>::from_unaligned(__tessom_unaligned.1))"));
 }
 
 // The companion wraps each field type one level deeper than the user wrote
@@ -233,10 +233,10 @@ TEST(MakeUleStruct, FieldTypeAtTheNestingLimit) {
 
 const char* const enum_ule_type = R"(
     #[repr(transparent)]
-    #[derive(Copy, Clone, PartialEq, Eq)]
-    #[derive(Ord, PartialOrd)]
+    #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
+    #[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)]
     #[doc = "[`ULE`](tessom::ule::ULE) type for Foo"]
-    pub struct FooULE(u8);
+    pub struct FooULE(::core::primitive::u8);
 )";
 
 TEST(MakeUleEnum, WholeOutputInOrder) {
@@ -251,33 +251,40 @@ TEST(MakeUleEnum, WholeOutputInOrder) {
     )") + enum_ule_type + R"(
         unsafe impl tessom::ule::ULE for FooULE {
             #[inline]
-            fn validate_bytes(bytes: &[u8]) -> Result<(), tessom::ule::UleError> {
-                for byte in bytes {
-                    match *byte {
+            fn validate_bytes(__tessom_bytes: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
+                for __tessom_byte in __tessom_bytes {
+                    match *__tessom_byte {
                         0u8 | 1u8 | 5u8 => {}
-                        _ => return Err(tessom::ule::UleError::parse::<Self>())
+                        #[allow(unreachable_patterns)]
+                        _ => return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>()),
                     }
                 }
-                Ok(())
+                ::core::result::Result::Ok(())
             }
         }
         impl tessom::ule::AsULE for Foo {
             type ULE = FooULE;
             fn to_unaligned(self) -> Self::ULE {
-                FooULE(self as u8)
+                FooULE(self as ::core::primitive::u8)
             }
-            fn from_unaligned(other: Self::ULE) -> Self {
-                unsafe { ::core::mem::transmute::<u8, Self>(other.0) }
+            fn from_unaligned(__tessom_other: Self::ULE) -> Self {
+                match __tessom_other.0 {
+                    0u8 => Self::A,
+                    1u8 => Self::B,
+                    5u8 => Self::C,
+                    #[allow(unreachable_patterns)]
+                    _ => ::core::panic!("a `FooULE` that is no discriminant of `Foo`"),
+                }
             }
         }
         impl Foo {
             #[doc = r" Attempt to construct the value from its corresponding integer,"]
             #[doc = r" returning `None` if not possible"]
-            pub(crate) fn new_from_u8(value: u8) -> Option<Self> {
-                if <FooULE as tessom::ule::ULE>::validate_bytes(&[value]).is_ok() {
-                    Some(tessom::ule::AsULE::from_unaligned(FooULE(value)))
+            pub(crate) fn new_from_u8(__tessom_value: ::core::primitive::u8) -> ::core::option::Option<Self> {
+                if <FooULE as tessom::ule::ULE>::validate_bytes(&[__tessom_value]).is_ok() {
+                    ::core::option::Option::Some(<Self as tessom::ule::AsULE>::from_unaligned(FooULE(__tessom_value)))
                 } else {
-                    None
+                    ::core::option::Option::None
                 }
             }
         }
@@ -299,17 +306,18 @@ TEST(MakeUleEnum, PatternListsEachDiscriminantOnceInAscendingOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variants);
         syntax::TokenStream output = expand(std::string("#[repr(u8)] enum Foo { ") + c.variants + " }");
-        EXPECT_TRUE(contains(output, std::string("match *byte { ") + c.pattern +
-                                         " => {} _ => return Err(tessom::ule::UleError::parse::<Self>()) }"))
+        EXPECT_TRUE(contains(output, std::string("match *__tessom_byte { ") + c.pattern +
+                                         " => {} #[allow(unreachable_patterns)] _ => return "
+                                         "::core::result::Result::Err(tessom::ule::UleError::parse::<Self>()), }"))
             << compact(output);
     }
 }
 
 TEST(MakeUleEnum, VisibilityAndReprOfTheEnum) {
     EXPECT_TRUE(contains(expand("#[repr(u8, C)] enum Foo { A = 1 }"),
-                         R"(#[doc = "[`ULE`](tessom::ule::ULE) type for Foo"] struct FooULE(u8);)"));
+                         R"(#[doc = "[`ULE`](tessom::ule::ULE) type for Foo"] struct FooULE(::core::primitive::u8);)"));
     EXPECT_TRUE(
-        contains(expand("#[repr(C)] #[repr(u8)] pub(super) enum Foo { A = 1 }"), "pub(super) struct FooULE(u8);"));
+        contains(expand("#[repr(C)] #[repr(u8)] pub(super) enum Foo { A = 1 }"), "pub(super) struct FooULE(::core::primitive::u8);"));
 }
 
 // Which optional pieces each helper attribute switches, for both kinds.
@@ -335,8 +343,8 @@ TEST(MakeUleOptions, HelperAttributesSwitchPieces) {
         SCOPED_TRACE(c.source);
         syntax::TokenStream output = expand(c.source);
         bool is_enum = std::string_view(c.source).find("enum") != std::string_view::npos;
-        EXPECT_EQ(contains(output, is_enum ? "#[derive(Ord, PartialOrd)]" : ordering_impls), c.ordering);
-        EXPECT_EQ(contains(output, "impl core::hash::Hash"), c.hash);
+        EXPECT_EQ(contains(output, is_enum ? "#[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)]" : ordering_impls), c.ordering);
+        EXPECT_EQ(contains(output, "impl ::core::hash::Hash"), c.hash);
         EXPECT_EQ(contains(output, debug_impl), c.debug);
         EXPECT_EQ(contains(output, map_kv_impl), c.map_kv);
         EXPECT_FALSE(contains(output, "tessom::derive")) << compact(output);
@@ -356,8 +364,8 @@ struct ErrorCase {
     const char* source;
     const char* message;
     const char* points_at;
-    // A failed body check keeps the item and the shared pieces around the
-    // error; a failed driver check leaves the error alone.
+    // A failed body check keeps the item next to the error; a failed driver
+    // check leaves the error alone.
     bool item_kept;
 };
 
@@ -420,18 +428,19 @@ TEST(MakeUleErrors, MessagesSpansAndWhatIsKept) {
         EXPECT_EQ(test_support::error_message(output), c.message);
         EXPECT_EQ(error_points_at(c.source, output), normalized(c.points_at));
         if (c.item_kept) {
-            EXPECT_TOKENS(output, std::string(c.source) + rendered(c.message) + map_kv_impl);
+            EXPECT_TOKENS(output, std::string(c.source) + rendered(c.message));
         } else {
             EXPECT_TOKENS(output, rendered(c.message));
         }
     }
 }
 
-TEST(MakeUleErrors, SharedPiecesFollowTheItemAfterABodyError) {
-    syntax::TokenStream output =
-        expand("#[tessom::derive(Debug)] #[tessom::skip_derive(TessomMapKV)] #[doc = \"d\"] enum Foo { A = 0 }");
+// The shared pieces would name the companion that was not generated, and
+// each would be one more error for the same mistake.
+TEST(MakeUleErrors, NoSharedPiecesAfterABodyError) {
+    syntax::TokenStream output = expand("#[tessom::derive(Debug)] #[doc = \"d\"] enum Foo { A = 0 }");
     EXPECT_TOKENS(output, std::string("#[doc = \"d\"] enum Foo { A = 0 }") +
-                              rendered("#[make_ule] can only be applied to #[repr(u8)] enums") + debug_impl);
+                              rendered("#[make_ule] can only be applied to #[repr(u8)] enums"));
 }
 
 TEST(GetExprInt, ReadsIntegerLiteralsOnly) {

@@ -12,20 +12,20 @@ namespace {
 
 // The validator of one field starting at `prev` with size `size`.
 std::string field_check(const std::string& prev, const std::string& size, const std::string& ty) {
-    return "if let Some(bytes) = bytes_one.get(" + prev + ".." + prev + " + " + size + ") {" + "<" + ty +
-           " as tessom::ule::ULE>::validate_bytes(bytes)?;" +
-           "} else { return Err(tessom::ule::UleError::parse::<Self>()); }";
+    return "if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(" + prev + ".." + prev +
+           " + " + size + ") {" + "<" + ty + " as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;" +
+           "} else { return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>()); }";
 }
 
 // The offsets and checks of consecutive fields of the given types.
 std::string validators_for(const std::vector<std::string>& types) {
-    std::string code = "const ZERO: usize = 0;";
-    std::string prev = "ZERO";
+    std::string code = "const __TESSOM_ZERO: ::core::primitive::usize = 0;";
+    std::string prev = "__TESSOM_ZERO";
     for (std::size_t i = 0; i < types.size(); ++i) {
-        std::string size = "SIZE_" + std::to_string(i);
-        std::string offset = "OFFSET_" + std::to_string(i);
-        code += "; const " + size + ": usize = ::core::mem::size_of::<" + types[i] + ">();";
-        code += "const " + offset + ": usize = " + prev + " + " + size + ";";
+        std::string size = "__TESSOM_SIZE_" + std::to_string(i);
+        std::string offset = "__TESSOM_OFFSET_" + std::to_string(i);
+        code += "; const " + size + ": ::core::primitive::usize = ::core::mem::size_of::<" + types[i] + ">();";
+        code += "const " + offset + ": ::core::primitive::usize = " + prev + " + " + size + ";";
         code += field_check(prev, size, types[i]) + ";";
         prev = offset;
     }
@@ -35,19 +35,19 @@ std::string validators_for(const std::vector<std::string>& types) {
 std::string ule_impl(const std::string& name, const std::string& validators, const std::string& last_offset) {
     return "unsafe impl tessom::ule::ULE for " + name + R"( {
         #[inline]
-        fn validate_bytes(bytes_all: &[u8]) -> Result<(), tessom::ule::UleError> {
-            const SIZE: usize = ::core::mem::size_of::<)" +
+        fn validate_bytes(__tessom_bytes_all: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
+            const __TESSOM_SIZE: ::core::primitive::usize = ::core::mem::size_of::<)" +
            name + R"(>();
             #[expect(clippy::modulo_one)]
-            if bytes_all.len() % SIZE != 0 {
-                return Err(tessom::ule::UleError::length::<Self>(bytes_all.len()));
+            if __tessom_bytes_all.len() % __TESSOM_SIZE != 0 {
+                return ::core::result::Result::Err(tessom::ule::UleError::length::<Self>(__tessom_bytes_all.len()));
             }
             #[expect(clippy::indexing_slicing)]
-            for bytes_one in bytes_all.chunks_exact(SIZE) {
+            for __tessom_bytes_one in __tessom_bytes_all.chunks_exact(__TESSOM_SIZE) {
                 )" +
-           validators + "debug_assert_eq!(" + last_offset + R"(, SIZE);
+           validators + "::core::debug_assert_eq!(" + last_offset + R"(, __TESSOM_SIZE);
             }
-            Ok(())
+            ::core::result::Result::Ok(())
         }
     })";
 }
@@ -60,27 +60,27 @@ TEST(UleDerive, ValidatorsAreExactlyTheFieldChecksBetweenOffsets) {
     auto item = test_support::item("#[repr(C, packed)] struct Foo { a: A, b: B }");
     auto validators = ule::generate_ule_validators(utils::FieldInfo::make_list(item.fields.fields));
     EXPECT_TOKENS(validators.code, R"(
-        const ZERO: usize = 0;
+        const __TESSOM_ZERO: ::core::primitive::usize = 0;
         ;
-        const SIZE_0: usize = ::core::mem::size_of::<A>();
-        const OFFSET_0: usize = ZERO + SIZE_0;
-        if let Some(bytes) = bytes_one.get(ZERO..ZERO + SIZE_0) {
-            <A as tessom::ule::ULE>::validate_bytes(bytes)?;
+        const __TESSOM_SIZE_0: ::core::primitive::usize = ::core::mem::size_of::<A>();
+        const __TESSOM_OFFSET_0: ::core::primitive::usize = __TESSOM_ZERO + __TESSOM_SIZE_0;
+        if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__TESSOM_ZERO..__TESSOM_ZERO + __TESSOM_SIZE_0) {
+            <A as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;
         } else {
-            return Err(tessom::ule::UleError::parse::<Self>());
+            return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
         }
         ;
         ;
-        const SIZE_1: usize = ::core::mem::size_of::<B>();
-        const OFFSET_1: usize = OFFSET_0 + SIZE_1;
-        if let Some(bytes) = bytes_one.get(OFFSET_0..OFFSET_0 + SIZE_1) {
-            <B as tessom::ule::ULE>::validate_bytes(bytes)?;
+        const __TESSOM_SIZE_1: ::core::primitive::usize = ::core::mem::size_of::<B>();
+        const __TESSOM_OFFSET_1: ::core::primitive::usize = __TESSOM_OFFSET_0 + __TESSOM_SIZE_1;
+        if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__TESSOM_OFFSET_0..__TESSOM_OFFSET_0 + __TESSOM_SIZE_1) {
+            <B as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;
         } else {
-            return Err(tessom::ule::UleError::parse::<Self>());
+            return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
         }
         ;
     )");
-    EXPECT_TRUE(validators.last_offset.is_ident("OFFSET_1"));
+    EXPECT_TRUE(validators.last_offset.is_ident("__TESSOM_OFFSET_1"));
 }
 
 TEST(UleDerive, EmitsTheUleImplementation) {
@@ -105,7 +105,7 @@ TEST(UleDerive, EmitsTheUleImplementation) {
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.source);
         auto item = test_support::item(tc.source);
-        std::string last_offset = "OFFSET_" + std::to_string(tc.types.size() - 1);
+        std::string last_offset = "__TESSOM_OFFSET_" + std::to_string(tc.types.size() - 1);
         EXPECT_TOKENS(ule::derive_impl(item), ule_impl(tc.name, validators_for(tc.types), last_offset));
     }
 }

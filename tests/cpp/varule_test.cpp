@@ -22,68 +22,68 @@ struct Expected {
 };
 
 std::string varule_impl(const Expected& e) {
-    return "const " + e.size_const + ": usize = " + e.size_init + ";" + "unsafe impl tessom::ule::VarULE for " +
+    return "const " + e.size_const + ": ::core::primitive::usize = " + e.size_init + ";" + "unsafe impl tessom::ule::VarULE for " +
            e.name + R"( {
         #[inline]
-        fn validate_bytes(bytes_one: &[u8]) -> Result<(), tessom::ule::UleError> {
-            debug_assert_eq!()" +
+        fn validate_bytes(__tessom_bytes_one: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
+            ::core::debug_assert_eq!()" +
            e.last_offset + ", " + e.size_const + R"();
-            let Some(last_field_bytes) = bytes_one.get()" +
+            let ::core::option::Option::Some(__tessom_last_field_bytes) = __tessom_bytes_one.get()" +
            e.last_offset + R"(..) else {
-                return Err(tessom::ule::UleError::parse::<Self>());
+                return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
             };
             )" +
            e.validators + e.last_validation + R"(
-            Ok(())
+            ::core::result::Result::Ok(())
         }
         #[inline]
         #[allow(clippy::transmute_undefined_repr, reason = "This is the only way to do this until ptr metadata stabilizes")]
-        unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &Self {
+        unsafe fn from_bytes_unchecked(__tessom_bytes: &[::core::primitive::u8]) -> &Self {
             #[repr(C)]
-            struct FatPtr {
-                ptr: usize,
-                metadata: usize
+            struct __TessomFatPtr {
+                ptr: ::core::primitive::usize,
+                metadata: ::core::primitive::usize,
             }
             const {
-                assert!(::core::mem::size_of::<FatPtr>() == ::core::mem::size_of::<&)" +
+                ::core::assert!(::core::mem::size_of::<__TessomFatPtr>() == ::core::mem::size_of::<&)" +
            e.last_type + R"(>());
-                assert!(::core::mem::align_of::<FatPtr>() == ::core::mem::align_of::<&)" +
+                ::core::assert!(::core::mem::align_of::<__TessomFatPtr>() == ::core::mem::align_of::<&)" +
            e.last_type + R"(>());
             }
-            let unsized_bytes = bytes.get_unchecked()" +
+            let __tessom_unsized_bytes = __tessom_bytes.get_unchecked()" +
            e.size_const + R"(..);
-            let unsized_ref = <)" +
-           e.last_type + R"( as tessom::ule::VarULE>::from_bytes_unchecked(unsized_bytes);
-            let FatPtr { metadata, .. } = ::core::mem::transmute::<&)" +
-           e.last_type + R"(, FatPtr>(unsized_ref);
-            let entire_struct_as_slice: *const [u8] = ::core::ptr::slice_from_raw_parts(bytes.as_ptr(), metadata);
-            &*(entire_struct_as_slice as *const Self)
+            let __tessom_unsized_ref = <)" +
+           e.last_type + R"( as tessom::ule::VarULE>::from_bytes_unchecked(__tessom_unsized_bytes);
+            let __TessomFatPtr { metadata: __tessom_metadata, .. } = ::core::mem::transmute::<&)" +
+           e.last_type + R"(, __TessomFatPtr>(__tessom_unsized_ref);
+            let __tessom_entire_struct_as_slice: *const [::core::primitive::u8] = ::core::ptr::slice_from_raw_parts(__tessom_bytes.as_ptr(), __tessom_metadata);
+            &*(__tessom_entire_struct_as_slice as *const Self)
         }
     })";
 }
 
 std::string default_tail(const std::string& ty) {
-    return "<" + ty + " as tessom::ule::VarULE>::validate_bytes(last_field_bytes)?;";
+    return "<" + ty + " as tessom::ule::VarULE>::validate_bytes(__tessom_last_field_bytes)?;";
 }
 
 const char* const two_prefix_validators = R"(
-    const ZERO: usize = 0;
+    const __TESSOM_ZERO: ::core::primitive::usize = 0;
     ;
-    const SIZE_0: usize = ::core::mem::size_of::<A>();
-    const OFFSET_0: usize = ZERO + SIZE_0;
-    if let Some(bytes) = bytes_one.get(ZERO..ZERO + SIZE_0) {
-        <A as tessom::ule::ULE>::validate_bytes(bytes)?;
+    const __TESSOM_SIZE_0: ::core::primitive::usize = ::core::mem::size_of::<A>();
+    const __TESSOM_OFFSET_0: ::core::primitive::usize = __TESSOM_ZERO + __TESSOM_SIZE_0;
+    if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__TESSOM_ZERO..__TESSOM_ZERO + __TESSOM_SIZE_0) {
+        <A as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;
     } else {
-        return Err(tessom::ule::UleError::parse::<Self>());
+        return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
     }
     ;
     ;
-    const SIZE_1: usize = ::core::mem::size_of::<B>();
-    const OFFSET_1: usize = OFFSET_0 + SIZE_1;
-    if let Some(bytes) = bytes_one.get(OFFSET_0..OFFSET_0 + SIZE_1) {
-        <B as tessom::ule::ULE>::validate_bytes(bytes)?;
+    const __TESSOM_SIZE_1: ::core::primitive::usize = ::core::mem::size_of::<B>();
+    const __TESSOM_OFFSET_1: ::core::primitive::usize = __TESSOM_OFFSET_0 + __TESSOM_SIZE_1;
+    if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__TESSOM_OFFSET_0..__TESSOM_OFFSET_0 + __TESSOM_SIZE_1) {
+        <B as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;
     } else {
-        return Err(tessom::ule::UleError::parse::<Self>());
+        return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
     }
     ;
 )";
@@ -100,19 +100,19 @@ TEST(VarUleDerive, EmitsPrefixSizeValidatorAndReferenceConstruction) {
     };
     const std::vector<Case> cases = {
         {"#[repr(C, packed)] struct Foo { tail: [u8] }",
-         {"Foo", "__IMPL_VarULE_FOR_Foo_ULE_SIZE", "0", "ZERO", "const ZERO: usize = 0;", default_tail("[u8]"),
+         {"Foo", "__IMPL_VarULE_FOR_Foo_ULE_SIZE", "0", "__TESSOM_ZERO", "const __TESSOM_ZERO: ::core::primitive::usize = 0;", default_tail("[u8]"),
           "[u8]"}},
         {"#[repr(C, packed)] pub struct FooULE { a: A, pub b: B, tail: tessom::VarTessomSlice<str> }",
          {"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
-          "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "OFFSET_1", two_prefix_validators,
+          "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__TESSOM_OFFSET_1", two_prefix_validators,
           default_tail("tessom::VarTessomSlice<str>"), "tessom::VarTessomSlice<str>"}},
         {"#[repr(C, packed)] struct Pair(A, B, str);",
          {"Pair", "__IMPL_VarULE_FOR_Pair_ULE_SIZE",
-          "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "OFFSET_1", two_prefix_validators,
+          "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__TESSOM_OFFSET_1", two_prefix_validators,
           default_tail("str"), "str"}},
         // A raw name gives its bare text to the constant, which must stay one identifier.
         {"#[repr(transparent)] struct r#Type(str);",
-         {"r#Type", "__IMPL_VarULE_FOR_Type_ULE_SIZE", "0", "ZERO", "const ZERO: usize = 0;", default_tail("str"),
+         {"r#Type", "__IMPL_VarULE_FOR_Type_ULE_SIZE", "0", "__TESSOM_ZERO", "const __TESSOM_ZERO: ::core::primitive::usize = 0;", default_tail("str"),
           "str"}},
     };
     for (const auto& tc : cases) {
@@ -125,16 +125,16 @@ TEST(VarUleDerive, EmitsPrefixSizeValidatorAndReferenceConstruction) {
 TEST(VarUleDerive, ReplacementValidatorTakesThePlaceOfTheTailCheck) {
     auto item = test_support::item("#[repr(C, packed)] struct FooULE { a: A, b: B, unsized_fields: Multi }");
     const char* replacement =
-        "let multi = <Multi as tessom::ule::VarULE>::parse_bytes(last_field_bytes)?; unsafe { multi.check()?; }";
+        "let multi = <Multi as tessom::ule::VarULE>::parse_bytes(__tessom_last_field_bytes)?; unsafe { multi.check()?; }";
     auto out = varule::derive_impl(item, test_support::tokens(replacement));
     EXPECT_TOKENS(out, varule_impl({"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
-                                    "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "OFFSET_1",
+                                    "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__TESSOM_OFFSET_1",
                                     two_prefix_validators, replacement, "Multi"}));
 
     // An empty replacement is still a replacement: nothing validates the tail.
     auto bare = varule::derive_impl(item, syntax::TokenStream{});
     EXPECT_TOKENS(bare, varule_impl({"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
-                                     "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "OFFSET_1",
+                                     "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__TESSOM_OFFSET_1",
                                      two_prefix_validators, "", "Multi"}));
 }
 
@@ -151,7 +151,7 @@ TEST(VarUleDerive, EmittedNamesKeepTheirSpans) {
         if (token.is_ident("__IMPL_VarULE_FOR_Foo_ULE_SIZE")) {
             EXPECT_EQ(token.span, syntax::call_site);
         }
-        if (token.is_ident("OFFSET_0")) {
+        if (token.is_ident("__TESSOM_OFFSET_0")) {
             EXPECT_EQ(token.span, item.fields.fields[0].span().start);
         }
     }
