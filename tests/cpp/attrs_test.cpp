@@ -241,3 +241,48 @@ TEST(ExtractFieldAttributes, Cases) {
 }
 
 }  // namespace
+
+namespace {
+
+// The condition a field is compiled under, read from its attributes; only
+// `cfg` and what a `cfg_attr` can turn into `cfg` count.
+TEST(CfgPredicate, CombinesCfgAndCfgAttr) {
+    struct Case {
+        const char* attrs;
+        const char* predicate;  // empty: unconditional
+    };
+    const Case cases[] = {
+        {"#[doc = \"x\"] #[allow(dead_code)]", ""},
+        {"#[cfg(feature = \"a\")]", "feature = \"a\""},
+        {"#[cfg(unix)] #[doc = \"x\"] #[cfg(any(a, b))]", "all(unix, any(a, b))"},
+        {"#[cfg_attr(a, cfg(b))]", "any(not(a), all(b))"},
+        {"#[cfg_attr(all(a, b), doc = \"x\", cfg(c), allow(x))]", "any(not(all(a, b)), all(c))"},
+        {"#[cfg_attr(a, cfg_attr(b, cfg(c)), cfg(d),)]", "any(not(a), all(any(not(b), all(c)), d))"},
+        // No cfg inside: a condition on something else.
+        {"#[cfg_attr(a, doc = \"x\")] #[cfg_attr(a, cfg_attr(b, allow(x)))]", ""},
+        // Malformed ones are the compiler's to report.
+        {"#[cfg] #[cfg = \"a\"] #[cfg_attr(a)] #[cfg_attr]", ""},
+        // Paths that merely end in cfg are other attributes.
+        {"#[my::cfg(a)] #[cfg_attr(a, my::cfg(b))]", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attrs);
+        syntax::Item item = test_support::item(std::string("struct S { ") + c.attrs + " a: u8 }");
+        std::optional<syntax::TokenStream> predicate = utils::cfg_predicate(item.fields.fields[0].attrs);
+        EXPECT_EQ(predicate ? compact(*predicate) : "", compact(test_support::tokens(c.predicate)));
+        syntax::TokenStream attribute = utils::cfg_attributes(item.fields.fields[0].attrs);
+        EXPECT_EQ(compact(attribute), *c.predicate ? compact(test_support::tokens(std::string("#[cfg(") +
+                                                                                   c.predicate + ")]"))
+                                                   : "");
+    }
+}
+
+TEST(GeneratedIdent, ReservedSpellingInTheCaseOfItsKind) {
+    EXPECT_EQ(utils::generated_ident("SIZE").text, "__TESSOM_SIZE");
+    EXPECT_EQ(utils::generated_ident("bytes").text, "__tessom_bytes");
+    EXPECT_EQ(utils::generated_ident("FatPtr").text, "__TessomFatPtr");
+    EXPECT_EQ(utils::generated_suffixed_ident("OFFSET", 3, syntax::Span{9}).text, "__TESSOM_OFFSET_3");
+    EXPECT_EQ(utils::generated_suffixed_ident("OFFSET", 3, syntax::Span{9}).span, syntax::Span{9});
+}
+
+}  // namespace

@@ -313,6 +313,42 @@ TEST(MakeUleEnum, PatternListsEachDiscriminantOnceInAscendingOrder) {
     }
 }
 
+// A variant the compiler may drop takes its byte out of the validator and
+// out of the conversion with it.
+TEST(MakeUleEnum, ConditionalVariantsHaveConditionalArms) {
+    syntax::TokenStream output = expand("#[repr(u8)] enum Foo { A = 2, #[cfg(x)] #[doc = \"d\"] B = 1, C = 0 }");
+    const std::string refused =
+        " #[allow(unreachable_patterns)] _ => return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>()),";
+    EXPECT_TRUE(contains(output, "match *__tessom_byte { 0u8 | 2u8 => {} #[cfg(x)] 1u8 => {}" + refused + " }"))
+        << compact(output);
+    EXPECT_TRUE(contains(output, "2u8 => Self::A, #[cfg(x)] 1u8 => Self::B, 0u8 => Self::C,")) << compact(output);
+
+    syntax::TokenStream all_conditional = expand("#[repr(u8)] enum Foo { #[cfg(x)] A = 1 }");
+    EXPECT_TRUE(contains(all_conditional, "match *__tessom_byte { #[cfg(x)] 1u8 => {}" + refused + " }"))
+        << compact(all_conditional);
+}
+
+// Every piece emitted for a conditional field is compiled with it: the
+// companion's field, both conversions, and the validator's size and check.
+TEST(MakeUleStruct, ConditionalFieldsAreConditionalEverywhere) {
+    syntax::TokenStream output = expand("struct Foo { a: u8, #[cfg(x)] b: B, c: char }");
+    EXPECT_TRUE(contains(output, "#[cfg(x)] b: <B as tessom::ule::AsULE>::ULE,")) << compact(output);
+    EXPECT_TRUE(contains(output, "#[cfg(x)] b: <B as tessom::ule::AsULE>::to_unaligned(self.b),"));
+    EXPECT_TRUE(contains(output, "#[cfg(x)] b: <B as tessom::ule::AsULE>::from_unaligned(__tessom_unaligned.b),"));
+    EXPECT_TRUE(contains(output, R"(
+        const __TESSOM_SIZE_1: ::core::primitive::usize = {
+            #[cfg(x)]
+            const __TESSOM_SIZE: ::core::primitive::usize = ::core::mem::size_of::<<B as tessom::ule::AsULE>::ULE>();
+            #[cfg(not(x))]
+            const __TESSOM_SIZE: ::core::primitive::usize = 0;
+            __TESSOM_SIZE
+        };
+        const __TESSOM_OFFSET_1: ::core::primitive::usize = __TESSOM_OFFSET_0 + __TESSOM_SIZE_1;
+        #[cfg(x)]
+    )")) << compact(output);
+    EXPECT_TRUE(contains(output, "<<B as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;"));
+}
+
 TEST(MakeUleEnum, VisibilityAndReprOfTheEnum) {
     EXPECT_TRUE(contains(expand("#[repr(u8, C)] enum Foo { A = 1 }"),
                          R"(#[doc = "[`ULE`](tessom::ule::ULE) type for Foo"] struct FooULE(::core::primitive::u8);)"));
@@ -394,6 +430,8 @@ const ErrorCase error_cases[] = {
     {"#[derive(Debug)] struct Foo {}", "#[make_ule] must be applied to a non-empty struct",
      "#[derive(Debug)] struct Foo {}", true},
     {"struct Foo();", "#[make_ule] must be applied to a non-empty struct", "struct Foo();", true},
+    {"struct Foo(u8, #[doc = \"x\"] #[cfg_attr(a, cfg(b))] u16);",
+     "#[make_ule] does not support #[cfg] on the fields of a tuple struct", "#[cfg_attr(a, cfg(b))]", true},
 
     // Enum bodies: repr and emptiness first, then variant by variant.
     {"enum Foo { A = 0 }", "#[make_ule] can only be applied to #[repr(u8)] enums", "enum Foo { A = 0 }", true},
