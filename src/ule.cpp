@@ -59,18 +59,18 @@ syntax::TokenStream derive_impl(const syntax::Item& input) {
     auto validators = generate_ule_validators(fields);
 
     static const syntax::Template t(R"(
-        unsafe impl tessom::ule::ULE for #name {
+        unsafe impl tessom::ule::ULE for #name #where_clause {
             #[inline]
             fn validate_bytes(__tessom_bytes_all: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
-                const __TESSOM_SIZE: ::core::primitive::usize = ::core::mem::size_of::<#name>();
+                let __tessom_size: ::core::primitive::usize = const { ::core::mem::size_of::<#name>() };
                 #[expect(clippy::modulo_one)]
-                if __tessom_bytes_all.len() % __TESSOM_SIZE != 0 {
+                if __tessom_bytes_all.len() % __tessom_size != 0 {
                     return ::core::result::Result::Err(tessom::ule::UleError::length::<Self>(__tessom_bytes_all.len()));
                 }
                 #[expect(clippy::indexing_slicing)]
-                for __tessom_bytes_one in __tessom_bytes_all.chunks_exact(__TESSOM_SIZE) {
+                for __tessom_bytes_one in __tessom_bytes_all.chunks_exact(__tessom_size) {
                     #validators
-                    ::core::debug_assert_eq!(#last_offset, __TESSOM_SIZE);
+                    ::core::debug_assert_eq!(#last_offset, __tessom_size);
                 }
                 ::core::result::Result::Ok(())
             }
@@ -78,6 +78,7 @@ syntax::TokenStream derive_impl(const syntax::Item& input) {
     )");
     return t.expand({
         {"name", input.ident},
+        {"where_clause", input.generics.where_clause},
         {"validators", std::move(validators.code)},
         {"last_offset", validators.last_offset},
     });

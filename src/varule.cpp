@@ -71,6 +71,8 @@ syntax::TokenStream derive_impl(const syntax::Item& input,
     for (const utils::FieldInfo& info : prefix)
         prefix_sizes.push_back(utils::cfg_size_of(info.field->attrs, info.field->ty.tokens, info.type_span()));
 
+    // The offsets are locals that the validators declare, so the tail is split
+    // off at the module-level prefix size, which equals the last offset.
     const syntax::TokenStream& last_field_type = last_field.ty.tokens;
     const syntax::Span last_span = last_field.ty.span().start;
     syntax::TokenStream last_validation = last_field_validator
@@ -82,14 +84,14 @@ syntax::TokenStream derive_impl(const syntax::Item& input,
 
     static const syntax::Template t(R"tpl(
         const #size_const: ::core::primitive::usize = 0 #( + #prefix_size )*;
-        unsafe impl tessom::ule::VarULE for #name {
+        unsafe impl tessom::ule::VarULE for #name #where_clause {
             #[inline]
             fn validate_bytes(__tessom_bytes_one: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
-                ::core::debug_assert_eq!(#last_offset, #size_const);
-                let ::core::option::Option::Some(__tessom_last_field_bytes) = __tessom_bytes_one.get(#last_offset..) else {
+                let ::core::option::Option::Some(__tessom_last_field_bytes) = __tessom_bytes_one.get(#size_const..) else {
                     return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
                 };
                 #validators
+                ::core::debug_assert_eq!(#last_offset, #size_const);
                 #last_validation
                 ::core::result::Result::Ok(())
             }
@@ -119,6 +121,7 @@ syntax::TokenStream derive_impl(const syntax::Item& input,
         {"size_const", varule_detail::size_const_ident(input.ident)},
         {"prefix_size", std::move(prefix_sizes)},
         {"name", input.ident},
+        {"where_clause", input.generics.where_clause},
         {"last_offset", validators.last_offset},
         {"validators", std::move(validators.code)},
         {"last_validation", std::move(last_validation)},

@@ -11,28 +11,30 @@ namespace make_ule {
 
 namespace driver_detail {
 
-inline syntax::TokenStream map_kv_impl(const syntax::Token& name, const syntax::Token& ule_name) {
+inline syntax::TokenStream map_kv_impl(const syntax::Token& name, const syntax::Token& ule_name,
+                                       const syntax::TokenStream& guard) {
     static const syntax::Template t(R"(
-        impl<'a> tessom::maps::TessomMapKV<'a> for #name {
+        impl<'a> tessom::maps::TessomMapKV<'a> for #name #guard {
             type Container = tessom::Tessom<'a, #name>;
             type Slice = tessom::TessomSlice<#name>;
             type GetType = #ule_name;
             type OwnedType = #name;
         }
     )");
-    return t.expand({{"name", name}, {"ule_name", ule_name}});
+    return t.expand({{"name", name}, {"ule_name", ule_name}, {"guard", guard}});
 }
 
-inline syntax::TokenStream debug_impl(const syntax::Token& name, const syntax::Token& ule_name) {
+inline syntax::TokenStream debug_impl(const syntax::Token& name, const syntax::Token& ule_name,
+                                      const syntax::TokenStream& guard) {
     static const syntax::Template t(R"(
-        impl ::core::fmt::Debug for #ule_name {
+        impl ::core::fmt::Debug for #ule_name #guard {
             fn fmt(&self, __tessom_f: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
                 let __tessom_this = <#name as tessom::ule::AsULE>::from_unaligned(*self);
                 <#name as ::core::fmt::Debug>::fmt(&__tessom_this, __tessom_f)
             }
         }
     )");
-    return t.expand({{"name", name}, {"ule_name", ule_name}});
+    return t.expand({{"name", name}, {"ule_name", ule_name}, {"guard", guard}});
 }
 
 inline syntax::TokenStream output(const syntax::Item& input, syntax::TokenStream body, syntax::TokenStream maybe_debug,
@@ -50,6 +52,25 @@ inline syntax::TokenStream output(const syntax::Item& input, syntax::TokenStream
 }
 
 }  // namespace driver_detail
+
+syntax::TokenStream as_ule_bound() {
+    static const syntax::Template t(R"(tessom::ule::AsULE)");
+    return t.expand({});
+}
+
+// The companion derives `PartialEq` and `Eq`, which compare its fields.
+syntax::TokenStream item_guard(const std::vector<utils::FieldInfo>& fields) {
+    static const syntax::Template predicates(R"(
+        for<'__tessom> #ty: tessom::ule::AsULE,
+        for<'__tessom> <#ty as tessom::ule::AsULE>::ULE: ::core::cmp::Eq
+    )");
+    return utils::guard_where_clause(fields, predicates);
+}
+
+syntax::TokenStream item_guard(const syntax::Item& input) {
+    if (input.kind != syntax::Item::Kind::Struct) return {};
+    return item_guard(utils::FieldInfo::make_list(input.fields.fields));
+}
 
 syntax::TokenStream make_ule_impl(syntax::Token ule_name, syntax::Item input) {
     const syntax::Generics& generics = input.generics;
@@ -82,10 +103,11 @@ syntax::TokenStream make_ule_impl(syntax::Token ule_name, syntax::Item input) {
     // that would name the missing companion go with it.
     if (!body) return driver_detail::output(input, syntax::render(body.error()), {}, {});
 
+    syntax::TokenStream guard = item_guard(input);
     syntax::TokenStream maybe_kv;
-    if (!attrs.skip_map_kv) maybe_kv = driver_detail::map_kv_impl(name, ule_name);
+    if (!attrs.skip_map_kv) maybe_kv = driver_detail::map_kv_impl(name, ule_name, guard);
     syntax::TokenStream maybe_debug;
-    if (attrs.derive_debug) maybe_debug = driver_detail::debug_impl(name, ule_name);
+    if (attrs.derive_debug) maybe_debug = driver_detail::debug_impl(name, ule_name, guard);
 
     return driver_detail::output(input, std::move(body.value()), std::move(maybe_debug), std::move(maybe_kv));
 }

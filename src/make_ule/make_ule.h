@@ -22,6 +22,13 @@ syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name
                                        const syntax::Item& input, const std::vector<syntax::Variant>& enum_data,
                                        const utils::TessomAttrs& attrs);
 
+// `tessom::ule::AsULE`, the bound every field of a struct needs.
+syntax::TokenStream as_ule_bound();
+// The guard of `utils::guard_where_clause` over a struct's fields; nothing
+// for an enum.
+syntax::TokenStream item_guard(const std::vector<utils::FieldInfo>& fields);
+syntax::TokenStream item_guard(const syntax::Item& input);
+
 std::optional<std::uint64_t> get_expr_int(const syntax::TokenStream& expression);
 
 }  // namespace make_ule

@@ -14,22 +14,28 @@ namespace make_ule {
 
 namespace struct_detail {
 
+// The guard goes before named fields and after tuple fields, as the
+// grammar has it; the derives copy it onto their impls.
 inline syntax::TokenStream companion_struct(const syntax::Token& name, const syntax::Token& ule_name,
-                                            const syntax::Visibility& vis, const syntax::Fields& fields) {
+                                            const syntax::Visibility& vis, const syntax::Fields& fields,
+                                            const syntax::TokenStream& guard) {
     static const syntax::Template t(R"(
         #[repr(#repr)]
         #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
         #[doc = #doc]
         #[allow(missing_docs)]
-        #vis struct #ule_name #field_decls #semi
+        #vis struct #ule_name #named_guard #field_decls #tuple_guard #semi
     )");
     std::vector<syntax::TokenStream> ule_fields = ule::make_ule_fields(utils::FieldInfo::make_list(fields.fields));
     std::string doc = "[`ULE`](tessom::ule::ULE) type for [`" + name.text + "`]";
+    const bool tuple = fields.kind == syntax::Fields::Kind::Tuple;
     return t.expand({{"repr", utils::repr_for(fields)},
                      {"doc", syntax::literal(syntax::string_literal(doc))},
                      {"vis", vis.tokens},
                      {"ule_name", ule_name},
+                     {"named_guard", tuple ? syntax::TokenStream() : guard},
                      {"field_decls", utils::wrap_field_inits(ule_fields, fields)},
+                     {"tuple_guard", tuple ? guard : syntax::TokenStream()},
                      {"semi", utils::semi_for(fields)}});
 }
 
@@ -60,9 +66,10 @@ inline syntax::TokenStream from_unaligned_part(const utils::FieldInfo& info) {
 }
 
 inline syntax::TokenStream as_ule_impl(const syntax::Token& name, const syntax::Token& ule_name,
-                                       syntax::TokenStream to_unaligned_body, syntax::TokenStream from_unaligned_body) {
+                                       const syntax::TokenStream& guard, syntax::TokenStream to_unaligned_body,
+                                       syntax::TokenStream from_unaligned_body) {
     static const syntax::Template t(R"(
-        impl tessom::ule::AsULE for #name {
+        impl tessom::ule::AsULE for #name #guard {
             type ULE = #ule_name;
             fn to_unaligned(self) -> Self::ULE {
                 #ule_name #to_unaligned_body
@@ -74,18 +81,20 @@ inline syntax::TokenStream as_ule_impl(const syntax::Token& name, const syntax::
     )");
     return t.expand({{"name", name},
                      {"ule_name", ule_name},
+                     {"guard", guard},
                      {"to_unaligned_body", std::move(to_unaligned_body)},
                      {"from_unaligned_body", std::move(from_unaligned_body)}});
 }
 
-inline syntax::TokenStream ordering_impls(const syntax::Token& name, const syntax::Token& ule_name) {
+inline syntax::TokenStream ordering_impls(const syntax::Token& name, const syntax::Token& ule_name,
+                                          const syntax::TokenStream& guard) {
     static const syntax::Template t(R"(
-        impl ::core::cmp::PartialOrd for #ule_name {
+        impl ::core::cmp::PartialOrd for #ule_name #guard {
             fn partial_cmp(&self, __tessom_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
                 ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __tessom_other))
             }
         }
-        impl ::core::cmp::Ord for #ule_name {
+        impl ::core::cmp::Ord for #ule_name #guard {
             fn cmp(&self, __tessom_other: &Self) -> ::core::cmp::Ordering {
                 let __tessom_this = <#name as tessom::ule::AsULE>::from_unaligned(*self);
                 let __tessom_other = <#name as tessom::ule::AsULE>::from_unaligned(*__tessom_other);
@@ -93,36 +102,38 @@ inline syntax::TokenStream ordering_impls(const syntax::Token& name, const synta
             }
         }
     )");
-    return t.expand({{"name", name}, {"ule_name", ule_name}});
+    return t.expand({{"name", name}, {"ule_name", ule_name}, {"guard", guard}});
 }
 
-inline syntax::TokenStream hash_impl(const syntax::Token& ule_name) {
+inline syntax::TokenStream hash_impl(const syntax::Token& ule_name, const syntax::TokenStream& guard) {
     static const syntax::Template t(R"(
         #[expect(clippy::derive_hash_xor_eq)]
-        impl ::core::hash::Hash for #ule_name {
+        impl ::core::hash::Hash for #ule_name #guard {
             fn hash<__TessomH>(&self, __tessom_state: &mut __TessomH) where __TessomH: ::core::hash::Hasher {
                 ::core::hash::Hasher::write(__tessom_state, <#ule_name as tessom::ule::ULE>::slice_as_bytes(&[*self]));
             }
         }
     )");
-    return t.expand({{"ule_name", ule_name}});
+    return t.expand({{"ule_name", ule_name}, {"guard", guard}});
 }
 
 inline syntax::TokenStream output(syntax::TokenStream as_ule_impl, syntax::TokenStream ule_struct,
                                   syntax::TokenStream derived, syntax::TokenStream ordering_impls,
-                                  syntax::TokenStream hash_impl) {
+                                  syntax::TokenStream hash_impl, syntax::TokenStream checks) {
     static const syntax::Template t(R"(
         #as_ule_impl
         #ule_struct
         #derived
         #ordering_impls
         #hash_impl
+        #checks
     )");
     return t.expand({{"as_ule_impl", std::move(as_ule_impl)},
                      {"ule_struct", std::move(ule_struct)},
                      {"derived", std::move(derived)},
                      {"ordering_impls", std::move(ordering_impls)},
-                     {"hash_impl", std::move(hash_impl)}});
+                     {"hash_impl", std::move(hash_impl)},
+                     {"checks", std::move(checks)}});
 }
 
 }  // namespace struct_detail
@@ -147,7 +158,10 @@ syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& na
         }
     }
 
-    syntax::TokenStream companion = struct_detail::companion_struct(name, ule_name, input.vis, struct_data);
+    const std::vector<utils::FieldInfo> fields = utils::FieldInfo::make_list(struct_data.fields);
+    const syntax::TokenStream bound = as_ule_bound();
+    const syntax::TokenStream guard = item_guard(fields);
+    syntax::TokenStream companion = struct_detail::companion_struct(name, ule_name, input.vis, struct_data, guard);
     // Each field type is wrapped in `<T as AsULE>::ULE`, one level deeper
     // than the user wrote it: a type right at the nesting limit, accepted in
     // the user's item, must still parse here.
@@ -157,19 +171,21 @@ syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& na
 
     std::vector<syntax::TokenStream> to_unaligned_parts;
     std::vector<syntax::TokenStream> from_unaligned_parts;
-    for (const utils::FieldInfo& info : utils::FieldInfo::make_list(struct_data.fields)) {
+    for (const utils::FieldInfo& info : fields) {
         to_unaligned_parts.push_back(struct_detail::to_unaligned_part(info));
         from_unaligned_parts.push_back(struct_detail::from_unaligned_part(info));
     }
     syntax::TokenStream as_ule =
-        struct_detail::as_ule_impl(name, ule_name, utils::wrap_field_inits(to_unaligned_parts, struct_data),
+        struct_detail::as_ule_impl(name, ule_name, guard, utils::wrap_field_inits(to_unaligned_parts, struct_data),
                                    utils::wrap_field_inits(from_unaligned_parts, struct_data));
 
     syntax::TokenStream ordering =
-        attrs.skip_ord ? syntax::TokenStream() : struct_detail::ordering_impls(name, ule_name);
-    syntax::TokenStream hash = attrs.derive_hash ? struct_detail::hash_impl(ule_name) : syntax::TokenStream();
+        attrs.skip_ord ? syntax::TokenStream() : struct_detail::ordering_impls(name, ule_name, guard);
+    syntax::TokenStream hash = attrs.derive_hash
+                                   ? struct_detail::hash_impl(ule_name, guard)
+                                   : syntax::TokenStream();
     return struct_detail::output(std::move(as_ule), ule_struct.value().to_tokens(), std::move(derived),
-                                 std::move(ordering), std::move(hash));
+                                 std::move(ordering), std::move(hash), utils::bound_checks(fields, bound));
 }
 
 }  // namespace make_ule

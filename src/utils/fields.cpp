@@ -149,14 +149,42 @@ TokenStream cfg_size_of(const std::vector<Attribute>& attrs, const TokenStream& 
     static const syntax::Template unconditional(R"(::core::mem::size_of::<#ty>())");
     static const syntax::Template conditional(R"({
         #[cfg(#predicate)]
-        const __TESSOM_SIZE: ::core::primitive::usize = ::core::mem::size_of::<#ty>();
+        let __tessom_size: ::core::primitive::usize = ::core::mem::size_of::<#ty>();
         #[cfg(not(#predicate))]
-        const __TESSOM_SIZE: ::core::primitive::usize = 0;
-        __TESSOM_SIZE
+        let __tessom_size: ::core::primitive::usize = 0;
+        __tessom_size
     })");
     std::optional<TokenStream> predicate = cfg_predicate(attrs);
     if (!predicate) return unconditional.expand_spanned(span, {{"ty", ty}});
     return conditional.expand_spanned(span, {{"predicate", *predicate}, {"ty", ty}});
+}
+
+TokenStream guard_where_clause(const std::vector<FieldInfo>& fields, const syntax::Template& field_predicates) {
+    static const syntax::Template t(R"(where #(#predicates),*)");
+    std::vector<TokenStream> predicates;
+    for (const FieldInfo& info : fields) {
+        if (cfg_predicate(info.field->attrs)) continue;
+        predicates.push_back(field_predicates.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}}));
+    }
+    if (predicates.empty()) return {};
+    return t.expand({{"predicates", std::move(predicates)}});
+}
+
+TokenStream bound_checks(const std::vector<FieldInfo>& fields, const TokenStream& bound) {
+    // The compiler points an unmet bound of a generic argument at the
+    // argument itself, the field's type as written.
+    static const syntax::Template check(R"(#cfg __tessom_check::<#ty>();)");
+    static const syntax::Template t(R"(
+        const _: fn() = || {
+            fn __tessom_check<__TessomT: ?::core::marker::Sized + #bound>() {}
+            #(#checks)*
+        };
+    )");
+    std::vector<TokenStream> checks;
+    for (const FieldInfo& info : fields) {
+        checks.push_back(check.expand({{"cfg", info.cfg()}, {"ty", info.field->ty.tokens}}));
+    }
+    return t.expand({{"bound", bound}, {"checks", std::move(checks)}});
 }
 
 TokenStream wrap_field_inits(const std::vector<TokenStream>& inits, const Fields& fields) {
@@ -179,13 +207,16 @@ TokenStream per_field_offsets_step(TokenStream code, const FieldInfo& info, bool
                                    const Token& prev_offset, const Token& size_ident, const Token& offset_ident,
                                    const TokenStream& per_field_code) {
     static const syntax::Template ule_type(R"(<#field_type as tessom::ule::AsULE>::ULE)");
+    // Sizes and offsets are locals computed in `const` blocks, not `const`
+    // items: an item inside a function does not see the where-clause of the
+    // impl around it, on which the guards rely.
     // Appended to the code so far, which is the step's leading `#code`. A
     // conditional field's own code runs in a block compiled with the field;
     // its size is 0 when the field is not, so the offsets after it stay right.
     static const syntax::Template step(R"(
         ;
-        const #size_ident : ::core::primitive::usize = #size;
-        const #offset_ident : ::core::primitive::usize = #prev_offset + #size_ident ;
+        let #size_ident : ::core::primitive::usize = const { #size };
+        let #offset_ident : ::core::primitive::usize = #prev_offset + #size_ident ;
         #field_code ;
     )");
     static const syntax::Template conditional(R"(#cfg { #per_field_code })");
@@ -205,10 +236,10 @@ TokenStream per_field_offsets_step(TokenStream code, const FieldInfo& info, bool
     return code;
 }
 
-Token zero_ident() { return generated_ident("ZERO"); }
+Token zero_ident() { return generated_ident("zero"); }
 
 TokenStream zero_const() {
-    static const syntax::Template t(R"(const __TESSOM_ZERO: ::core::primitive::usize = 0;)");
+    static const syntax::Template t(R"(let __tessom_zero: ::core::primitive::usize = 0;)");
     return t.expand({});
 }
 

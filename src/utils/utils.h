@@ -96,6 +96,22 @@ TokenStream cfg_attributes(const std::vector<Attribute>& attrs);
 // compiled and 0 when not, naming `ty` only under the condition.
 TokenStream cfg_size_of(const std::vector<Attribute>& attrs, const TokenStream& ty, Span span);
 
+// A field type without the trait a companion needs (`&'static str` has no
+// `AsULE`) would fail every item that names the companion, each failure
+// reported at the companion's name. Instead the companion and every impl
+// emitted around it are guarded by `where for<'__tessom> #ty: Bound, ...`:
+// a bound under `for<>` is not checked where it is written, and an item
+// whose guard fails is simply never usable, so nothing fails in it. The one
+// report then comes from `bound_checks`, at the type. `predicates` is a
+// template of the predicates for one field's type `#ty`, each under
+// `for<'__tessom>`. Conditional fields stay out of the guard (a where-clause
+// cannot carry `#[cfg]`; their type may not even exist). Empty when no field
+// is unconditional.
+TokenStream guard_where_clause(const std::vector<FieldInfo>& fields, const syntax::Template& predicates);
+// `const _: fn() = || { ... };` that requires `#ty: #bound` of every field,
+// each requirement spanned at its type (and compiled with its field).
+TokenStream bound_checks(const std::vector<FieldInfo>& fields, const TokenStream& bound);
+
 TokenStream repr_for(const Fields& fields);
 TokenStream semi_for(const Fields& fields);
 Token suffixed_ident(std::string_view name, std::size_t suffix, Span span);
@@ -155,8 +171,8 @@ PerFieldOffsets generate_per_field_offsets(const std::vector<FieldInfo>& fields,
     TokenStream code = zero_const();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         Span field_span = fields[i].field->span().start;
-        Token size_ident = generated_suffixed_ident("SIZE", i, field_span);
-        Token offset_ident = generated_suffixed_ident("OFFSET", i, field_span);
+        Token size_ident = generated_suffixed_ident("size", i, field_span);
+        Token offset_ident = generated_suffixed_ident("offset", i, field_span);
         TokenStream per_field_code = per_field(fields[i], prev_offset, size_ident);
         code = per_field_offsets_step(std::move(code), fields[i], use_ule_types, prev_offset, size_ident,
                                       offset_ident, per_field_code);
