@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,16 @@ bool contains(const syntax::TokenStream& output, std::string_view piece) {
     return compact(output).find(normalized(piece)) != std::string::npos;
 }
 
+// The guard of a companion of fields of these types.
+std::string guard(const std::vector<std::string>& types) {
+    std::string out = "where";
+    for (const std::string& ty : types) {
+        out += (out == "where" ? " " : ", ") + std::string("for<'__tessom> ") + ty + ": tessom::ule::AsULE, for<'__tessom> <" +
+               ty + " as tessom::ule::AsULE>::ULE: ::core::cmp::Eq";
+    }
+    return out;
+}
+
 // The source tokens the first rendered error points at: its leading tokens
 // carry the start span, its message the end span. Test spans are token indexes.
 std::string error_points_at(std::string_view source, const syntax::TokenStream& output) {
@@ -58,31 +69,36 @@ std::string rendered(const std::string& message) {
     return "::core::compile_error! { \"" + message + "\" }";
 }
 
-const char* const map_kv_impl = R"(
-    impl<'a> tessom::maps::TessomMapKV<'a> for Foo {
+std::string map_kv_impl(const std::string& guard = "") {
+    return R"(
+    impl<'a> tessom::maps::TessomMapKV<'a> for Foo )" + guard + R"( {
         type Container = tessom::Tessom<'a, Foo>;
         type Slice = tessom::TessomSlice<Foo>;
         type GetType = FooULE;
         type OwnedType = Foo;
     }
 )";
+}
 
-const char* const debug_impl = R"(
-    impl ::core::fmt::Debug for FooULE {
+std::string debug_impl(const std::string& guard = "") {
+    return R"(
+    impl ::core::fmt::Debug for FooULE )" + guard + R"( {
         fn fmt(&self, __tessom_f: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
             let __tessom_this = <Foo as tessom::ule::AsULE>::from_unaligned(*self);
             <Foo as ::core::fmt::Debug>::fmt(&__tessom_this, __tessom_f)
         }
     }
 )";
+}
 
-const char* const ordering_impls = R"(
-    impl ::core::cmp::PartialOrd for FooULE {
+std::string ordering_impls(const std::string& guard = "") {
+    return R"(
+    impl ::core::cmp::PartialOrd for FooULE )" + guard + R"( {
         fn partial_cmp(&self, __tessom_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
             ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __tessom_other))
         }
     }
-    impl ::core::cmp::Ord for FooULE {
+    impl ::core::cmp::Ord for FooULE )" + guard + R"( {
         fn cmp(&self, __tessom_other: &Self) -> ::core::cmp::Ordering {
             let __tessom_this = <Foo as tessom::ule::AsULE>::from_unaligned(*self);
             let __tessom_other = <Foo as tessom::ule::AsULE>::from_unaligned(*__tessom_other);
@@ -90,15 +106,18 @@ const char* const ordering_impls = R"(
         }
     }
 )";
+}
 
-const char* const hash_impl = R"(
+std::string hash_impl(const std::string& guard = "") {
+    return R"(
     #[expect(clippy::derive_hash_xor_eq)]
-    impl ::core::hash::Hash for FooULE {
+    impl ::core::hash::Hash for FooULE )" + guard + R"( {
         fn hash<__TessomH>(&self, __tessom_state: &mut __TessomH) where __TessomH: ::core::hash::Hasher {
             ::core::hash::Hasher::write(__tessom_state, <FooULE as tessom::ule::ULE>::slice_as_bytes(&[*self]));
         }
     }
 )";
+}
 
 TEST(MakeUleStruct, NamedFieldsGiveTheWholeOutputInOrder) {
     syntax::TokenStream output = expand(R"(
@@ -110,6 +129,7 @@ TEST(MakeUleStruct, NamedFieldsGiveTheWholeOutputInOrder) {
             b: char,
         }
     )");
+    const std::string fields_guard = guard({"u32", "char"});
     std::string expected = std::string(R"(
         #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord)]
         pub struct Foo {
@@ -117,7 +137,7 @@ TEST(MakeUleStruct, NamedFieldsGiveTheWholeOutputInOrder) {
             pub a: u32,
             b: char,
         }
-        impl tessom::ule::AsULE for Foo {
+        impl tessom::ule::AsULE for Foo )") + fields_guard + R"( {
             type ULE = FooULE;
             fn to_unaligned(self) -> Self::ULE {
                 FooULE {
@@ -136,46 +156,51 @@ TEST(MakeUleStruct, NamedFieldsGiveTheWholeOutputInOrder) {
         #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
         #[doc = "[`ULE`](tessom::ule::ULE) type for [`Foo`]"]
         #[allow(missing_docs)]
-        pub struct FooULE {
+        pub struct FooULE )" + fields_guard + R"( {
             pub a: <u32 as tessom::ule::AsULE>::ULE,
             b: <char as tessom::ule::AsULE>::ULE
         }
-        unsafe impl tessom::ule::ULE for FooULE {
+        unsafe impl tessom::ule::ULE for FooULE )" + fields_guard + R"( {
             #[inline]
             fn validate_bytes(__tessom_bytes_all: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
-                const __TESSOM_SIZE: ::core::primitive::usize = ::core::mem::size_of::<FooULE>();
+                let __tessom_size: ::core::primitive::usize = const { ::core::mem::size_of::<FooULE>() };
                 #[expect(clippy::modulo_one)]
-                if __tessom_bytes_all.len() % __TESSOM_SIZE != 0 {
+                if __tessom_bytes_all.len() % __tessom_size != 0 {
                     return ::core::result::Result::Err(tessom::ule::UleError::length::<Self>(__tessom_bytes_all.len()));
                 }
                 #[expect(clippy::indexing_slicing)]
-                for __tessom_bytes_one in __tessom_bytes_all.chunks_exact(__TESSOM_SIZE) {
-                    const __TESSOM_ZERO: ::core::primitive::usize = 0;
+                for __tessom_bytes_one in __tessom_bytes_all.chunks_exact(__tessom_size) {
+                    let __tessom_zero: ::core::primitive::usize = 0;
                     ;
-                    const __TESSOM_SIZE_0: ::core::primitive::usize = ::core::mem::size_of::<<u32 as tessom::ule::AsULE>::ULE>();
-                    const __TESSOM_OFFSET_0: ::core::primitive::usize = __TESSOM_ZERO + __TESSOM_SIZE_0;
-                    if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__TESSOM_ZERO..__TESSOM_ZERO + __TESSOM_SIZE_0) {
+                    let __tessom_size_0: ::core::primitive::usize = const { ::core::mem::size_of::<<u32 as tessom::ule::AsULE>::ULE>() };
+                    let __tessom_offset_0: ::core::primitive::usize = __tessom_zero + __tessom_size_0;
+                    if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__tessom_zero..__tessom_zero + __tessom_size_0) {
                         <<u32 as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;
                     } else {
                         return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
                     }
                     ;
                     ;
-                    const __TESSOM_SIZE_1: ::core::primitive::usize = ::core::mem::size_of::<<char as tessom::ule::AsULE>::ULE>();
-                    const __TESSOM_OFFSET_1: ::core::primitive::usize = __TESSOM_OFFSET_0 + __TESSOM_SIZE_1;
-                    if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__TESSOM_OFFSET_0..__TESSOM_OFFSET_0 + __TESSOM_SIZE_1) {
+                    let __tessom_size_1: ::core::primitive::usize = const { ::core::mem::size_of::<<char as tessom::ule::AsULE>::ULE>() };
+                    let __tessom_offset_1: ::core::primitive::usize = __tessom_offset_0 + __tessom_size_1;
+                    if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__tessom_offset_0..__tessom_offset_0 + __tessom_size_1) {
                         <<char as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;
                     } else {
                         return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
                     }
                     ;
-                    ::core::debug_assert_eq!(__TESSOM_OFFSET_1, __TESSOM_SIZE);
+                    ::core::debug_assert_eq!(__tessom_offset_1, __tessom_size);
                 }
                 ::core::result::Result::Ok(())
             }
         }
-    )") + ordering_impls + debug_impl +
-                           map_kv_impl;
+    )" + ordering_impls(fields_guard) + R"(
+        const _: fn() = || {
+            fn __tessom_check<__TessomT: ?::core::marker::Sized + tessom::ule::AsULE>() {}
+            __tessom_check::<u32>();
+            __tessom_check::<char>();
+        };
+    )" + debug_impl(fields_guard) + map_kv_impl(fields_guard);
     EXPECT_TOKENS(output, expected);
 }
 
@@ -186,10 +211,10 @@ TEST(MakeUleStruct, TupleFieldsUsePositionsAndASemicolon) {
         #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
         #[doc = "[`ULE`](tessom::ule::ULE) type for [`Foo`]"]
         #[allow(missing_docs)]
-        pub(crate) struct FooULE(<u32 as tessom::ule::AsULE>::ULE);
+        pub(crate) struct FooULE(<u32 as tessom::ule::AsULE>::ULE) )" + guard({"u32"}) + R"(;
     )")) << compact(one);
     EXPECT_TRUE(contains(one, R"(
-        impl tessom::ule::AsULE for Foo {
+        impl tessom::ule::AsULE for Foo )" + guard({"u32"}) + R"( {
             type ULE = FooULE;
             fn to_unaligned(self) -> Self::ULE {
                 FooULE(<u32 as tessom::ule::AsULE>::to_unaligned(self.0))
@@ -206,8 +231,8 @@ TEST(MakeUleStruct, TupleFieldsUsePositionsAndASemicolon) {
         #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
         #[doc = "[`ULE`](tessom::ule::ULE) type for [`Foo`]"]
         #[allow(missing_docs)]
-        struct FooULE(<u8 as tessom::ule::AsULE>::ULE, <char as tessom::ule::AsULE>::ULE);
-    )")) << compact(two);
+        struct FooULE(<u8 as tessom::ule::AsULE>::ULE, <char as tessom::ule::AsULE>::ULE) )" +
+                               guard({"u8", "char"}) + ";")) << compact(two);
     EXPECT_TRUE(contains(two,
                          "FooULE(<u8 as tessom::ule::AsULE>::to_unaligned(self.0), "
                          "<char as tessom::ule::AsULE>::to_unaligned(self.1))"));
@@ -223,7 +248,7 @@ TEST(MakeUleStruct, FieldTypeAtTheNestingLimit) {
     const std::string at_limit(syntax::max_nesting_depth - 1, '&');
     syntax::TokenStream output = expand("struct Foo { a: " + at_limit + "u8 }");
     EXPECT_EQ(test_support::error_message(output), "");
-    EXPECT_TRUE(contains(output, "struct FooULE { a: <" + at_limit + "u8 as tessom::ule::AsULE>::ULE }"));
+    EXPECT_TRUE(contains(output, "{ a: <" + at_limit + "u8 as tessom::ule::AsULE>::ULE }"));
     EXPECT_TRUE(contains(output, "unsafe impl tessom::ule::ULE for FooULE"));
 
     auto too_deep = syntax::parse_item(test_support::tokens("struct Foo { a: &" + at_limit + "u8 }").view());
@@ -288,7 +313,7 @@ TEST(MakeUleEnum, WholeOutputInOrder) {
                 }
             }
         }
-    )" + map_kv_impl;
+    )" + map_kv_impl();
     EXPECT_TOKENS(output, expected);
 }
 
@@ -336,17 +361,24 @@ TEST(MakeUleStruct, ConditionalFieldsAreConditionalEverywhere) {
     EXPECT_TRUE(contains(output, "#[cfg(x)] b: <B as tessom::ule::AsULE>::to_unaligned(self.b),"));
     EXPECT_TRUE(contains(output, "#[cfg(x)] b: <B as tessom::ule::AsULE>::from_unaligned(__tessom_unaligned.b),"));
     EXPECT_TRUE(contains(output, R"(
-        const __TESSOM_SIZE_1: ::core::primitive::usize = {
+        let __tessom_size_1: ::core::primitive::usize = const { {
             #[cfg(x)]
-            const __TESSOM_SIZE: ::core::primitive::usize = ::core::mem::size_of::<<B as tessom::ule::AsULE>::ULE>();
+            let __tessom_size: ::core::primitive::usize = ::core::mem::size_of::<<B as tessom::ule::AsULE>::ULE>();
             #[cfg(not(x))]
-            const __TESSOM_SIZE: ::core::primitive::usize = 0;
-            __TESSOM_SIZE
-        };
-        const __TESSOM_OFFSET_1: ::core::primitive::usize = __TESSOM_OFFSET_0 + __TESSOM_SIZE_1;
+            let __tessom_size: ::core::primitive::usize = 0;
+            __tessom_size
+        } };
+        let __tessom_offset_1: ::core::primitive::usize = __tessom_offset_0 + __tessom_size_1;
         #[cfg(x)]
     )")) << compact(output);
     EXPECT_TRUE(contains(output, "<<B as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;"));
+    // Its type, which may not exist, is checked under its condition and left
+    // out of the guard, which cannot carry one.
+    EXPECT_TRUE(contains(output, "__tessom_check::<u8>(); #[cfg(x)] __tessom_check::<B>(); __tessom_check::<char>();"));
+    EXPECT_TRUE(contains(output, "struct FooULE " + guard({"u8", "char"}) +
+                                     " { a: <u8 as tessom::ule::AsULE>::ULE, #[cfg(x)] b: <B as tessom::ule::AsULE>::ULE,"
+                                     " c: <char as tessom::ule::AsULE>::ULE }"))
+        << compact(output);
 }
 
 TEST(MakeUleEnum, VisibilityAndReprOfTheEnum) {
@@ -379,15 +411,18 @@ TEST(MakeUleOptions, HelperAttributesSwitchPieces) {
         SCOPED_TRACE(c.source);
         syntax::TokenStream output = expand(c.source);
         bool is_enum = std::string_view(c.source).find("enum") != std::string_view::npos;
-        EXPECT_EQ(contains(output, is_enum ? "#[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)]" : ordering_impls), c.ordering);
+        const std::string fields_guard = is_enum ? "" : guard({"u8"});
+        EXPECT_EQ(contains(output, is_enum ? "#[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)]"
+                                           : ordering_impls(fields_guard)),
+                  c.ordering);
         EXPECT_EQ(contains(output, "impl ::core::hash::Hash"), c.hash);
-        EXPECT_EQ(contains(output, debug_impl), c.debug);
-        EXPECT_EQ(contains(output, map_kv_impl), c.map_kv);
+        EXPECT_EQ(contains(output, debug_impl(fields_guard)), c.debug);
+        EXPECT_EQ(contains(output, map_kv_impl(fields_guard)), c.map_kv);
         EXPECT_FALSE(contains(output, "tessom::derive")) << compact(output);
         EXPECT_FALSE(contains(output, "tessom::skip_derive")) << compact(output);
     }
     EXPECT_TRUE(contains(expand("#[tessom::derive(Hash)] struct Foo { a: u8 }"),
-                         std::string(ordering_impls) + hash_impl + map_kv_impl));
+                         ordering_impls(guard({"u8"})) + hash_impl(guard({"u8"}))));
 }
 
 TEST(MakeUle, WhereClauseWithoutParametersIsNoGeneric) {

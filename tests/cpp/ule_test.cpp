@@ -19,33 +19,34 @@ std::string field_check(const std::string& prev, const std::string& size, const 
 
 // The offsets and checks of consecutive fields of the given types.
 std::string validators_for(const std::vector<std::string>& types) {
-    std::string code = "const __TESSOM_ZERO: ::core::primitive::usize = 0;";
-    std::string prev = "__TESSOM_ZERO";
+    std::string code = "let __tessom_zero: ::core::primitive::usize = 0;";
+    std::string prev = "__tessom_zero";
     for (std::size_t i = 0; i < types.size(); ++i) {
-        std::string size = "__TESSOM_SIZE_" + std::to_string(i);
-        std::string offset = "__TESSOM_OFFSET_" + std::to_string(i);
-        code += "; const " + size + ": ::core::primitive::usize = ::core::mem::size_of::<" + types[i] + ">();";
-        code += "const " + offset + ": ::core::primitive::usize = " + prev + " + " + size + ";";
+        std::string size = "__tessom_size_" + std::to_string(i);
+        std::string offset = "__tessom_offset_" + std::to_string(i);
+        code += "; let " + size + ": ::core::primitive::usize = const { ::core::mem::size_of::<" + types[i] + ">() };";
+        code += "let " + offset + ": ::core::primitive::usize = " + prev + " + " + size + ";";
         code += field_check(prev, size, types[i]) + ";";
         prev = offset;
     }
     return code;
 }
 
-std::string ule_impl(const std::string& name, const std::string& validators, const std::string& last_offset) {
-    return "unsafe impl tessom::ule::ULE for " + name + R"( {
+std::string ule_impl(const std::string& name, const std::string& where_clause, const std::string& validators,
+                     const std::string& last_offset) {
+    return "unsafe impl tessom::ule::ULE for " + name + " " + where_clause + R"( {
         #[inline]
         fn validate_bytes(__tessom_bytes_all: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
-            const __TESSOM_SIZE: ::core::primitive::usize = ::core::mem::size_of::<)" +
-           name + R"(>();
+            let __tessom_size: ::core::primitive::usize = const { ::core::mem::size_of::<)" +
+           name + R"(>() };
             #[expect(clippy::modulo_one)]
-            if __tessom_bytes_all.len() % __TESSOM_SIZE != 0 {
+            if __tessom_bytes_all.len() % __tessom_size != 0 {
                 return ::core::result::Result::Err(tessom::ule::UleError::length::<Self>(__tessom_bytes_all.len()));
             }
             #[expect(clippy::indexing_slicing)]
-            for __tessom_bytes_one in __tessom_bytes_all.chunks_exact(__TESSOM_SIZE) {
+            for __tessom_bytes_one in __tessom_bytes_all.chunks_exact(__tessom_size) {
                 )" +
-           validators + "::core::debug_assert_eq!(" + last_offset + R"(, __TESSOM_SIZE);
+           validators + "::core::debug_assert_eq!(" + last_offset + R"(, __tessom_size);
             }
             ::core::result::Result::Ok(())
         }
@@ -60,27 +61,27 @@ TEST(UleDerive, ValidatorsAreExactlyTheFieldChecksBetweenOffsets) {
     auto item = test_support::item("#[repr(C, packed)] struct Foo { a: A, b: B }");
     auto validators = ule::generate_ule_validators(utils::FieldInfo::make_list(item.fields.fields));
     EXPECT_TOKENS(validators.code, R"(
-        const __TESSOM_ZERO: ::core::primitive::usize = 0;
+        let __tessom_zero: ::core::primitive::usize = 0;
         ;
-        const __TESSOM_SIZE_0: ::core::primitive::usize = ::core::mem::size_of::<A>();
-        const __TESSOM_OFFSET_0: ::core::primitive::usize = __TESSOM_ZERO + __TESSOM_SIZE_0;
-        if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__TESSOM_ZERO..__TESSOM_ZERO + __TESSOM_SIZE_0) {
+        let __tessom_size_0: ::core::primitive::usize = const { ::core::mem::size_of::<A>() };
+        let __tessom_offset_0: ::core::primitive::usize = __tessom_zero + __tessom_size_0;
+        if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__tessom_zero..__tessom_zero + __tessom_size_0) {
             <A as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;
         } else {
             return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
         }
         ;
         ;
-        const __TESSOM_SIZE_1: ::core::primitive::usize = ::core::mem::size_of::<B>();
-        const __TESSOM_OFFSET_1: ::core::primitive::usize = __TESSOM_OFFSET_0 + __TESSOM_SIZE_1;
-        if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__TESSOM_OFFSET_0..__TESSOM_OFFSET_0 + __TESSOM_SIZE_1) {
+        let __tessom_size_1: ::core::primitive::usize = const { ::core::mem::size_of::<B>() };
+        let __tessom_offset_1: ::core::primitive::usize = __tessom_offset_0 + __tessom_size_1;
+        if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__tessom_offset_0..__tessom_offset_0 + __tessom_size_1) {
             <B as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;
         } else {
             return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
         }
         ;
     )");
-    EXPECT_TRUE(validators.last_offset.is_ident("__TESSOM_OFFSET_1"));
+    EXPECT_TRUE(validators.last_offset.is_ident("__tessom_offset_1"));
 }
 
 TEST(UleDerive, EmitsTheUleImplementation) {
@@ -88,6 +89,7 @@ TEST(UleDerive, EmitsTheUleImplementation) {
         const char* source;
         const char* name;
         std::vector<std::string> types;
+        const char* where_clause = "";
     };
     const std::vector<Case> cases = {
         {"#[repr(C, packed)] struct Foo { a: A, b: B }", "Foo", {"A", "B"}},
@@ -97,16 +99,19 @@ TEST(UleDerive, EmitsTheUleImplementation) {
          "Triple",
          {"u8", "[u16; 4]", "crate::ule::CharULE"}},
         // Flags may be spread over several attributes between others; a
-        // where-clause without parameters is not a generic.
+        // where-clause without parameters is not a generic, and the impl
+        // keeps it.
         {"/// Docs.\n#[repr(C)] #[derive(Copy, Clone)] #[repr(packed)] struct Odd where u8: Copy { pub a: <X as Y>::Z }",
          "Odd",
-         {"<X as Y>::Z"}},
+         {"<X as Y>::Z"},
+         "where u8: Copy"},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.source);
         auto item = test_support::item(tc.source);
-        std::string last_offset = "__TESSOM_OFFSET_" + std::to_string(tc.types.size() - 1);
-        EXPECT_TOKENS(ule::derive_impl(item), ule_impl(tc.name, validators_for(tc.types), last_offset));
+        std::string last_offset = "__tessom_offset_" + std::to_string(tc.types.size() - 1);
+        EXPECT_TOKENS(ule::derive_impl(item),
+                      ule_impl(tc.name, tc.where_clause, validators_for(tc.types), last_offset));
     }
 }
 

@@ -185,7 +185,7 @@ TEST(StructPieces, ReprAndSemiFollowTheFieldShape) {
 
 TEST(StructPieces, SuffixedIdentCarriesTheGivenSpan) {
     Token ident = utils::suffixed_ident("OFFSET", 2, 17);
-    EXPECT_TRUE(ident.is_ident("__TESSOM_OFFSET_2"));
+    EXPECT_TRUE(ident.is_ident("OFFSET_2"));
     EXPECT_EQ(ident.span, 17u);
     EXPECT_TRUE(utils::suffixed_ident("field", 10, syntax::call_site).is_ident("field_10"));
 }
@@ -231,8 +231,8 @@ struct Recorder {
 TEST(PerFieldOffsets, EmptyListIsJustZero) {
     std::vector<PerFieldCall> calls;
     auto offsets = utils::generate_per_field_offsets({}, false, Recorder{&calls});
-    EXPECT_TOKENS(offsets.code, "const __TESSOM_ZERO: ::core::primitive::usize = 0;");
-    EXPECT_TRUE(offsets.last_offset.is_ident("__TESSOM_ZERO"));
+    EXPECT_TOKENS(offsets.code, "let __tessom_zero: ::core::primitive::usize = 0;");
+    EXPECT_TRUE(offsets.last_offset.is_ident("__tessom_zero"));
     EXPECT_EQ(offsets.last_offset.span, syntax::call_site);
     EXPECT_TRUE(calls.empty());
 }
@@ -243,32 +243,33 @@ TEST(PerFieldOffsets, ChainsSizesAndOffsetsThroughTheFields) {
     std::vector<PerFieldCall> calls;
     auto offsets = utils::generate_per_field_offsets(infos, false, Recorder{&calls});
     EXPECT_TOKENS(offsets.code, R"(
-        const __TESSOM_ZERO: ::core::primitive::usize = 0;
+        let __tessom_zero: ::core::primitive::usize = 0;
         ;
-        const __TESSOM_SIZE_0: ::core::primitive::usize = ::core::mem::size_of::<A>();
-        const __TESSOM_OFFSET_0: ::core::primitive::usize = __TESSOM_ZERO + __TESSOM_SIZE_0;
-        visit(self.a, __TESSOM_ZERO, __TESSOM_SIZE_0);
+        let __tessom_size_0: ::core::primitive::usize = const { ::core::mem::size_of::<A>() };
+        let __tessom_offset_0: ::core::primitive::usize = __tessom_zero + __tessom_size_0;
+        visit(self.a, __tessom_zero, __tessom_size_0);
         ;
-        const __TESSOM_SIZE_1: ::core::primitive::usize = ::core::mem::size_of::<B>();
-        const __TESSOM_OFFSET_1: ::core::primitive::usize = __TESSOM_OFFSET_0 + __TESSOM_SIZE_1;
-        visit(self.b, __TESSOM_OFFSET_0, __TESSOM_SIZE_1);
+        let __tessom_size_1: ::core::primitive::usize = const { ::core::mem::size_of::<B>() };
+        let __tessom_offset_1: ::core::primitive::usize = __tessom_offset_0 + __tessom_size_1;
+        visit(self.b, __tessom_offset_0, __tessom_size_1);
     )");
-    EXPECT_TRUE(offsets.last_offset.is_ident("__TESSOM_OFFSET_1"));
+    EXPECT_TRUE(offsets.last_offset.is_ident("__tessom_offset_1"));
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].index, 0u);
-    EXPECT_EQ(calls[0].prev_offset, "__TESSOM_ZERO");
-    EXPECT_EQ(calls[0].size_ident, "__TESSOM_SIZE_0");
+    EXPECT_EQ(calls[0].prev_offset, "__tessom_zero");
+    EXPECT_EQ(calls[0].size_ident, "__tessom_size_0");
     EXPECT_EQ(calls[1].index, 1u);
-    EXPECT_EQ(calls[1].prev_offset, "__TESSOM_OFFSET_0");
-    EXPECT_EQ(calls[1].size_ident, "__TESSOM_SIZE_1");
+    EXPECT_EQ(calls[1].prev_offset, "__tessom_offset_0");
+    EXPECT_EQ(calls[1].size_ident, "__tessom_size_1");
 
-    // The numbered constants point at their field's declaration.
+    // The numbered locals point at their field's declaration.
     syntax::Span b_start = item.fields.fields[1].span().start;
     EXPECT_EQ(offsets.last_offset.span, b_start);
     const auto& code = offsets.code.tokens();
     std::size_t declarations = 0;
     for (std::size_t i = 1; i < code.size(); ++i) {
-        if (code[i - 1].is_ident("const") && (code[i].is_ident("__TESSOM_SIZE_1") || code[i].is_ident("__TESSOM_OFFSET_1"))) {
+        if (code[i - 1].is_ident("let") &&
+            (code[i].is_ident("__tessom_size_1") || code[i].is_ident("__tessom_offset_1"))) {
             EXPECT_EQ(code[i].span, b_start);
             ++declarations;
         }
@@ -285,17 +286,17 @@ TEST(PerFieldOffsets, NumbersByListPositionAndCanUseUleTypes) {
     std::vector<PerFieldCall> calls;
     auto offsets = utils::generate_per_field_offsets(infos, true, Recorder{&calls});
     EXPECT_TOKENS(offsets.code, R"(
-        const __TESSOM_ZERO: ::core::primitive::usize = 0;
+        let __tessom_zero: ::core::primitive::usize = 0;
         ;
-        const __TESSOM_SIZE_0: ::core::primitive::usize = ::core::mem::size_of::<<u32 as tessom::ule::AsULE>::ULE>();
-        const __TESSOM_OFFSET_0: ::core::primitive::usize = __TESSOM_ZERO + __TESSOM_SIZE_0;
-        visit(self.1, __TESSOM_ZERO, __TESSOM_SIZE_0);
+        let __tessom_size_0: ::core::primitive::usize = const { ::core::mem::size_of::<<u32 as tessom::ule::AsULE>::ULE>() };
+        let __tessom_offset_0: ::core::primitive::usize = __tessom_zero + __tessom_size_0;
+        visit(self.1, __tessom_zero, __tessom_size_0);
         ;
-        const __TESSOM_SIZE_1: ::core::primitive::usize = ::core::mem::size_of::<<char as tessom::ule::AsULE>::ULE>();
-        const __TESSOM_OFFSET_1: ::core::primitive::usize = __TESSOM_OFFSET_0 + __TESSOM_SIZE_1;
-        visit(self.3, __TESSOM_OFFSET_0, __TESSOM_SIZE_1);
+        let __tessom_size_1: ::core::primitive::usize = const { ::core::mem::size_of::<<char as tessom::ule::AsULE>::ULE>() };
+        let __tessom_offset_1: ::core::primitive::usize = __tessom_offset_0 + __tessom_size_1;
+        visit(self.3, __tessom_offset_0, __tessom_size_1);
     )");
-    EXPECT_TRUE(offsets.last_offset.is_ident("__TESSOM_OFFSET_1"));
+    EXPECT_TRUE(offsets.last_offset.is_ident("__tessom_offset_1"));
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].index, 3u);
 }

@@ -26,14 +26,13 @@ std::string varule_impl(const Expected& e) {
            e.name + R"( {
         #[inline]
         fn validate_bytes(__tessom_bytes_one: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
-            ::core::debug_assert_eq!()" +
-           e.last_offset + ", " + e.size_const + R"();
             let ::core::option::Option::Some(__tessom_last_field_bytes) = __tessom_bytes_one.get()" +
-           e.last_offset + R"(..) else {
+           e.size_const + R"(..) else {
                 return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
             };
             )" +
-           e.validators + e.last_validation + R"(
+           e.validators + "::core::debug_assert_eq!(" + e.last_offset + ", " + e.size_const + ");" +
+           e.last_validation + R"(
             ::core::result::Result::Ok(())
         }
         #[inline]
@@ -67,20 +66,20 @@ std::string default_tail(const std::string& ty) {
 }
 
 const char* const two_prefix_validators = R"(
-    const __TESSOM_ZERO: ::core::primitive::usize = 0;
+    let __tessom_zero: ::core::primitive::usize = 0;
     ;
-    const __TESSOM_SIZE_0: ::core::primitive::usize = ::core::mem::size_of::<A>();
-    const __TESSOM_OFFSET_0: ::core::primitive::usize = __TESSOM_ZERO + __TESSOM_SIZE_0;
-    if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__TESSOM_ZERO..__TESSOM_ZERO + __TESSOM_SIZE_0) {
+    let __tessom_size_0: ::core::primitive::usize = const { ::core::mem::size_of::<A>() };
+    let __tessom_offset_0: ::core::primitive::usize = __tessom_zero + __tessom_size_0;
+    if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__tessom_zero..__tessom_zero + __tessom_size_0) {
         <A as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;
     } else {
         return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
     }
     ;
     ;
-    const __TESSOM_SIZE_1: ::core::primitive::usize = ::core::mem::size_of::<B>();
-    const __TESSOM_OFFSET_1: ::core::primitive::usize = __TESSOM_OFFSET_0 + __TESSOM_SIZE_1;
-    if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__TESSOM_OFFSET_0..__TESSOM_OFFSET_0 + __TESSOM_SIZE_1) {
+    let __tessom_size_1: ::core::primitive::usize = const { ::core::mem::size_of::<B>() };
+    let __tessom_offset_1: ::core::primitive::usize = __tessom_offset_0 + __tessom_size_1;
+    if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__tessom_offset_0..__tessom_offset_0 + __tessom_size_1) {
         <B as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;
     } else {
         return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
@@ -100,19 +99,19 @@ TEST(VarUleDerive, EmitsPrefixSizeValidatorAndReferenceConstruction) {
     };
     const std::vector<Case> cases = {
         {"#[repr(C, packed)] struct Foo { tail: [u8] }",
-         {"Foo", "__IMPL_VarULE_FOR_Foo_ULE_SIZE", "0", "__TESSOM_ZERO", "const __TESSOM_ZERO: ::core::primitive::usize = 0;", default_tail("[u8]"),
+         {"Foo", "__IMPL_VarULE_FOR_Foo_ULE_SIZE", "0", "__tessom_zero", "let __tessom_zero: ::core::primitive::usize = 0;", default_tail("[u8]"),
           "[u8]"}},
         {"#[repr(C, packed)] pub struct FooULE { a: A, pub b: B, tail: tessom::VarTessomSlice<str> }",
          {"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
-          "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__TESSOM_OFFSET_1", two_prefix_validators,
+          "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1", two_prefix_validators,
           default_tail("tessom::VarTessomSlice<str>"), "tessom::VarTessomSlice<str>"}},
         {"#[repr(C, packed)] struct Pair(A, B, str);",
          {"Pair", "__IMPL_VarULE_FOR_Pair_ULE_SIZE",
-          "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__TESSOM_OFFSET_1", two_prefix_validators,
+          "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1", two_prefix_validators,
           default_tail("str"), "str"}},
         // A raw name gives its bare text to the constant, which must stay one identifier.
         {"#[repr(transparent)] struct r#Type(str);",
-         {"r#Type", "__IMPL_VarULE_FOR_Type_ULE_SIZE", "0", "__TESSOM_ZERO", "const __TESSOM_ZERO: ::core::primitive::usize = 0;", default_tail("str"),
+         {"r#Type", "__IMPL_VarULE_FOR_Type_ULE_SIZE", "0", "__tessom_zero", "let __tessom_zero: ::core::primitive::usize = 0;", default_tail("str"),
           "str"}},
     };
     for (const auto& tc : cases) {
@@ -128,13 +127,13 @@ TEST(VarUleDerive, ReplacementValidatorTakesThePlaceOfTheTailCheck) {
         "let multi = <Multi as tessom::ule::VarULE>::parse_bytes(__tessom_last_field_bytes)?; unsafe { multi.check()?; }";
     auto out = varule::derive_impl(item, test_support::tokens(replacement));
     EXPECT_TOKENS(out, varule_impl({"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
-                                    "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__TESSOM_OFFSET_1",
+                                    "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1",
                                     two_prefix_validators, replacement, "Multi"}));
 
     // An empty replacement is still a replacement: nothing validates the tail.
     auto bare = varule::derive_impl(item, syntax::TokenStream{});
     EXPECT_TOKENS(bare, varule_impl({"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
-                                     "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__TESSOM_OFFSET_1",
+                                     "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1",
                                      two_prefix_validators, "", "Multi"}));
 }
 
@@ -151,7 +150,7 @@ TEST(VarUleDerive, EmittedNamesKeepTheirSpans) {
         if (token.is_ident("__IMPL_VarULE_FOR_Foo_ULE_SIZE")) {
             EXPECT_EQ(token.span, syntax::call_site);
         }
-        if (token.is_ident("__TESSOM_OFFSET_0")) {
+        if (token.is_ident("__tessom_offset_0")) {
             EXPECT_EQ(token.span, item.fields.fields[0].span().start);
         }
     }
