@@ -1114,7 +1114,7 @@ private:
             if (eq_at(body, body.pos)) {
                 variant.eq = t_[body.pos++];
                 std::size_t start = body.pos;
-                skip_expression(body);
+                if (!skip_expression(body)) return false;
                 if (body.pos == start) return expected_found(body, "expression");
                 variant.discriminant = slice(start, body.pos);
             }
@@ -1124,25 +1124,43 @@ private:
         return true;
     }
 
-    // Up to the next `,` outside groups and outside turbofish arguments,
-    // whose commas are not the expression's end.
-    void skip_expression(Cursor& c) const {
+    // Up to the next `,` that ends the expression. Commas inside groups
+    // belong to it, and so do those of generic arguments: after a turbofish
+    // `::<`, in a qualified path `<A<B, C> as T>::X` (a `<` where an operand
+    // is due, which cannot be a comparison), and in a cast's target type,
+    // which the type grammar reads.
+    bool skip_expression(Cursor& c) {
         int angles = 0;
+        bool operand_due = true;
         while (c.pos < c.end) {
             const Token& tok = t_[c.pos];
-            if (angles == 0 && tok.is_punct(',')) return;
+            if (angles == 0 && tok.is_punct(',')) return true;
+            if (angles == 0 && tok.is_ident("as")) {
+                ++c.pos;
+                Type target;
+                if (!type(c, target, false)) return false;
+                operand_due = false;
+                continue;
+            }
             if (double_colon_at(c, c.pos) && punct_at(c, c.pos + 2, '<')) {
                 c.pos += 3;
                 ++angles;
+                operand_due = true;
                 continue;
             }
-            if (angles > 0 && tok.is_punct('<')) {
+            bool closes = false;
+            if (tok.is_punct('<') && (angles > 0 || operand_due)) {
                 ++angles;
             } else if (angles > 0 && tok.is_punct('>') && !(t_[c.pos - 1].is_punct('-') && t_[c.pos - 1].joint())) {
                 --angles;
+                closes = true;
             }
+            // After an operator an operand is due; after `?`, `.` and the end
+            // of generic arguments it is not.
+            operand_due = tok.is_punct() && !tok.is_punct('?') && !tok.is_punct('.') && !closes;
             c.pos = next_tree(c.pos);
         }
+        return true;
     }
 
     TokenView t_;

@@ -346,6 +346,36 @@ TEST(ParseItem, ReadsEnumVariants) {
     EXPECT_FALSE(item.variant_commas[5].has_value());
 }
 
+// A discriminant ends at the first comma that is not inside its groups or
+// its generic arguments, wherever the grammar puts them.
+TEST(ParseItem, DiscriminantsWithCommasInGenericArguments) {
+    const char* cases[] = {
+        "<HashMap<u8, u8> as Code>::CODE",
+        "1 + <(u8, u16) as Code>::CODE",
+        "<<A<B, C> as X<D, E>>::Y as Z>::W",
+        "N::<u8, u16>::f::<A, B>()",
+        "x as <Pair<u8, u8> as Code>::Ty",
+        "1 as Wide<u8, u16> + 1",
+        "a < b",
+        "a > <T as X<u8, u8>>::Y",
+        "f(<T<A, B>>::C, 2)",
+        "(a < b) as u8",
+        "<F as Fn(u8, u8) -> u8>::X",
+    };
+    for (const char* expression : cases) {
+        SCOPED_TRACE(expression);
+        auto item = syntax::parse_item(tokens(std::string("enum E { A = ") + expression + ", B = 2 }").view());
+        ASSERT_TRUE(item) << item.error().message;
+        ASSERT_EQ(item->variants.size(), 2u);
+        ASSERT_TRUE(item->variants[0].discriminant.has_value());
+        EXPECT_TOKENS(*item->variants[0].discriminant, expression);
+        EXPECT_EQ(item->variants[1].ident.text, "B");
+    }
+    // A cast's target is a type: its errors are the type grammar's.
+    auto bad = syntax::parse_item(tokens("enum E { A = 1 as , B }").view());
+    ASSERT_FALSE(bad);
+}
+
 TEST(ParseItem, NodeSpansRunFromFirstRemainingAttribute) {
     TokenStream input = tokens(
         "#[a] #[b] pub struct S { #[c] pub x: u8, y: Vec<u8>, #[d] z: () }\n"
