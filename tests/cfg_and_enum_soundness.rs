@@ -1,9 +1,7 @@
 //! #[make_ule] sees its item before `#[cfg]` is applied: compiled-out
-//! variants and fields must be absent from the companion too. And no byte,
-//! however a companion got it, becomes an enum value without a variant.
+//! variants and fields must be absent from the companion too. And no byte
+//! becomes an enum value without a variant.
 #![deny(warnings)]
-
-use std::panic::catch_unwind;
 
 use tessom::ule::{AsULE, ULE};
 use tessom_derive::{make_ule, ULE};
@@ -55,6 +53,7 @@ struct Stripped {
 }
 
 #[make_ule(LevelULE)]
+#[tessom::derive(Debug)]
 #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord, Debug)]
 #[repr(u8)]
 enum Level {
@@ -93,16 +92,24 @@ fn compiled_out_fields_are_absent_from_the_companion() {
     assert!(Stripped::validate_bytes(&[7, 2]).is_err());
 }
 
-/// The companion's byte is reachable from safe code in the enum's module; a
-/// byte that is no discriminant stops the program instead of becoming a
-/// value (before, a debug build aborted on the invalid value, a release
-/// build ran on with it).
+/// Every byte either is refused or becomes the variant it is the
+/// discriminant of. Companions are built only from validated bytes or from
+/// values (safe code cannot build one from a byte: tests/ui), so this covers
+/// every companion a debug build, which aborts on an invalid enum value, can
+/// meet.
 #[test]
-fn no_enum_value_from_an_invalid_byte() {
-    for byte in [2u8, 7, 255] {
-        assert!(catch_unwind(|| Level::from_unaligned(LevelULE(byte))).is_err(), "{byte}");
+fn every_byte_is_refused_or_its_variant() {
+    for byte in 0..=255u8 {
+        match LevelULE::parse_bytes_to_slice(&[byte]) {
+            Ok([ule]) => {
+                let level = Level::from_unaligned(*ule);
+                assert_eq!(level as u8, byte);
+                assert_eq!(Level::new_from_u8(byte), Some(level));
+                assert_eq!(level.to_unaligned(), *ule);
+            }
+            Ok(_) => unreachable!(),
+            Err(_) => assert_eq!(Level::new_from_u8(byte), None, "{byte}"),
+        }
     }
-    assert!(catch_unwind(|| State::from_unaligned(StateULE(1))).is_err());
-    assert!(catch_unwind(|| State::from_unaligned(StateULE(3))).is_err());
-    assert_eq!(Level::from_unaligned(LevelULE(1)), Level::High);
+    assert_eq!([Level::new_from_u8(0), Level::new_from_u8(1)], [Some(Level::Low), Some(Level::High)]);
 }

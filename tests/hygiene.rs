@@ -257,5 +257,6 @@ fn conversions_and_derived_traits_work_under_hostile_names() {
     assert!(bare::Plain::validate_bytes(&[7, 2]).is_err());
     assert_eq!(&bare::Tail::parse_bytes(b"\x07ok").unwrap().rest, "ok");
     assert_eq!(bare::Kind::new_from_u8(3), ::core::option::Option::Some(bare::Kind::B));
+    assert_eq!(bare::Kind::from_unaligned(bare::Kind::A.to_unaligned()), bare::Kind::A);
     assert!(bare::KindULE::validate_bytes(&[2]).is_err());
 }

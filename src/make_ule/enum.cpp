@@ -13,20 +13,42 @@ namespace make_ule {
 
 namespace enum_detail {
 
-// `from_unaligned` matches the byte against the variants instead of
-// transmuting it: safe code in the enum's module can build the companion
-// from any byte, and an invalid one must not become an enum value. For
-// discriminants that form a range the match compiles to one bound check.
+// The companion's byte is a `Discriminant` of a module of its own, which
+// only `unsafe` code can build: safe code anywhere, the enum's own module
+// included, cannot make a companion that holds no variant, so
+// `from_unaligned` transmutes as it always did. (A checked conversion, a
+// match over the variants, cost 2 to 5 times the transmute in a bulk loop:
+// its panic branch keeps the loop from being vectorised.)
 inline syntax::TokenStream ule_type(const syntax::Token& name, const syntax::Token& ule_name,
                                     const syntax::Visibility& vis, const std::vector<syntax::TokenStream>& valid_arms,
-                                    const std::vector<syntax::TokenStream>& from_arms,
                                     syntax::TokenStream ordering_derives) {
     static const syntax::Template t(R"tpl(
+        #[allow(non_snake_case)]
+        mod #byte_module {
+            #[repr(transparent)]
+            #[derive(
+                ::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq,
+                ::core::cmp::PartialOrd, ::core::cmp::Ord
+            )]
+            pub struct Discriminant(::core::primitive::u8);
+            impl Discriminant {
+                /// # Safety
+                /// `byte` is the discriminant of a variant of the enum.
+                #[inline]
+                pub const unsafe fn new_unchecked(byte: ::core::primitive::u8) -> Self {
+                    Self(byte)
+                }
+                #[inline]
+                pub const fn get(self) -> ::core::primitive::u8 {
+                    self.0
+                }
+            }
+        }
         #[repr(transparent)]
         #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
         #ordering_derives
         #[doc = #doc]
-        #vis struct #ule_name(::core::primitive::u8);
+        #vis struct #ule_name(#byte_module::Discriminant);
         unsafe impl tessom::ule::ULE for #ule_name {
             #[inline]
             fn validate_bytes(__tessom_bytes: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
@@ -43,14 +65,10 @@ inline syntax::TokenStream ule_type(const syntax::Token& name, const syntax::Tok
         impl tessom::ule::AsULE for #name {
             type ULE = #ule_name;
             fn to_unaligned(self) -> Self::ULE {
-                #ule_name(self as ::core::primitive::u8)
+                #ule_name(unsafe { #byte_module::Discriminant::new_unchecked(self as ::core::primitive::u8) })
             }
             fn from_unaligned(__tessom_other: Self::ULE) -> Self {
-                match __tessom_other.0 {
-                    #(#from_arms)*
-                    #[allow(unreachable_patterns)]
-                    _ => ::core::panic!(#invalid),
-                }
+                unsafe { ::core::mem::transmute::<::core::primitive::u8, Self>(__tessom_other.0.get()) }
             }
         }
         impl #name {
@@ -58,7 +76,8 @@ inline syntax::TokenStream ule_type(const syntax::Token& name, const syntax::Tok
             #[doc = r" returning `None` if not possible"]
             pub(crate) fn new_from_u8(__tessom_value: ::core::primitive::u8) -> ::core::option::Option<Self> {
                 if <#ule_name as tessom::ule::ULE>::validate_bytes(&[__tessom_value]).is_ok() {
-                    ::core::option::Option::Some(<Self as tessom::ule::AsULE>::from_unaligned(#ule_name(__tessom_value)))
+                    let __tessom_byte = unsafe { #byte_module::Discriminant::new_unchecked(__tessom_value) };
+                    ::core::option::Option::Some(<Self as tessom::ule::AsULE>::from_unaligned(#ule_name(__tessom_byte)))
                 } else {
                     ::core::option::Option::None
                 }
@@ -66,14 +85,12 @@ inline syntax::TokenStream ule_type(const syntax::Token& name, const syntax::Tok
         }
     )tpl");
     std::string doc = "[`ULE`](tessom::ule::ULE) type for " + name.text;
-    std::string invalid = "a `" + ule_name.text + "` that is no discriminant of `" + name.text + "`";
     return t.expand({{"name", name},
                      {"ule_name", ule_name},
+                     {"byte_module", utils::generated_ident("byte_of_" + std::string(ule_name.ident_name()))},
                      {"vis", vis.tokens},
                      {"doc", syntax::literal(syntax::string_literal(doc))},
-                     {"invalid", syntax::literal(syntax::string_literal(invalid))},
                      {"valid_arms", valid_arms},
-                     {"from_arms", from_arms},
                      {"ordering_derives", std::move(ordering_derives)}});
 }
 
@@ -119,10 +136,8 @@ syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name
     // Indexed by value: the validator's pattern lists each discriminant once,
     // in ascending order, whatever order the variants were declared in.
     static const syntax::Template valid_arm(R"(#cfg #value => {})");
-    static const syntax::Template from_arm(R"(#cfg #value => Self::#variant,)");
     std::array<bool, 256> unconditional{};
     std::vector<syntax::TokenStream> conditional_arms;
-    std::vector<syntax::TokenStream> from_arms;
     for (const syntax::Variant& variant : enum_data) {
         if (variant.fields.kind != syntax::Fields::Kind::Unit) {
             return syntax::error_at(variant.span(), "#[make_ule] can only be applied to enums with dataless variants");
@@ -145,12 +160,11 @@ syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name
         } else {
             conditional_arms.push_back(valid_arm.expand({{"cfg", cfg}, {"value", literal}}));
         }
-        from_arms.push_back(from_arm.expand({{"cfg", cfg}, {"value", literal}, {"variant", variant.ident}}));
     }
 
     syntax::TokenStream ordering = attrs.skip_ord ? syntax::TokenStream() : enum_detail::ordering_derives();
     return enum_detail::ule_type(name, ule_name, input.vis, enum_detail::valid_arms(unconditional, conditional_arms),
-                                 from_arms, std::move(ordering));
+                                 std::move(ordering));
 }
 
 }  // namespace make_ule

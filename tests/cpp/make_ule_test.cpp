@@ -257,11 +257,32 @@ TEST(MakeUleStruct, FieldTypeAtTheNestingLimit) {
 }
 
 const char* const enum_ule_type = R"(
+    #[allow(non_snake_case)]
+    mod __tessom_byte_of_FooULE {
+        #[repr(transparent)]
+        #[derive(
+            ::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq,
+            ::core::cmp::PartialOrd, ::core::cmp::Ord
+        )]
+        pub struct Discriminant(::core::primitive::u8);
+        impl Discriminant {
+            /// # Safety
+            /// `byte` is the discriminant of a variant of the enum.
+            #[inline]
+            pub const unsafe fn new_unchecked(byte: ::core::primitive::u8) -> Self {
+                Self(byte)
+            }
+            #[inline]
+            pub const fn get(self) -> ::core::primitive::u8 {
+                self.0
+            }
+        }
+    }
     #[repr(transparent)]
     #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
     #[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)]
     #[doc = "[`ULE`](tessom::ule::ULE) type for Foo"]
-    pub struct FooULE(::core::primitive::u8);
+    pub struct FooULE(__tessom_byte_of_FooULE::Discriminant);
 )";
 
 TEST(MakeUleEnum, WholeOutputInOrder) {
@@ -290,16 +311,10 @@ TEST(MakeUleEnum, WholeOutputInOrder) {
         impl tessom::ule::AsULE for Foo {
             type ULE = FooULE;
             fn to_unaligned(self) -> Self::ULE {
-                FooULE(self as ::core::primitive::u8)
+                FooULE(unsafe { __tessom_byte_of_FooULE::Discriminant::new_unchecked(self as ::core::primitive::u8) })
             }
             fn from_unaligned(__tessom_other: Self::ULE) -> Self {
-                match __tessom_other.0 {
-                    0u8 => Self::A,
-                    1u8 => Self::B,
-                    5u8 => Self::C,
-                    #[allow(unreachable_patterns)]
-                    _ => ::core::panic!("a `FooULE` that is no discriminant of `Foo`"),
-                }
+                unsafe { ::core::mem::transmute::<::core::primitive::u8, Self>(__tessom_other.0.get()) }
             }
         }
         impl Foo {
@@ -307,7 +322,8 @@ TEST(MakeUleEnum, WholeOutputInOrder) {
             #[doc = r" returning `None` if not possible"]
             pub(crate) fn new_from_u8(__tessom_value: ::core::primitive::u8) -> ::core::option::Option<Self> {
                 if <FooULE as tessom::ule::ULE>::validate_bytes(&[__tessom_value]).is_ok() {
-                    ::core::option::Option::Some(<Self as tessom::ule::AsULE>::from_unaligned(FooULE(__tessom_value)))
+                    let __tessom_byte = unsafe { __tessom_byte_of_FooULE::Discriminant::new_unchecked(__tessom_value) };
+                    ::core::option::Option::Some(<Self as tessom::ule::AsULE>::from_unaligned(FooULE(__tessom_byte)))
                 } else {
                     ::core::option::Option::None
                 }
@@ -338,15 +354,13 @@ TEST(MakeUleEnum, PatternListsEachDiscriminantOnceInAscendingOrder) {
     }
 }
 
-// A variant the compiler may drop takes its byte out of the validator and
-// out of the conversion with it.
+// A variant the compiler may drop takes its byte out of the validator with it.
 TEST(MakeUleEnum, ConditionalVariantsHaveConditionalArms) {
     syntax::TokenStream output = expand("#[repr(u8)] enum Foo { A = 2, #[cfg(x)] #[doc = \"d\"] B = 1, C = 0 }");
     const std::string refused =
         " #[allow(unreachable_patterns)] _ => return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>()),";
     EXPECT_TRUE(contains(output, "match *__tessom_byte { 0u8 | 2u8 => {} #[cfg(x)] 1u8 => {}" + refused + " }"))
         << compact(output);
-    EXPECT_TRUE(contains(output, "2u8 => Self::A, #[cfg(x)] 1u8 => Self::B, 0u8 => Self::C,")) << compact(output);
 
     syntax::TokenStream all_conditional = expand("#[repr(u8)] enum Foo { #[cfg(x)] A = 1 }");
     EXPECT_TRUE(contains(all_conditional, "match *__tessom_byte { #[cfg(x)] 1u8 => {}" + refused + " }"))
@@ -383,9 +397,9 @@ TEST(MakeUleStruct, ConditionalFieldsAreConditionalEverywhere) {
 
 TEST(MakeUleEnum, VisibilityAndReprOfTheEnum) {
     EXPECT_TRUE(contains(expand("#[repr(u8, C)] enum Foo { A = 1 }"),
-                         R"(#[doc = "[`ULE`](tessom::ule::ULE) type for Foo"] struct FooULE(::core::primitive::u8);)"));
+                         R"(#[doc = "[`ULE`](tessom::ule::ULE) type for Foo"] struct FooULE(__tessom_byte_of_FooULE::Discriminant);)"));
     EXPECT_TRUE(
-        contains(expand("#[repr(C)] #[repr(u8)] pub(super) enum Foo { A = 1 }"), "pub(super) struct FooULE(::core::primitive::u8);"));
+        contains(expand("#[repr(C)] #[repr(u8)] pub(super) enum Foo { A = 1 }"), "pub(super) struct FooULE(__tessom_byte_of_FooULE::Discriminant);"));
 }
 
 // Which optional pieces each helper attribute switches, for both kinds.
