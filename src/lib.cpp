@@ -22,43 +22,64 @@
 
 namespace lib {
 
-syntax::TokenStream ule_derive(syntax::TokenView item) {
-    auto parsed = syntax::parse_item(item);
-    if (!parsed) return syntax::render(parsed.error());
-    return ule::derive_impl(*parsed);
+namespace entry_detail {
+
+// The item, or its rendered error, or nothing when it must be parsed again
+// on a dedicated stack.
+struct Parsed {
+    std::optional<syntax::Item> item;
+    std::optional<syntax::TokenStream> error;
+};
+
+Parsed parse(syntax::TokenView tokens, Stack stack) {
+    const int limit = stack == Stack::Caller ? syntax::max_nesting_depth : syntax::deep_nesting_depth;
+    bool too_deep = false;
+    auto parsed = syntax::parse_item(tokens, limit, &too_deep);
+    if (parsed) return Parsed{std::move(*parsed), std::nullopt};
+    if (too_deep && stack == Stack::Caller) return Parsed{};
+    return Parsed{std::nullopt, syntax::render(parsed.error())};
 }
 
-syntax::TokenStream varule_derive(syntax::TokenView item) {
-    auto parsed = syntax::parse_item(item);
-    if (!parsed) return syntax::render(parsed.error());
-    return varule::derive_impl(*parsed, std::nullopt);
+}  // namespace entry_detail
+
+std::optional<syntax::TokenStream> ule_derive(syntax::TokenView item, Stack stack) {
+    auto parsed = entry_detail::parse(item, stack);
+    if (!parsed.item) return parsed.error;
+    return ule::derive_impl(*parsed.item);
 }
 
-syntax::TokenStream make_ule(syntax::TokenView arguments, syntax::TokenView item) {
+std::optional<syntax::TokenStream> varule_derive(syntax::TokenView item, Stack stack) {
+    auto parsed = entry_detail::parse(item, stack);
+    if (!parsed.item) return parsed.error;
+    return varule::derive_impl(*parsed.item, std::nullopt);
+}
+
+std::optional<syntax::TokenStream> make_ule(syntax::TokenView arguments, syntax::TokenView item, Stack stack) {
     // The item's error wins: a broken item makes the argument moot.
-    auto parsed = syntax::parse_item(item);
-    if (!parsed) return syntax::render(parsed.error());
+    auto parsed = entry_detail::parse(item, stack);
+    if (!parsed.item) return parsed.error;
     // `#[make_ule]` and `#[make_ule()]` have no argument tokens to point at;
     // the attribute itself, the call site, is where that error belongs.
     auto ule_name = syntax::parse_single_ident(arguments, syntax::SpanRange{});
     if (!ule_name) return syntax::render(ule_name.error());
-    return make_ule::make_ule_impl(std::move(*ule_name), std::move(*parsed));
+    return make_ule::make_ule_impl(std::move(*ule_name), std::move(*parsed.item));
 }
 
-syntax::TokenStream make_varule(syntax::TokenView arguments, syntax::TokenView item) {
-    auto parsed = syntax::parse_item(item);
-    if (!parsed) return syntax::render(parsed.error());
+std::optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, syntax::TokenView item, Stack stack) {
+    auto parsed = entry_detail::parse(item, stack);
+    if (!parsed.item) return parsed.error;
     auto ule_name = syntax::parse_single_ident(arguments, syntax::SpanRange{});
     if (!ule_name) return syntax::render(ule_name.error());
-    return make_varule::make_varule_impl(std::move(*ule_name), std::move(*parsed));
+    return make_varule::make_varule_impl(std::move(*ule_name), std::move(*parsed.item));
 }
 
-syntax::TokenStream expand(Macro macro, syntax::TokenView arguments, syntax::TokenView item) {
+std::optional<syntax::TokenStream> expand(Macro macro, syntax::TokenView arguments, syntax::TokenView item,
+                                          Stack stack) {
     switch (macro) {
-        case Macro::Ule: return ule_derive(item);
-        case Macro::VarUle: return varule_derive(item);
-        case Macro::MakeUle: return make_ule(arguments, item);
-        case Macro::MakeVarUle: return make_varule(arguments, item);
+        case Macro::Ule: return ule_derive(item, stack);
+        case Macro::VarUle: return varule_derive(item, stack);
+        case Macro::MakeUle: return make_ule(arguments, item, stack);
+        case Macro::MakeVarUle: return make_varule(arguments, item, stack);
     }
     syntax::abort_with("tessom-derive internal error: unknown macro");
 }
@@ -180,7 +201,8 @@ void report_abort(TsdOutput* out, const std::string& message) noexcept {
     }
 }
 
-void expand_flat(std::uint32_t macro, const TsdInput* arguments, const TsdInput* item, TsdOutput* out) noexcept {
+void expand_flat(std::uint32_t macro, const TsdInput* arguments, const TsdInput* item, TsdOutput* out,
+                 lib::Stack stack) noexcept {
     try {
         if (macro > static_cast<std::uint32_t>(lib::Macro::MakeVarUle)) {
             set_abort(out, "tessom-derive internal error: unknown macro");
@@ -192,9 +214,13 @@ void expand_flat(std::uint32_t macro, const TsdInput* arguments, const TsdInput*
             set_abort(out, "tessom-derive internal error: malformed tokens from the compiler");
             return;
         }
-        syntax::TokenStream expansion =
-            lib::expand(static_cast<lib::Macro>(macro), argument_tokens->view(), item_tokens->view());
-        set_answer(out, TSD_STATUS_TOKENS, to_flat(expansion));
+        std::optional<syntax::TokenStream> expansion =
+            lib::expand(static_cast<lib::Macro>(macro), argument_tokens->view(), item_tokens->view(), stack);
+        if (!expansion) {
+            *out = TsdOutput{TSD_STATUS_DEEP, nullptr, 0, nullptr, 0, nullptr};
+            return;
+        }
+        set_answer(out, TSD_STATUS_TOKENS, to_flat(*expansion));
     } catch (const syntax::Abort& abort) {
         report_abort(out, abort.message);
     } catch (const std::bad_alloc&) {
@@ -215,7 +241,11 @@ void free_answer(TsdOutput* out) noexcept {
 extern "C" {
 
 void tsd_expand(std::uint32_t macro, const TsdInput* arguments, const TsdInput* item, TsdOutput* out) noexcept {
-    if (out != nullptr) lib::boundary::expand_flat(macro, arguments, item, out);
+    if (out != nullptr) lib::boundary::expand_flat(macro, arguments, item, out, lib::Stack::Caller);
+}
+
+void tsd_expand_deep(std::uint32_t macro, const TsdInput* arguments, const TsdInput* item, TsdOutput* out) noexcept {
+    if (out != nullptr) lib::boundary::expand_flat(macro, arguments, item, out, lib::Stack::Dedicated);
 }
 
 void tsd_free(TsdOutput* out) noexcept {

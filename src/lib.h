@@ -3,20 +3,30 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "syntax/token.h"
 
 namespace lib {
 
-syntax::TokenStream ule_derive(syntax::TokenView item);
-syntax::TokenStream varule_derive(syntax::TokenView item);
-syntax::TokenStream make_ule(syntax::TokenView arguments, syntax::TokenView item);
-syntax::TokenStream make_varule(syntax::TokenView arguments, syntax::TokenView item);
+// The stack an expansion runs on. On the compiler's own (`Caller`) the item
+// may nest `syntax::max_nesting_depth` levels; a thread started for the
+// expansion with a stack of `TSD_DEEP_STACK_BYTES` (`Dedicated`) takes
+// `syntax::deep_nesting_depth`.
+enum class Stack { Caller, Dedicated };
+
+// Each returns nothing when on the caller's stack the item nests deeper than
+// it may go there: the expansion must run again on a dedicated stack.
+std::optional<syntax::TokenStream> ule_derive(syntax::TokenView item, Stack stack);
+std::optional<syntax::TokenStream> varule_derive(syntax::TokenView item, Stack stack);
+std::optional<syntax::TokenStream> make_ule(syntax::TokenView arguments, syntax::TokenView item, Stack stack);
+std::optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, syntax::TokenView item, Stack stack);
 
 enum class Macro : std::uint32_t { Ule = 0, VarUle = 1, MakeUle = 2, MakeVarUle = 3 };
 
 // Runs one macro; throws syntax::Abort for an internal inconsistency.
-syntax::TokenStream expand(Macro macro, syntax::TokenView arguments, syntax::TokenView item);
+std::optional<syntax::TokenStream> expand(Macro macro, syntax::TokenView arguments, syntax::TokenView item,
+                                          Stack stack);
 
 }  // namespace lib
 
@@ -42,7 +52,13 @@ struct TsdInput {
     std::size_t text_len;
 };
 
-enum : std::uint32_t { TSD_STATUS_TOKENS = 0, TSD_STATUS_ABORT = 1 };
+// TSD_STATUS_DEEP: the item nests deeper than the caller's stack may carry;
+// call tsd_expand_deep with the same inputs on a thread whose stack holds
+// TSD_DEEP_STACK_BYTES.
+enum : std::uint32_t { TSD_STATUS_TOKENS = 0, TSD_STATUS_ABORT = 1, TSD_STATUS_DEEP = 2 };
+// At `syntax::deep_nesting_depth` an unoptimised build of the core uses
+// under 2 MiB of stack (bench/stack_at_depth.sh measures it).
+enum : std::size_t { TSD_DEEP_STACK_BYTES = 16u << 20 };
 
 struct TsdOutput {
     std::uint32_t status;  // TSD_STATUS_*
@@ -55,6 +71,7 @@ struct TsdOutput {
 
 // Never throws and never leaves `out` unset.
 void tsd_expand(std::uint32_t macro, const TsdInput* arguments, const TsdInput* item, TsdOutput* out) noexcept;
+void tsd_expand_deep(std::uint32_t macro, const TsdInput* arguments, const TsdInput* item, TsdOutput* out) noexcept;
 void tsd_free(TsdOutput* out) noexcept;
 
 }

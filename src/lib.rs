@@ -566,6 +566,8 @@ const KIND_CLOSE: u8 = 4;
 const CALL_SITE: u32 = u32::MAX;
 const STATUS_TOKENS: u32 = 0;
 const STATUS_ABORT: u32 = 1;
+const STATUS_DEEP: u32 = 2;
+const DEEP_STACK_BYTES: usize = 16 << 20;
 
 #[repr(C)]
 #[derive(Clone, Copy)]
@@ -598,6 +600,7 @@ struct TsdOutput {
 
 extern "C" {
     fn tsd_expand(macro_kind: u32, arguments: *const TsdInput, item: *const TsdInput, out: *mut TsdOutput);
+    fn tsd_expand_deep(macro_kind: u32, arguments: *const TsdInput, item: *const TsdInput, out: *mut TsdOutput);
     fn tsd_free(out: *mut TsdOutput);
 }
 
@@ -605,17 +608,20 @@ fn expand(macro_kind: Macro, arguments: TokenStream, item: TokenStream) -> Token
     let mut origins = Vec::new();
     let arguments = FlatTokens::from_stream(arguments, &mut origins);
     let item = FlatTokens::from_stream(item, &mut origins);
-    let mut answer = CoreAnswer(TsdOutput {
-        status: STATUS_ABORT,
-        tokens: std::ptr::null(),
-        len: 0,
-        text: std::ptr::null(),
-        text_len: 0,
-        owner: std::ptr::null_mut(),
-    });
-    // SAFETY: both inputs point into buffers that outlive the call, and the
-    // core always fills the output.
-    unsafe { tsd_expand(macro_kind as u32, &arguments.as_input(), &item.as_input(), &mut answer.0) };
+    let mut answer = CoreAnswer::call(tsd_expand, macro_kind, &arguments, &item);
+    if answer.0.status == STATUS_DEEP {
+        // The item nests deeper than the core may recurse on the compiler's
+        // stack; it runs again on a thread with a stack of its own.
+        answer = std::thread::scope(|scope| {
+            std::thread::Builder::new()
+                .stack_size(DEEP_STACK_BYTES)
+                .spawn_scoped(scope, || CoreAnswer::call(tsd_expand_deep, macro_kind, &arguments, &item))
+                .ok()?
+                .join()
+                .ok()
+        })
+        .unwrap_or_else(|| fail("no thread for a deeply nested item".to_string()));
+    }
     let (tokens, text) = answer.buffers();
     match answer.0.status {
         STATUS_TOKENS => match std::str::from_utf8(text) {
@@ -631,7 +637,24 @@ fn expand(macro_kind: Macro, arguments: TokenStream, item: TokenStream) -> Token
 /// does not leak it.
 struct CoreAnswer(TsdOutput);
 
+type CoreEntry = unsafe extern "C" fn(u32, *const TsdInput, *const TsdInput, *mut TsdOutput);
+
 impl CoreAnswer {
+    fn call(entry: CoreEntry, macro_kind: Macro, arguments: &FlatTokens, item: &FlatTokens) -> CoreAnswer {
+        let mut answer = CoreAnswer(TsdOutput {
+            status: STATUS_ABORT,
+            tokens: std::ptr::null(),
+            len: 0,
+            text: std::ptr::null(),
+            text_len: 0,
+            owner: std::ptr::null_mut(),
+        });
+        // SAFETY: both inputs point into buffers that outlive the call, and the
+        // core always fills the output.
+        unsafe { entry(macro_kind as u32, &arguments.as_input(), &item.as_input(), &mut answer.0) };
+        answer
+    }
+
     fn buffers(&self) -> (&[TsdToken], &[u8]) {
         let out = &self.0;
         // SAFETY: the core hands back `len` records and `text_len` bytes that
@@ -644,6 +667,10 @@ impl CoreAnswer {
         }
     }
 }
+
+// SAFETY: the answer's buffers are one heap object of the core's, tied to no
+// thread; only the thread that holds the answer reads or frees them.
+unsafe impl Send for CoreAnswer {}
 
 impl Drop for CoreAnswer {
     fn drop(&mut self) {

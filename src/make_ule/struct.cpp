@@ -164,8 +164,9 @@ syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& na
     syntax::TokenStream companion = struct_detail::companion_struct(name, ule_name, input.vis, struct_data, guard);
     // Each field type is wrapped in `<T as AsULE>::ULE`, one level deeper
     // than the user wrote it: a type right at the nesting limit, accepted in
-    // the user's item, must still parse here.
-    syntax::Result<syntax::Item> ule_struct = syntax::parse_item(companion.view(), syntax::max_nesting_depth + 1);
+    // the user's item, must still parse here. The companion nests no deeper
+    // than the item did plus one, so the larger limit costs no stack.
+    syntax::Result<syntax::Item> ule_struct = syntax::parse_item(companion.view(), syntax::deep_nesting_depth + 1);
     if (!ule_struct) syntax::abort_with("#[make_ule] generated a companion struct that does not parse");
     syntax::TokenStream derived = ule::derive_impl(ule_struct.value());
 

@@ -166,6 +166,11 @@ public:
     }
 
     bool fail(Span at, std::string message) { return fail(SpanRange{at, at}, std::move(message)); }
+    bool fail_too_deep(Span at) {
+        if (!error_) too_deep_ = true;
+        return fail(at, "nesting too deep");
+    }
+    bool too_deep() const { return too_deep_; }
     bool fail(SpanRange at, std::string message) {
         if (!error_) error_.emplace(Error{std::move(message), at});
         return false;
@@ -176,7 +181,7 @@ private:
     class Nested {
     public:
         Nested(Parser& parser, Span at) : parser_(parser) {
-            ok_ = ++parser_.depth_ <= parser_.max_depth_ || parser_.fail(at, "nesting too deep");
+            ok_ = ++parser_.depth_ <= parser_.max_depth_ || parser_.fail_too_deep(at);
         }
         ~Nested() { --parser_.depth_; }
         Nested(const Nested&) = delete;
@@ -1167,6 +1172,7 @@ private:
     std::optional<Error> error_;
     int max_depth_;
     int depth_ = 0;
+    bool too_deep_ = false;
 };
 
 // Peels invisible groups that wrap the whole view.
@@ -1197,11 +1203,14 @@ inline int digit_value(char ch) {
 
 namespace syntax {
 
-Result<Item> parse_item(TokenView tokens, int max_depth) {
+Result<Item> parse_item(TokenView tokens, int max_depth, bool* too_deep) {
     parser_detail::Parser parser(tokens, max_depth);
     parser_detail::Cursor c = parser.top();
     Item item;
-    if (!parser.check_balanced() || !parser.item(c, item) || !parser.finish(c)) return parser.take_error();
+    if (!parser.check_balanced() || !parser.item(c, item) || !parser.finish(c)) {
+        if (too_deep != nullptr) *too_deep = parser.too_deep();
+        return parser.take_error();
+    }
     return item;
 }
 

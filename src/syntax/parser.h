@@ -5,14 +5,19 @@
 
 namespace syntax {
 
-// Nesting beyond this depth (types inside types, groups inside groups) is
-// refused with a compile error instead of exhausting the compiler's stack.
+// The parser recurses once per level of nesting (types inside types, groups
+// inside groups). On the compiler's own stack it goes this deep at most;
+// an item that nests deeper is parsed again on a stack of its own (see
+// `lib::Stack`), where `deep_nesting_depth` is the limit. Deeper still is a
+// compile error, never an exhausted stack.
 inline constexpr int max_nesting_depth = 128;
+inline constexpr int deep_nesting_depth = 2048;
 
 // The whole input must be one struct, enum or union. A larger `max_depth`
 // is for items the library builds around user types, which nest deeper than
-// the user wrote them.
-Result<Item> parse_item(TokenView tokens, int max_depth = max_nesting_depth);
+// the user wrote them. `too_deep`, when given, tells whether the item failed
+// at the depth limit.
+Result<Item> parse_item(TokenView tokens, int max_depth = max_nesting_depth, bool* too_deep = nullptr);
 // Exactly one identifier and nothing after it.
 Result<Token> parse_single_ident(TokenView tokens, SpanRange empty_span);
 // A whole type, nothing after it.

@@ -81,12 +81,6 @@ inline std::vector<TokenView> split_at_commas(TokenView view) {
     return parts;
 }
 
-inline TokenStream owned(TokenView view) {
-    TokenStream out;
-    out.append(view);
-    return out;
-}
-
 // `name(...)` with nothing after the parentheses: the contents, else nothing.
 inline std::optional<TokenView> call_args(TokenView meta, std::string_view name) {
     if (meta.size() < 3 || !meta[0].is_ident(name) || !meta[1].is_open(syntax::Delimiter::Parenthesis) ||
@@ -96,27 +90,82 @@ inline std::optional<TokenView> call_args(TokenView meta, std::string_view name)
     return syntax::group_contents(meta.subspan(1));
 }
 
-void add_conditions(TokenView meta, std::vector<TokenStream>& conditions);
-
-// `cfg_attr(p, a, b, ...)`: when `p` holds, `a, b, ...` are the attributes,
-// so their conditions hold only under `p`. Recursion follows nested
-// `cfg_attr`s, whose depth the parser has already bounded.
-inline std::optional<TokenStream> cfg_attr_condition(TokenView args) {
-    static const syntax::Template t(R"(any(not(#predicate), all(#(#inner),*)))");
-    std::vector<TokenView> parts = split_at_commas(args);
-    if (parts.size() < 2) return std::nullopt;
-    std::vector<TokenStream> inner;
-    for (std::size_t i = 1; i < parts.size(); ++i) add_conditions(parts[i], inner);
-    if (inner.empty()) return std::nullopt;
-    return t.expand({{"predicate", owned(parts[0])}, {"inner", std::move(inner)}});
+inline void push(std::vector<Token>& out, syntax::TokenKind kind, std::string text = {}, std::uint8_t aux = 0) {
+    Token token;
+    token.kind = kind;
+    token.aux = aux;
+    token.text = std::move(text);
+    out.push_back(std::move(token));
 }
 
-void add_conditions(TokenView meta, std::vector<TokenStream>& conditions) {
-    if (auto args = call_args(meta, "cfg")) {
-        conditions.push_back(owned(*args));
-    } else if (auto cfg_attr_args = call_args(meta, "cfg_attr")) {
-        if (auto condition = cfg_attr_condition(*cfg_attr_args)) conditions.push_back(std::move(*condition));
+inline void push_group_edge(std::vector<Token>& out, bool open) {
+    push(out, open ? syntax::TokenKind::Open : syntax::TokenKind::Close, {},
+         static_cast<std::uint8_t>(syntax::Delimiter::Parenthesis));
+}
+
+// `cfg_attr(p, a, b, ...)`: when `p` holds, `a, b, ...` are the attributes,
+// so their conditions hold only under `p`: `any(not(p), all(...))`, or
+// nothing when none of them is a condition. Attribute arguments are not
+// bounded by the parser's nesting limit, so nested `cfg_attr`s are followed
+// with a stack of their own, and the predicate is written out once, front to
+// back, a `cfg_attr` without conditions being taken back out.
+inline std::optional<TokenStream> cfg_attr_condition(TokenView args) {
+    struct Frame {
+        std::vector<TokenView> parts;  // the predicate, then the attributes
+        std::size_t next = 1;
+        std::size_t start = 0;         // where its output begins
+        std::size_t conditions = 0;
+    };
+    std::vector<Token> out;
+    std::vector<Frame> frames;
+    // A condition inside `all(...)` after the first one needs a comma.
+    auto separate = [&] {
+        if (!frames.empty() && frames.back().conditions > 0) push(out, syntax::TokenKind::Punct, ",");
+    };
+    auto begin = [&](TokenView cfg_attr_args) {
+        Frame frame{split_at_commas(cfg_attr_args), 1, out.size(), 0};
+        separate();
+        if (frame.parts.size() >= 2) {
+            push(out, syntax::TokenKind::Ident, "any");
+            push_group_edge(out, true);
+            push(out, syntax::TokenKind::Ident, "not");
+            push_group_edge(out, true);
+            out.insert(out.end(), frame.parts[0].begin(), frame.parts[0].end());
+            push_group_edge(out, false);
+            push(out, syntax::TokenKind::Punct, ",");
+            push(out, syntax::TokenKind::Ident, "all");
+            push_group_edge(out, true);
+        }
+        frames.push_back(std::move(frame));
+    };
+    begin(args);
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        if (frame.next < frame.parts.size()) {
+            TokenView meta = frame.parts[frame.next++];
+            if (auto cfg = call_args(meta, "cfg")) {
+                separate();
+                out.insert(out.end(), cfg->begin(), cfg->end());
+                ++frames.back().conditions;
+            } else if (auto nested = call_args(meta, "cfg_attr")) {
+                begin(*nested);
+            }
+            continue;
+        }
+        const bool holds_any = frame.conditions > 0;
+        if (holds_any) {
+            push_group_edge(out, false);
+            push_group_edge(out, false);
+        } else {
+            out.resize(frame.start);
+        }
+        frames.pop_back();
+        if (holds_any && !frames.empty()) ++frames.back().conditions;
     }
+    if (out.empty()) return std::nullopt;
+    TokenStream condition;
+    if (!condition.assign(std::move(out))) syntax::abort_with("cfg_attr condition: unbalanced output");
+    return condition;
 }
 
 }  // namespace attrs_detail

@@ -277,6 +277,21 @@ TEST(CfgPredicate, CombinesCfgAndCfgAttr) {
     }
 }
 
+// Attribute arguments are not bounded by the parser's nesting limit.
+TEST(CfgPredicate, DeepCfgAttrNeedsNoStackPerLevel) {
+    const int depth = 100000;
+    std::string attrs;
+    for (int i = 0; i < depth; ++i) attrs += "cfg_attr(a, ";
+    attrs += "cfg(b)";
+    for (int i = 0; i < depth; ++i) attrs += ")";
+    syntax::Item item = test_support::item("struct S { #[" + attrs + "] a: u8 }");
+    std::optional<syntax::TokenStream> predicate = utils::cfg_predicate(item.fields.fields[0].attrs);
+    ASSERT_TRUE(predicate);
+    std::size_t nots = 0;
+    for (const syntax::Token& token : predicate->tokens()) nots += token.is_ident("not");
+    EXPECT_EQ(nots, std::size_t{depth});
+}
+
 TEST(GeneratedIdent, ReservedSpellingInTheCaseOfItsKind) {
     EXPECT_EQ(utils::generated_ident("SIZE").text, "__TESSOM_SIZE");
     EXPECT_EQ(utils::generated_ident("bytes").text, "__tessom_bytes");

@@ -9,6 +9,7 @@
 
 #include "lib.h"
 #include "support/test_support.h"
+#include "syntax/parser.h"
 #include "syntax/printer.h"
 
 namespace {
@@ -56,12 +57,17 @@ struct Expansion {
     syntax::TokenStream tokens;     // the expansion
 };
 
-Expansion expand(std::uint32_t macro, const TsdInput& arguments, const TsdInput& item) {
+using Entry = void (*)(std::uint32_t, const TsdInput*, const TsdInput*, TsdOutput*) noexcept;
+
+Expansion expand(std::uint32_t macro, const TsdInput& arguments, const TsdInput& item, Entry entry = tsd_expand) {
     TsdOutput out;
-    tsd_expand(macro, &arguments, &item, &out);
+    entry(macro, &arguments, &item, &out);
     Expansion result{out.status, {}, {}};
     if (out.status == TSD_STATUS_TOKENS) {
         result.tokens = decode(out);
+    } else if (out.status == TSD_STATUS_DEEP) {
+        EXPECT_EQ(out.owner, nullptr);
+        EXPECT_EQ(out.len, 0u);
     } else {
         result.text = std::string(out.text, out.text_len);
     }
@@ -92,6 +98,35 @@ TEST(Boundary, ExpandsWellFormedRecords) {
         }
     }
     EXPECT_TRUE(kept_name_span);
+}
+
+// On the caller's stack an item may nest as deep as the parser's first
+// limit; a deeper one is handed back, to be expanded again on a dedicated
+// stack, where the second limit holds and beyond it is the user's error.
+TEST(Boundary, DeepItemsRunAgainOnTheDedicatedStack) {
+    auto nested = [](int depth) {
+        return records("#[repr(C, packed)] struct Foo { a: " + std::string(depth, '(') + "u8" +
+                       std::string(depth, ')') + " }");
+    };
+    Records none;
+    Records shallow = nested(syntax::max_nesting_depth - 1);
+    EXPECT_EQ(expand(derive_ule, none.input(), shallow.input()).status, TSD_STATUS_TOKENS);
+
+    Records deep = nested(1000);
+    EXPECT_EQ(expand(derive_ule, none.input(), deep.input()).status, TSD_STATUS_DEEP);
+    Expansion again = expand(derive_ule, none.input(), deep.input(), tsd_expand_deep);
+    ASSERT_EQ(again.status, TSD_STATUS_TOKENS);
+    EXPECT_EQ(test_support::error_message(again.tokens), "");
+
+    Records at_limit = nested(syntax::deep_nesting_depth - 1);
+    EXPECT_EQ(test_support::error_message(
+                  expand(derive_ule, none.input(), at_limit.input(), tsd_expand_deep).tokens),
+              "");
+    Records too_deep = nested(syntax::deep_nesting_depth + 1);
+    EXPECT_EQ(expand(derive_ule, none.input(), too_deep.input()).status, TSD_STATUS_DEEP);
+    EXPECT_EQ(test_support::error_message(
+                  expand(derive_ule, none.input(), too_deep.input(), tsd_expand_deep).tokens),
+              "nesting too deep");
 }
 
 TEST(Boundary, UserErrorsAreTokensNotAborts) {

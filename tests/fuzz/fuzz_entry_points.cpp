@@ -219,6 +219,13 @@ void run_all(const Encoded& arguments, const Encoded& item, bool input_well_form
     for (std::uint32_t macro = 0; macro < 5; ++macro) {
         TsdOutput out;
         tsd_expand(macro, &a, &b, &out);
+        if (out.status == TSD_STATUS_DEEP) {
+            // What the Rust side does, on its dedicated stack.
+            if (out.owner != nullptr || out.len != 0) finding("a deep answer that carries buffers", {});
+            tsd_free(&out);
+            tsd_expand_deep(macro, &a, &b, &out);
+            if (out.status == TSD_STATUS_DEEP) finding("deep again on the dedicated stack", {});
+        }
         check_answer(macro, out, checks);
         tsd_free(&out);
     }

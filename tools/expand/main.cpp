@@ -331,7 +331,8 @@ int run_expand(const Source& source) {
     for (const Invocation& inv : found) {
         std::printf("// %s at %s\n", inv.label.c_str(), source.where(inv.at).c_str());
         try {
-            TokenStream out = lib::expand(inv.macro, inv.arguments.view(), inv.item.view());
+            // The viewer's own stack is as large as the compiler's dedicated one.
+            TokenStream out = *lib::expand(inv.macro, inv.arguments.view(), inv.item.view(), lib::Stack::Dedicated);
             errors += report_errors(source, inv, out.view());
             std::printf("%s\n", syntax::to_source(out.view(), true).c_str());
         } catch (const syntax::Abort& abort) {
