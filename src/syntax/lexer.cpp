@@ -64,6 +64,9 @@ private:
     bool record_;
     std::size_t pos_ = 0;
     std::vector<std::size_t> line_starts_;
+    std::size_t column_line_start_ = 0;  // where the last column was counted
+    std::size_t column_offset_ = 0;
+    std::size_t column_ = 1;
     std::vector<Token> out_;
     std::vector<SourcePos> positions_;
     std::vector<std::size_t> open_;  // indexes of unclosed Open tokens in out_
@@ -82,11 +85,22 @@ private:
             if (src_[i] == '\n') line_starts_.push_back(i + 1);
     }
 
+    // Columns count characters, as the compiler's do, not bytes. Tokens come
+    // in source order, so each count goes on from the previous one on the
+    // same line; a long line is not scanned again for every token on it.
     Span span_at(std::size_t offset) {
         if (!record_) return call_site;
         const auto line = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset) - 1;
-        positions_.push_back(SourcePos{static_cast<std::uint32_t>(line - line_starts_.begin() + 1),
-                                       static_cast<std::uint32_t>(offset - *line + 1)});
+        if (*line != column_line_start_ || offset < column_offset_) {
+            column_line_start_ = *line;
+            column_offset_ = *line;
+            column_ = 1;
+        }
+        for (; column_offset_ < offset; ++column_offset_) {
+            if ((static_cast<unsigned char>(src_[column_offset_]) & 0xC0) != 0x80) ++column_;
+        }
+        positions_.push_back(
+            SourcePos{static_cast<std::uint32_t>(line - line_starts_.begin() + 1), static_cast<std::uint32_t>(column_)});
         return static_cast<Span>(positions_.size() - 1);
     }
 

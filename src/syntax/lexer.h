@@ -11,7 +11,7 @@ namespace syntax {
 // Where a span came from in a lexed file: span handles are indexes here.
 struct SourcePos {
     std::uint32_t line = 1;    // 1-based
-    std::uint32_t column = 1;  // 1-based, in bytes
+    std::uint32_t column = 1;  // 1-based, in characters (as the compiler counts)
 };
 
 struct LexedSource {

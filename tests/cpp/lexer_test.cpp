@@ -222,7 +222,8 @@ TEST(Lexer, DeepNestingNeedsNoRecursion) {
 
 // --- positions ---
 
-TEST(Lexer, RecordsLineAndByteColumnOfEveryToken) {
+// Columns count characters, as the compiler's `file:line:col` does.
+TEST(Lexer, RecordsLineAndCharacterColumnOfEveryToken) {
     auto lexed = lex("fn f\n  (x: 'a)\r\né y", true);
     ASSERT_TRUE(lexed.ok());
     struct Expected {
@@ -231,7 +232,7 @@ TEST(Lexer, RecordsLineAndByteColumnOfEveryToken) {
         std::uint32_t column;
     };
     const std::vector<Expected> expected = {{"fn", 1, 1}, {"f", 1, 4}, {"", 2, 3},  {"x", 2, 4}, {":", 2, 5},
-                                            {"'", 2, 7},  {"a", 2, 8}, {"", 2, 9},  {"é", 3, 1}, {"y", 3, 4}};
+                                            {"'", 2, 7},  {"a", 2, 8}, {"", 2, 9},  {"é", 3, 1}, {"y", 3, 3}};
     const auto& tokens = lexed->tokens;
     ASSERT_EQ(tokens.size(), expected.size());
     ASSERT_EQ(lexed->positions.size(), expected.size());
@@ -241,6 +242,20 @@ TEST(Lexer, RecordsLineAndByteColumnOfEveryToken) {
         EXPECT_EQ(lexed->positions[i].line, expected[i].line) << "token " << i;
         EXPECT_EQ(lexed->positions[i].column, expected[i].column) << "token " << i;
     }
+}
+
+TEST(Lexer, ColumnsAfterMultiByteCharacters) {
+    auto lexed = lex("enum E { Äö = 1, Ñ = 2, B }\n\"🦀\" /* ü */ z", true);
+    ASSERT_TRUE(lexed.ok());
+    const auto& tokens = lexed->tokens;
+    auto column_of = [&](std::string_view text) {
+        for (std::size_t i = 0; i < tokens.size(); ++i)
+            if (tokens[i].text == text) return lexed->positions[tokens[i].span].column;
+        return 0u;
+    };
+    EXPECT_EQ(column_of("Ñ"), 18u);
+    EXPECT_EQ(column_of("B"), 25u);
+    EXPECT_EQ(column_of("z"), 13u);
 }
 
 TEST(Lexer, WithoutPositionsEverySpanIsTheCallSite) {

@@ -26,8 +26,8 @@ struct Point {
     x: u8,
 }
 
-// A discriminant out of range: the enum and the map impl stay, the error
-// replaces the companion.
+// A discriminant out of range: the enum stays, the error replaces the
+// companion and what would name it.
 #[make_ule(LevelULE)]
 #[repr(u8)]
 enum Level {
@@ -40,3 +40,9 @@ enum Level {
 struct Person {
     name: String,
 }
+
+// Columns count characters, as the compiler's do: the error is at 47:28,
+// not at the byte column 31.
+#[make_ule(SignULE)]
+#[repr(u8)]
+enum Sign { Äö = 1, Ñ = 2, B }
