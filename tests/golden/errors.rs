@@ -41,7 +41,7 @@ struct Person {
     name: String,
 }
 
-// Columns count characters, as the compiler's do: the error is at 47:28,
+// Columns count characters, as the compiler's do: the error is at 48:28,
 // not at the byte column 31.
 #[make_ule(SignULE)]
 #[repr(u8)]
