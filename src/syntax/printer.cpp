@@ -91,6 +91,8 @@ bool wants_space(const Token& a, const Token& b, const Context& context) {
     if (context.b_opens_generics && a.is_ident() && is_keyword(a)) return !(a.is_ident("impl") || a.is_ident("for"));
     if (context.a_ends_path_sep || context.b_opens_generics || context.b_closes_generics) return false;
     if (context.a_opened_generics) return false;
+    // `return ::core::...`, `as ::core::...`: a keyword before a leading `::`.
+    if (b.is_punct(':') && b.joint() && a.is_ident() && is_keyword(a)) return true;
     if (b.is_punct(':')) return !(a.is_ident() || a.is_close() || a.is_punct('>') || a.is_literal());
     if (b.is_open(Delimiter::Parenthesis) || b.is_open(Delimiter::Bracket)) {
         if (a.is_ident()) return is_keyword(a) && !a.is_ident("pub");  // `pub(crate)`
