@@ -31,8 +31,8 @@ struct Parsed {
     std::optional<syntax::TokenStream> error;
 };
 
-Parsed parse(syntax::TokenView tokens, Stack stack) {
-    const int limit = stack == Stack::Caller ? syntax::max_nesting_depth : syntax::deep_nesting_depth;
+Parsed parse(syntax::TokenView tokens, Stack stack, int dedicated_limit = syntax::deep_nesting_depth) {
+    const int limit = stack == Stack::Caller ? syntax::max_nesting_depth : dedicated_limit;
     bool too_deep = false;
     auto parsed = syntax::parse_item(tokens, limit, &too_deep);
     if (parsed) return Parsed{std::move(*parsed), std::nullopt};
@@ -66,7 +66,10 @@ std::optional<syntax::TokenStream> make_ule(syntax::TokenView arguments, syntax:
 }
 
 std::optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, syntax::TokenView item, Stack stack) {
-    auto parsed = entry_detail::parse(item, stack);
+    // Its companion is parsed again within the first limit only, so an item
+    // deeper than that is refused on either stack until it is not.
+    (void)stack;
+    auto parsed = entry_detail::parse(item, Stack::Dedicated, syntax::max_nesting_depth);
     if (!parsed.item) return parsed.error;
     auto ule_name = syntax::parse_single_ident(arguments, syntax::SpanRange{});
     if (!ule_name) return syntax::render(ule_name.error());

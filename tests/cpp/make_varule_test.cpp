@@ -276,9 +276,9 @@ TEST(MakeVarULEEncode, NoLifetimeAndNoSizedFields) {
             fn encode_var_ule_write(&self, mut dst: &mut [u8]) {
                 ::core::debug_assert_eq!(
                     <Self as tessom::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_len(self), dst.len());
-                const ZERO: usize = 0;
+                let __tessom_zero: ::core::primitive::usize = 0;
                 #[expect(clippy::indexing_slicing)]
-                let out = &mut dst[ZERO..];
+                let out = &mut dst[__tessom_zero..];
                 <str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_write(&*self.name, out)
             }
         }
