@@ -11,20 +11,20 @@ use tessom_derive::{make_ule, ULE};
 #[repr(u8)]
 enum State {
     Idle = 0,
-    #[cfg(any())]
+    #[cfg(not(test))]
     Gone = 1,
-    #[cfg(all())]
+    #[cfg(test)]
     Kept = 2,
-    #[cfg_attr(all(), cfg(any()))]
+    #[cfg_attr(test, cfg(not(test)))]
     GoneByAttr = 3,
-    #[cfg_attr(any(), cfg(any()))]
+    #[cfg_attr(not(test), cfg(not(test)))]
     KeptByAttr = 4,
     /// Other attributes inside cfg_attr do not hide a cfg next to them.
-    #[cfg_attr(all(), doc = "hidden", cfg(any()))]
+    #[cfg_attr(test, doc = "hidden", cfg(not(test)))]
     GoneAmongOthers = 5,
-    #[cfg_attr(all(), cfg_attr(all(), cfg(any())))]
+    #[cfg_attr(test, cfg_attr(test, cfg(not(test))))]
     GoneNested = 6,
-    #[cfg(any())]
+    #[cfg(not(test))]
     Duplicate = 0,
 }
 
@@ -33,11 +33,11 @@ enum State {
 #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord, Debug, Hash)]
 struct Record {
     id: u16,
-    #[cfg(any())]
+    #[cfg(not(test))]
     gone: u64,
-    #[cfg_attr(all(), cfg(any()))]
+    #[cfg_attr(test, cfg(not(test)))]
     gone_by_attr: NoSuchType,
-    #[cfg(all())]
+    #[cfg(test)]
     kept: char,
     flag: bool,
 }
@@ -47,7 +47,7 @@ struct Record {
 #[repr(C, packed)]
 struct Stripped {
     a: u8,
-    #[cfg(any())]
+    #[cfg(not(test))]
     b: NoSuchType,
     c: bool,
 }

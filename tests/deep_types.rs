@@ -4,6 +4,7 @@
 //! 300 `<_ as AsULE>::ULE` around `u8`.)
 #![deny(warnings)]
 #![allow(unused_parens)]
+#![allow(clippy::type_complexity)]
 
 use tessom::ule::{AsULE, VarULE, ULE};
 use tessom_derive::{make_ule, VarULE, ULE};
