@@ -99,8 +99,8 @@ private:
         for (; column_offset_ < offset; ++column_offset_) {
             if ((static_cast<unsigned char>(src_[column_offset_]) & 0xC0) != 0x80) ++column_;
         }
-        positions_.push_back(
-            SourcePos{static_cast<std::uint32_t>(line - line_starts_.begin() + 1), static_cast<std::uint32_t>(column_)});
+        positions_.push_back(SourcePos{static_cast<std::uint32_t>(line - line_starts_.begin() + 1),
+                                       static_cast<std::uint32_t>(column_)});
         return static_cast<Span>(positions_.size() - 1);
     }
 

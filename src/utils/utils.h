@@ -109,7 +109,7 @@ TokenStream cfg_size_of(const std::vector<Attribute>& attrs, const TokenStream& 
 // is unconditional.
 TokenStream guard_where_clause(const std::vector<FieldInfo>& fields, const syntax::Template& predicates);
 // `const _: fn() = || { ... };` that requires `#ty: #bound` of every field,
-// each requirement spanned at its type (and compiled with its field).
+// each where the field's type is written (and compiled with its field).
 TokenStream bound_checks(const std::vector<FieldInfo>& fields, const TokenStream& bound);
 
 TokenStream repr_for(const Fields& fields);

@@ -39,8 +39,8 @@ bool contains(const syntax::TokenStream& output, std::string_view piece) {
 std::string guard(const std::vector<std::string>& types) {
     std::string out = "where";
     for (const std::string& ty : types) {
-        out += (out == "where" ? " " : ", ") + std::string("for<'__tessom> ") + ty + ": tessom::ule::AsULE, for<'__tessom> <" +
-               ty + " as tessom::ule::AsULE>::ULE: ::core::cmp::Eq";
+        out += (out == "where" ? " " : ", ") + std::string("for<'__tessom> ") + ty +
+               ": tessom::ule::AsULE, for<'__tessom> <" + ty + " as tessom::ule::AsULE>::ULE: ::core::cmp::Eq";
     }
     return out;
 }
@@ -385,7 +385,8 @@ TEST(MakeUleStruct, ConditionalFieldsAreConditionalEverywhere) {
         let __tessom_offset_1: ::core::primitive::usize = __tessom_offset_0 + __tessom_size_1;
         #[cfg(x)]
     )")) << compact(output);
-    EXPECT_TRUE(contains(output, "<<B as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;"));
+    EXPECT_TRUE(
+        contains(output, "<<B as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;"));
     // Its type, which may not exist, is checked under its condition and left
     // out of the guard, which cannot carry one.
     EXPECT_TRUE(contains(output, "__tessom_check::<u8>(); #[cfg(x)] __tessom_check::<B>(); __tessom_check::<char>();"));
@@ -397,9 +398,11 @@ TEST(MakeUleStruct, ConditionalFieldsAreConditionalEverywhere) {
 
 TEST(MakeUleEnum, VisibilityAndReprOfTheEnum) {
     EXPECT_TRUE(contains(expand("#[repr(u8, C)] enum Foo { A = 1 }"),
-                         R"(#[doc = "[`ULE`](tessom::ule::ULE) type for Foo"] struct FooULE(__tessom_byte_of_FooULE::Discriminant);)"));
+                         R"(#[doc = "[`ULE`](tessom::ule::ULE) type for Foo"]
+                            struct FooULE(__tessom_byte_of_FooULE::Discriminant);)"));
     EXPECT_TRUE(
-        contains(expand("#[repr(C)] #[repr(u8)] pub(super) enum Foo { A = 1 }"), "pub(super) struct FooULE(__tessom_byte_of_FooULE::Discriminant);"));
+        contains(expand("#[repr(C)] #[repr(u8)] pub(super) enum Foo { A = 1 }"),
+                 "pub(super) struct FooULE(__tessom_byte_of_FooULE::Discriminant);"));
 }
 
 // Which optional pieces each helper attribute switches, for both kinds.

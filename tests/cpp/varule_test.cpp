@@ -22,8 +22,8 @@ struct Expected {
 };
 
 std::string varule_impl(const Expected& e) {
-    return "const " + e.size_const + ": ::core::primitive::usize = " + e.size_init + ";" + "unsafe impl tessom::ule::VarULE for " +
-           e.name + R"( {
+    return "const " + e.size_const + ": ::core::primitive::usize = " + e.size_init + ";" +
+           "unsafe impl tessom::ule::VarULE for " + e.name + R"( {
         #[inline]
         fn validate_bytes(__tessom_bytes_one: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
             let ::core::option::Option::Some(__tessom_last_field_bytes) = __tessom_bytes_one.get()" +
