@@ -32,8 +32,10 @@ std::optional<syntax::TokenStream> expand(Macro macro, syntax::TokenView argumen
 
 // The exchange with the Rust side: flat token records and one text buffer,
 // the same form in both directions. Groups are an Open record, the contents
-// and a Close record. Spans are handles into the Rust side's table;
-// 0xFFFFFFFF stands for the call site.
+// and a Close record. Spans are handles into the Rust side's table, which
+// stays below 2^31 entries; 0xFFFFFFFF stands for the call site, and in an
+// answer a handle with bit 31 set (`syntax::located_flag`) for the call site
+// shown at the input token of the other bits.
 extern "C" {
 
 struct TsdToken {

@@ -564,6 +564,9 @@ const KIND_OPEN: u8 = 3;
 const KIND_CLOSE: u8 = 4;
 
 const CALL_SITE: u32 = u32::MAX;
+/// A core handle with this bit set is the call site shown where the input
+/// token of the rest of the handle is (`syntax::located_flag`).
+const LOCATED_AT: u32 = 0x8000_0000;
 const STATUS_TOKENS: u32 = 0;
 const STATUS_ABORT: u32 = 1;
 const STATUS_DEEP: u32 = 2;
@@ -745,7 +748,7 @@ impl FlatTokens {
 
     /// Records a token whose text runs from `start` to the end of the buffer.
     fn push_text(&mut self, kind: u8, aux: u8, start: usize, origin: Origin, origins: &mut Vec<Origin>) {
-        let handle = u32::try_from(origins.len()).ok().filter(|&h| h != CALL_SITE);
+        let handle = u32::try_from(origins.len()).ok().filter(|&h| h & LOCATED_AT == 0);
         let (Some(handle), Ok(text_offset), Ok(text_len)) =
             (handle, u32::try_from(start), u32::try_from(self.text.len() - start))
         else {
@@ -797,12 +800,20 @@ struct Frame {
 }
 
 fn rebuild(tokens: &[TsdToken], text: &str, origins: &[Origin]) -> TokenStream {
-    let origin_of = |token: &TsdToken| match token.span {
-        CALL_SITE => None,
-        handle => match origins.get(handle as usize) {
-            Some(origin) => Some(origin),
-            None => fail(format!("span handle {handle} out of range")),
-        },
+    let origin_at = |handle: u32| match origins.get(handle as usize) {
+        Some(origin) => origin,
+        None => fail(format!("span handle {handle} out of range")),
+    };
+    // The input token a core token was copied from, if any, and its span.
+    let origin_and_span = |token: &TsdToken| match token.span {
+        CALL_SITE => (None, Span::call_site()),
+        handle if handle & LOCATED_AT != 0 => {
+            (None, Span::call_site().located_at(origin_at(handle & !LOCATED_AT).span))
+        }
+        handle => {
+            let origin = origin_at(handle);
+            (Some(origin), origin.span)
+        }
     };
     // The innermost group being filled is last.
     let mut stack = vec![Frame { open: None, trees: Vec::new() }];
@@ -812,8 +823,7 @@ fn rebuild(tokens: &[TsdToken], text: &str, origins: &[Origin]) -> TokenStream {
         let Some(token_text) = end.and_then(|end| text.get(start..end)) else {
             fail(format!("text at {start}+{} out of bounds", token.text_len));
         };
-        let origin = origin_of(token);
-        let span = origin.map_or_else(Span::call_site, |origin| origin.span);
+        let (origin, span) = origin_and_span(token);
         let tree = match token.kind {
             KIND_IDENT => TokenTree::Ident(make_ident(token_text, span).unwrap_or_else(|| {
                 fail(format!("`{token_text}` is not an identifier"))

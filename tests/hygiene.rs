@@ -155,6 +155,28 @@ mod hostile {
         High = 2,
     }
 
+    // Items written by a macro_rules! macro: their tokens carry that macro's
+    // hygiene, which the emitted code must not trip over.
+    macro_rules! record {
+        ($name:ident, $ule:ident, $t:ty) => {
+            #[make_ule($ule)]
+            #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
+            #[derive(::core::cmp::PartialOrd, ::core::cmp::Ord, ::core::fmt::Debug)]
+            pub struct $name {
+                pub a: $t,
+                pub b: ::core::primitive::u16,
+            }
+
+            #[derive(::core::marker::Copy, ::core::clone::Clone, ULE)]
+            #[repr(C, packed)]
+            pub struct Packed {
+                pub a: $t,
+                pub b: <::core::primitive::u16 as AsULE>::ULE,
+            }
+        };
+    }
+    record!(FromMacro, FromMacroULE, AtMost<SIZE>);
+
     /// `#[make_ule(H)]`: the companion takes the name of a generic parameter.
     #[make_ule(H)]
     #[tessom::derive(Hash)]
@@ -230,6 +252,12 @@ fn validators_refuse_what_the_field_types_refuse() {
     assert!(PointULE::validate_bytes(&[1, 7, b'x', 0, 0]).is_err());
     assert!(PairULE::validate_bytes(&[1, 9, 9]).is_ok());
     assert!(PairULE::validate_bytes(&[2, 9, 9]).is_err());
+
+    assert!(FromMacroULE::validate_bytes(&[1, 9, 9]).is_ok());
+    assert!(FromMacroULE::validate_bytes(&[2, 9, 9]).is_err());
+    assert!(Packed::validate_bytes(&[2, 9, 9]).is_err());
+    let from_macro = FromMacro { a: AtMost(1), b: 7 };
+    assert_eq!(FromMacro::from_unaligned(from_macro.to_unaligned()), from_macro);
 
     assert!(LevelULE::validate_bytes(&[0, 2]).is_ok());
     assert!(LevelULE::validate_bytes(&[1]).is_err());

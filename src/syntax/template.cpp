@@ -183,7 +183,7 @@ void expand_nodes(const std::vector<Node>& nodes, Expansion& expansion) {
 
 template <class Node>
 void expand_root(const Node& root, std::span<const Binding> bindings, TokenStream& out, Span span = call_site) {
-    Expansion expansion{root.names, std::vector<Slot>(root.names.size()), out, span};
+    Expansion expansion{root.names, std::vector<Slot>(root.names.size()), out, located_at(span)};
     for (std::size_t slot = 0; slot < root.names.size(); ++slot) {
         const Binding* found = nullptr;
         for (const Binding& binding : bindings) {

@@ -75,9 +75,10 @@ public:
     TokenStream expand(std::initializer_list<Binding> bindings) const;
     TokenStream expand(const std::vector<Binding>& bindings) const;
     void expand_into(TokenStream& out, const std::vector<Binding>& bindings) const;
-    // The template's own tokens carry `span` instead of the call site (what
-    // `quote_spanned!` does): a piece that names a user's type, given that
-    // type's span, has the compiler report a wrong type at the type.
+    // The template's own tokens carry the call site located at `span` (what
+    // `quote_spanned!` does, without the user's hygiene): a piece that names
+    // a user's type, given that type's span, has the compiler report a wrong
+    // type at the type.
     TokenStream expand_spanned(Span span, std::initializer_list<Binding> bindings) const;
 
 private:

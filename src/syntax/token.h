@@ -16,6 +16,14 @@ namespace syntax {
 // a compiler object.
 using Span = std::uint32_t;
 inline constexpr Span call_site = 0xFFFFFFFFu;
+// A handle with this bit set is the call site, shown where the token of the
+// rest of the handle is: code the library emits about a user's type is
+// reported at the type yet stays the macro's own code, for name resolution
+// and for the lints that leave macro output alone.
+inline constexpr Span located_flag = 0x80000000u;
+inline constexpr Span located_at(Span span) { return span == call_site ? call_site : (span | located_flag); }
+// The token a span is shown at.
+inline constexpr Span location_of(Span span) { return span == call_site ? call_site : (span & ~located_flag); }
 
 // What the compiler underlines: from the first token of a node to its last.
 struct SpanRange {

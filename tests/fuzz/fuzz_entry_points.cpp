@@ -12,7 +12,7 @@
 // rebuilds it: for tokens the compiler could have sent, every answer must be
 // tokens (never an abort, which the user sees as a panic inside their
 // compiler), balanced, made of tokens the Rust side accepts, and spanned by
-// input spans or the call site. Malformed records may abort, but never with
+// input spans, the call site, or the call site located at an input span. Malformed records may abort, but never with
 // a stray C++ exception.
 #include <algorithm>
 #include <cstddef>
@@ -198,8 +198,11 @@ void check_answer(std::uint32_t macro, const TsdOutput& out, const Checks& check
     for (std::size_t i = 0; i < out.len; ++i) {
         const TsdToken& t = out.tokens[i];
         if (static_cast<std::size_t>(t.text_offset) + t.text_len > out.text_len) finding("text out of bounds", {});
-        if (t.span != 0xFFFFFFFFu &&
-            !std::binary_search(checks.input_spans.begin(), checks.input_spans.end(), t.span))
+        auto is_input = [&](std::uint32_t span) {
+            return std::binary_search(checks.input_spans.begin(), checks.input_spans.end(), span);
+        };
+        const bool located = (t.span & syntax::located_flag) != 0 && is_input(syntax::location_of(t.span));
+        if (t.span != 0xFFFFFFFFu && !is_input(t.span) && !located)
             finding("a span handle that no input token has", std::to_string(t.span));
     }
     if (checks.input_well_formed && !well_formed(out.tokens, out.len, out.text, out.text_len)) {

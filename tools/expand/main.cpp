@@ -55,6 +55,7 @@ struct Source {
 
     // Generated tokens may carry the call-site span; they are shown at `fallback`.
     std::string where(syntax::Span span, syntax::Span fallback = syntax::call_site) const {
+        span = syntax::location_of(span);
         if (span >= lexed.positions.size()) span = fallback;
         if (span >= lexed.positions.size()) return path;
         const syntax::SourcePos& pos = lexed.positions[span];
