@@ -67,6 +67,27 @@ TEST(Template, HolesInterpolateAndKeepTheirSpans) {
     }
 }
 
+// A spanned expansion locates its own tokens, groups included, at the given
+// token while they stay the call site; interpolated tokens keep their spans.
+TEST(Template, SpannedExpansionLocatesItsOwnTokens) {
+    static const Template t(R"(<#ty as tessom::ule::ULE>::validate_bytes(x))");
+    const TokenStream ty = tokens("[u8]");
+    const TokenStream out = t.expand_spanned(Span{4}, {{"ty", ty}});
+    EXPECT_TOKENS(out, "<[u8] as tessom::ule::ULE>::validate_bytes(x)");
+    for (const Token& token : out.tokens()) {
+        if (token.is_ident("u8")) {
+            EXPECT_EQ(token.span, 1u);
+        } else if (token.is_open(syntax::Delimiter::Bracket) || token.is_close()) {
+            EXPECT_TRUE(token.span == 0u || token.span == 2u || syntax::location_of(token.span) == 4u);
+        } else {
+            EXPECT_EQ(token.span, syntax::located_at(Span{4})) << token.text;
+            EXPECT_EQ(syntax::location_of(token.span), 4u);
+        }
+    }
+    EXPECT_EQ(syntax::located_at(call_site), call_site);
+    EXPECT_EQ(t.expand_spanned(call_site, {{"ty", ty}})[0].span, call_site);
+}
+
 TEST(Template, TheSameHoleMayAppearSeveralTimes) {
     const Template t("#a + #a * #b");
     EXPECT_TOKENS(t.expand({{"a", tokens("x")}, {"b", tokens("(y)")}}), "x + x * (y)");
