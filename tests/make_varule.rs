@@ -339,3 +339,25 @@ fn skipped_impls_leave_room_for_the_crates_own() {
     assert_eq!(set.len(), 2);
     assert!(std::any::type_name::<<HandULE as TessomMapKV>::Container>().contains("Vec"));
 }
+
+/// Sized fields follow `#[cfg]`: a compiled-out field is no part of the
+/// companion, its encoding or the conversions, and its type is never named.
+#[make_varule(GatedULE)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Gated<'a> {
+    #[cfg(any())]
+    absent: NoSuchType,
+    #[cfg(all())]
+    present: u16,
+    #[cfg_attr(any(), cfg(any()))]
+    kept: u8,
+    name: &'a str,
+}
+
+#[test]
+fn compiled_out_fields_are_not_encoded() {
+    let value = Gated { present: 0x0102, kept: 3, name: "gate" };
+    let bytes = encode::<GatedULE, _>(&value);
+    assert_eq!(bytes, [2, 1, 3, b'g', b'a', b't', b'e']);
+    assert_eq!(Gated::from(GatedULE::parse_bytes(&bytes).unwrap()), value);
+}

@@ -10,30 +10,42 @@ namespace make_varule {
 
 namespace encode_detail {
 
+// A field compiled out counts 0 bytes. Its length is a block then, which
+// must not start a statement: the template puts each length in parentheses.
 inline syntax::TokenStream sized_length(const utils::FieldInfo& info) {
-    static const syntax::Template t(R"(::core::mem::size_of::<<#ty as tessom::ule::AsULE>::ULE>())");
-    return t.expand({{"ty", info.field->ty.tokens}});
+    static const syntax::Template ule_ty(R"(<#ty as tessom::ule::AsULE>::ULE)");
+    return utils::cfg_size_of(info.field->attrs,
+                              ule_ty.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}}),
+                              info.type_span());
 }
 
 // The value is taken by value: sized fields are `AsULE`, hence `Copy`.
 inline syntax::TokenStream write_sized_field(const utils::FieldInfo& info, const syntax::Token& prev,
                                              const syntax::Token& size) {
+    static const syntax::Template to_unaligned(R"(<#ty as tessom::ule::AsULE>::to_unaligned)");
+    static const syntax::Template as_bytes(R"(<<#ty as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::slice_as_bytes)");
     static const syntax::Template t(R"(
         #[expect(clippy::indexing_slicing)]
-        let out = &mut dst[#prev..#prev + #size];
-        let unaligned = <#ty as tessom::ule::AsULE>::to_unaligned(self.#accessor);
-        let unaligned_slice = &[unaligned];
-        let src = <<#ty as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::slice_as_bytes(unaligned_slice);
-        out.copy_from_slice(src);
+        let __tessom_out = &mut __tessom_dst[#prev..#prev + #size];
+        let __tessom_unaligned = #to_unaligned(self.#accessor);
+        let __tessom_unaligned_slice = &[__tessom_unaligned];
+        let __tessom_src = #as_bytes(__tessom_unaligned_slice);
+        __tessom_out.copy_from_slice(__tessom_src);
     )");
-    return t.expand({{"prev", prev}, {"size", size}, {"ty", info.field->ty.tokens}, {"accessor", info.accessor}});
+    const syntax::TokenStream& ty = info.field->ty.tokens;
+    return t.expand({{"prev", prev},
+                     {"size", size},
+                     {"to_unaligned", to_unaligned.expand_spanned(info.type_span(), {{"ty", ty}})},
+                     {"as_bytes", as_bytes.expand_spanned(info.type_span(), {{"ty", ty}})},
+                     {"accessor", info.accessor}});
 }
 
 }  // namespace encode_detail
 
 syntax::TokenStream make_encode_impl(const std::vector<utils::FieldInfo>& sized_fields,
                                      const UnsizedFields& unsized_fields, const syntax::Token& name,
-                                     const syntax::Token& ule_name, const syntax::TokenStream& maybe_lt_bound) {
+                                     const syntax::Token& ule_name, const syntax::TokenStream& maybe_lt_bound,
+                                     const syntax::TokenStream& guard) {
     std::vector<syntax::TokenStream> lengths;
     lengths.reserve(sized_fields.size());
     for (const utils::FieldInfo& info : sized_fields) lengths.push_back(encode_detail::sized_length(info));
@@ -44,44 +56,51 @@ syntax::TokenStream make_encode_impl(const std::vector<utils::FieldInfo>& sized_
     // The trait's methods are called by their full path: the trait is not in
     // scope in the user's module.
     static const syntax::Template t(R"(
-        unsafe impl #maybe_lt_bound tessom::ule::EncodeAsVarULE<#ule_name> for #name #maybe_lt_bound {
-            fn encode_var_ule_as_slices<__R>(&self, cb: impl ::core::ops::FnOnce(&[&[u8]]) -> __R) -> __R {
+        unsafe impl #maybe_lt_bound tessom::ule::EncodeAsVarULE<#ule_name> for #name #maybe_lt_bound #guard {
+            fn encode_var_ule_as_slices<__TessomR>(
+                &self,
+                __tessom_cb: impl ::core::ops::FnOnce(&[&[::core::primitive::u8]]) -> __TessomR,
+            ) -> __TessomR {
                 ::core::unreachable!("other two methods implemented")
             }
-            fn encode_var_ule_len(&self) -> usize {
-                #( #lengths + )* #encode_len
+            fn encode_var_ule_len(&self) -> ::core::primitive::usize {
+                #( (#lengths) + )* #encode_len
             }
-            fn encode_var_ule_write(&self, mut dst: &mut [u8]) {
+            fn encode_var_ule_write(&self, mut __tessom_dst: &mut [::core::primitive::u8]) {
                 ::core::debug_assert_eq!(
                     <Self as tessom::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(self),
-                    dst.len()
+                    __tessom_dst.len()
                 );
                 #writes
                 #[expect(clippy::indexing_slicing)]
-                let out = &mut dst[#last_offset..];
+                let __tessom_out = &mut __tessom_dst[#last_offset..];
                 #encode_write
             }
         }
-        unsafe impl #maybe_lt_bound tessom::ule::EncodeAsVarULE<#ule_name> for &'_ #name #maybe_lt_bound {
-            fn encode_var_ule_as_slices<__R>(&self, cb: impl ::core::ops::FnOnce(&[&[u8]]) -> __R) -> __R {
+        unsafe impl #maybe_lt_bound tessom::ule::EncodeAsVarULE<#ule_name> for &'_ #name #maybe_lt_bound #guard {
+            fn encode_var_ule_as_slices<__TessomR>(
+                &self,
+                __tessom_cb: impl ::core::ops::FnOnce(&[&[::core::primitive::u8]]) -> __TessomR,
+            ) -> __TessomR {
                 ::core::unreachable!("other two methods implemented")
             }
-            fn encode_var_ule_len(&self) -> usize {
+            fn encode_var_ule_len(&self) -> ::core::primitive::usize {
                 <#name #maybe_lt_bound as tessom::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(*self)
             }
-            fn encode_var_ule_write(&self, mut dst: &mut [u8]) {
-                <#name #maybe_lt_bound as tessom::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_write(*self, dst)
+            fn encode_var_ule_write(&self, mut __tessom_dst: &mut [::core::primitive::u8]) {
+                <#name #maybe_lt_bound as tessom::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_write(*self, __tessom_dst)
             }
         }
     )");
     return t.expand({{"maybe_lt_bound", maybe_lt_bound},
+                     {"guard", guard},
                      {"ule_name", ule_name},
                      {"name", name},
                      {"lengths", std::move(lengths)},
                      {"encode_len", unsized_fields.encode_len()},
                      {"writes", std::move(writes.code)},
                      {"last_offset", writes.last_offset},
-                     {"encode_write", unsized_fields.encode_write(syntax::ident("out"))}});
+                     {"encode_write", unsized_fields.encode_write(syntax::ident("__tessom_out"))}});
 }
 
 }  // namespace make_varule

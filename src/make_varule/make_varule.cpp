@@ -98,16 +98,135 @@ inline std::optional<Error> check_tuple_order(const syntax::Fields& fields, cons
     return std::nullopt;
 }
 
+// An attribute macro sees fields before the compiler strips `#[cfg]`. A
+// sized field may be compiled out: its pieces carry its condition and it
+// counts 0 bytes. An unsized field may not: the number of fields in the
+// tail, and so its type, would depend on the condition; nor may a field of
+// a tuple struct, whose positions would shift.
+inline std::optional<Error> check_cfg(const syntax::Fields& fields, const std::vector<UnsizedField>& unsized) {
+    auto first_cfg = [](const syntax::Field& field) -> const syntax::Attribute* {
+        if (!utils::cfg_predicate(field.attrs)) return nullptr;
+        for (const syntax::Attribute& attr : field.attrs) {
+            if (attr.path_is("cfg") || attr.path_is("cfg_attr")) return &attr;
+        }
+        return nullptr;
+    };
+    if (fields.kind == syntax::Fields::Kind::Tuple) {
+        for (const syntax::Field& field : fields.fields) {
+            if (const syntax::Attribute* attr = first_cfg(field)) {
+                return syntax::error_at(attr->span(),
+                                        "#[make_varule] does not support #[cfg] on the fields of a tuple struct");
+            }
+        }
+    }
+    for (const UnsizedField& field : unsized) {
+        if (const syntax::Attribute* attr = first_cfg(*field.field.field)) {
+            return syntax::error_at(attr->span(), "#[make_varule] does not support #[cfg] on unsized fields");
+        }
+    }
+    return std::nullopt;
+}
+
+inline bool mentions_lifetime(syntax::TokenView tokens, const std::optional<syntax::TokenStream>& lt) {
+    if (!lt) return false;
+    std::string_view name = (*lt)[1].ident_name();
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i].is_punct('\'') && tokens[i + 1].is_ident() && tokens[i + 1].ident_name() == name) return true;
+    }
+    return false;
+}
+
+// The companion and every impl around it hold only under bounds that the
+// field types must meet (a `where` under `for<>` is not checked where it is
+// written): a field type that misses one is then reported once, at the
+// field, by `field_checks`, instead of at every impl that uses it. The
+// companion has no lifetime, so predicates that name the struct's lifetime
+// stay out of its guard.
+struct Guards {
+    std::vector<syntax::TokenStream> companion;  // on the companion and its own impls
+    std::vector<syntax::TokenStream> encoding;   // also on the impls for the user's struct
+};
+
+inline Guards guards(const std::vector<utils::FieldInfo>& sized, const UnsizedFields& unsized,
+                     const std::optional<syntax::TokenStream>& lt) {
+    static const syntax::Template as_ule(R"(for<'__tessom> #ty: tessom::ule::AsULE)");
+    static const syntax::Template varule(R"(for<'__tessom> #ty: tessom::ule::VarULE)");
+    static const syntax::Template encodes(
+        R"(for<'__tessom> #encodeable_ty: tessom::ule::EncodeAsVarULE<#varule_ty>)");
+    Guards out;
+    for (const utils::FieldInfo& info : sized) {
+        if (utils::cfg_predicate(info.field->attrs) || mentions_lifetime(info.field->ty.tokens.view(), lt)) continue;
+        out.companion.push_back(as_ule.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}}));
+    }
+    for (const UnsizedField& field : unsized.fields) {
+        syntax::TokenStream varule_ty = field.kind.varule_ty();
+        if (!mentions_lifetime(varule_ty.view(), lt)) {
+            out.companion.push_back(varule.expand_spanned(field.field.type_span(), {{"ty", varule_ty}}));
+        }
+        out.encoding.push_back(encodes.expand_spanned(
+            field.field.type_span(), {{"encodeable_ty", field.kind.encodeable_ty()}, {"varule_ty", varule_ty}}));
+    }
+    out.encoding.insert(out.encoding.begin(), out.companion.begin(), out.companion.end());
+    return out;
+}
+
+inline syntax::TokenStream where_clause(const std::vector<syntax::TokenStream>& predicates) {
+    static const syntax::Template t(R"(where #(#predicates),*)");
+    if (predicates.empty()) return {};
+    return t.expand({{"predicates", predicates}});
+}
+
+// What the guards leave unchecked, checked once per field at its type: the
+// compiler points an unmet bound of a generic argument at the argument.
+// Inside a function with the struct's lifetime, which field types may name.
+inline syntax::TokenStream field_checks(const std::vector<utils::FieldInfo>& sized, const UnsizedFields& unsized,
+                                        const syntax::TokenStream& maybe_lt_bound) {
+    static const syntax::Template as_ule(R"(#cfg __tessom_as_ule::<#ty>();)");
+    static const syntax::Template varule(R"(__tessom_varule::<#varule_ty>();)");
+    static const syntax::Template encodes(R"(__tessom_encodes::<#encodeable_ty, #varule_ty>();)");
+    static const syntax::Template t(R"(
+        const _: () = {
+            #[allow(dead_code)]
+            fn __tessom_field_checks #maybe_lt_bound () {
+                fn __tessom_as_ule<__TessomT: ?::core::marker::Sized + tessom::ule::AsULE>() {}
+                fn __tessom_varule<__TessomT: ?::core::marker::Sized + tessom::ule::VarULE>() {}
+                fn __tessom_encodes<
+                    __TessomT: ?::core::marker::Sized + tessom::ule::EncodeAsVarULE<__TessomV>,
+                    __TessomV: ?::core::marker::Sized + tessom::ule::VarULE,
+                >() {}
+                #(#checks)*
+            }
+        };
+    )");
+    std::vector<syntax::TokenStream> checks;
+    for (const utils::FieldInfo& info : sized) {
+        checks.push_back(as_ule.expand({{"cfg", info.cfg()}, {"ty", info.field->ty.tokens}}));
+    }
+    for (const UnsizedField& field : unsized.fields) {
+        syntax::TokenStream varule_ty = field.kind.varule_ty();
+        checks.push_back(varule.expand({{"varule_ty", varule_ty}}));
+        // Only a custom type can fail to encode where its VarULE type is one:
+        // every other kind encodes as itself.
+        if (field.kind.kind == UnsizedFieldKind::Kind::Custom) {
+            checks.push_back(encodes.expand({{"encodeable_ty", field.kind.encodeable_ty()}, {"varule_ty", varule_ty}}));
+        }
+    }
+    return t.expand({{"maybe_lt_bound", maybe_lt_bound}, {"checks", std::move(checks)}});
+}
+
+// The guard goes before named fields and after tuple fields, as the
+// grammar has it; derive(VarULE) copies it onto its impl.
 inline syntax::TokenStream companion_struct(const syntax::Item& input, const syntax::Token& ule_name,
                                             const std::vector<utils::FieldInfo>& sized,
-                                            const UnsizedFields& unsized) {
+                                            const UnsizedFields& unsized, const syntax::TokenStream& guard) {
     static const syntax::Template tail(R"(#tail_vis #tail_name #tail_ty)");
     static const syntax::Template t(R"(
         #[repr(#repr_args)]
         #[doc = #doc]
         #[allow(missing_docs)]
-        #vis struct #ule_name #field_list #semi
+        #vis struct #ule_name #named_guard #field_list #tuple_guard #semi
     )");
+    const bool tuple = input.fields.kind == syntax::Fields::Kind::Tuple;
     std::vector<syntax::TokenStream> entries = ule::make_ule_fields(sized);
     entries.push_back(tail.expand({{"tail_vis", unsized.varule_vis()},
                                    {"tail_name", unsized.varule_setter()},
@@ -119,19 +238,22 @@ inline syntax::TokenStream companion_struct(const syntax::Item& input, const syn
                      {"doc", syntax::literal(syntax::string_literal(doc))},
                      {"vis", input.vis.tokens},
                      {"ule_name", ule_name},
+                     {"named_guard", tuple ? syntax::TokenStream() : guard},
                      {"field_list", utils::wrap_field_inits(entries, input.fields)},
+                     {"tuple_guard", tuple ? guard : syntax::TokenStream()},
                      {"semi", utils::semi_for(input.fields)}});
 }
 
-inline syntax::TokenStream accessor_block(const syntax::Token& ule_name, const UnsizedFields& unsized) {
+inline syntax::TokenStream accessor_block(const syntax::Token& ule_name, const UnsizedFields& unsized,
+                                          const syntax::TokenStream& guard) {
     std::optional<syntax::TokenStream> getters = unsized.maybe_multi_getters();
     if (!getters) return {};
     static const syntax::Template t(R"(
-        impl #ule_name {
+        impl #ule_name #guard {
             #getters
         }
     )");
-    return t.expand({{"ule_name", ule_name}, {"getters", std::move(*getters)}});
+    return t.expand({{"ule_name", ule_name}, {"guard", guard}, {"getters", std::move(*getters)}});
 }
 
 inline syntax::TokenStream lifetime_bound(const std::optional<syntax::TokenStream>& lt) {
@@ -179,12 +301,17 @@ syntax::TokenStream make_varule_impl(syntax::Token ule_name, syntax::Item input)
     detail::FieldSplit split = detail::split_fields(fields, custom_varules);
     if (split.unsized.empty()) return syntax::render(detail::no_unsized_field(fields, custom_varules));
     if (auto error = detail::check_tuple_order(input.fields, split.unsized)) return syntax::render(*error);
+    if (auto error = detail::check_cfg(input.fields, split.unsized)) return syntax::render(*error);
 
     UnsizedFields unsized = UnsizedFields::new_(std::move(split.unsized), std::move(attrs.format));
     const std::vector<utils::FieldInfo>& sized = split.sized;
     const syntax::Token& name = input.ident;
+    const syntax::TokenStream maybe_lt_bound = detail::lifetime_bound(lt);
+    const detail::Guards guards = detail::guards(sized, unsized, lt);
+    const syntax::TokenStream guard = detail::where_clause(guards.companion);
+    const syntax::TokenStream encoding_guard = detail::where_clause(guards.encoding);
 
-    syntax::TokenStream companion = detail::companion_struct(input, ule_name, sized, unsized);
+    syntax::TokenStream companion = detail::companion_struct(input, ule_name, sized, unsized, guard);
     // Sized field types are wrapped in `<T as AsULE>::ULE`, one level deeper
     // than written. The tail holds the format's tokens as the user wrote
     // them, so a companion that does not parse is a user error at those
@@ -193,11 +320,10 @@ syntax::TokenStream make_varule_impl(syntax::Token ule_name, syntax::Item input)
     if (!ule_struct) return syntax::render(ule_struct.error());
     syntax::TokenStream varule_impl = varule::derive_impl(ule_struct.value(), unsized.varule_validator());
 
-    syntax::TokenStream encode_impl =
-        make_encode_impl(sized, unsized, name, ule_name, detail::lifetime_bound(lt));
-    syntax::TokenStream conversions =
-        make_tf_and_from_impl(sized, unsized, input.fields, name, ule_name, lt, item_span, attrs.skip_from);
-    TraitImpls impls = make_trait_impls(name, ule_name, attrs);
+    syntax::TokenStream encode_impl = make_encode_impl(sized, unsized, name, ule_name, maybe_lt_bound, encoding_guard);
+    syntax::TokenStream conversions = make_tf_and_from_impl(sized, unsized, input.fields, name, ule_name, lt,
+                                                            item_span, attrs.skip_from, encoding_guard);
+    TraitImpls impls = make_trait_impls(name, ule_name, attrs, guard);
 
     static const syntax::Template t(R"(
         #input
@@ -214,10 +340,11 @@ syntax::TokenStream make_varule_impl(syntax::Token ule_name, syntax::Item input)
         #debug
         #to_owned
         #hash
+        #checks
     )");
     return t.expand({{"input", input.to_tokens()},
                      {"companion", std::move(companion)},
-                     {"accessors", detail::accessor_block(ule_name, unsized)},
+                     {"accessors", detail::accessor_block(ule_name, unsized, guard)},
                      {"encode_impl", std::move(encode_impl)},
                      {"conversions", std::move(conversions)},
                      {"varule_impl", std::move(varule_impl)},
@@ -228,7 +355,8 @@ syntax::TokenStream make_varule_impl(syntax::Token ule_name, syntax::Item input)
                      {"deserialize", std::move(impls.deserialize)},
                      {"debug", std::move(impls.debug)},
                      {"to_owned", std::move(impls.to_owned)},
-                     {"hash", std::move(impls.hash)}});
+                     {"hash", std::move(impls.hash)},
+                     {"checks", detail::field_checks(sized, unsized, maybe_lt_bound)}});
 }
 
 }  // namespace make_varule

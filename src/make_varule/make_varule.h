@@ -17,7 +17,11 @@ syntax::TokenStream make_varule_impl(syntax::Token ule_name, syntax::Item input)
 // `maybe_lt_bound` is `<'a>` for a struct with a lifetime, else empty.
 syntax::TokenStream make_encode_impl(const std::vector<utils::FieldInfo>& sized_fields,
                                      const UnsizedFields& unsized_fields, const syntax::Token& name,
-                                     const syntax::Token& ule_name, const syntax::TokenStream& maybe_lt_bound);
+                                     const syntax::Token& ule_name, const syntax::TokenStream& maybe_lt_bound,
+                                     const syntax::TokenStream& guard);
+
+// `guard` is the companion's where-clause (see `companion_guard`), which
+// every impl around the companion repeats.
 
 // Reports its one error, a missing lifetime, in the tokens it returns: the
 // rest of the output stands around it.
@@ -25,7 +29,7 @@ syntax::TokenStream make_tf_and_from_impl(const std::vector<utils::FieldInfo>& s
                                           const UnsizedFields& unsized_fields, const syntax::Fields& fields,
                                           const syntax::Token& name, const syntax::Token& ule_name,
                                           const std::optional<syntax::TokenStream>& lt, syntax::SpanRange input_span,
-                                          bool skip_from);
+                                          bool skip_from, const syntax::TokenStream& guard);
 
 // The companion's optional trait impls, in the order they are emitted.
 struct TraitImpls {
@@ -39,6 +43,7 @@ struct TraitImpls {
     syntax::TokenStream hash;
 };
 
-TraitImpls make_trait_impls(const syntax::Token& name, const syntax::Token& ule_name, const utils::TessomAttrs& attrs);
+TraitImpls make_trait_impls(const syntax::Token& name, const syntax::Token& ule_name, const utils::TessomAttrs& attrs,
+                            const syntax::TokenStream& guard);
 
 }  // namespace make_varule

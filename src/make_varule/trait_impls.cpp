@@ -12,21 +12,23 @@ namespace make_varule {
 
 namespace trait_impls_detail {
 
-// Generic parameters are reserved names: a user's type called `S` or `D`
-// must not be captured by the parameter of `serialize<S>`.
+// Every name the pieces introduce is reserved: a user's type called `S` or
+// `D` must not be captured by the parameter of `serialize<S>`. Each impl
+// carries the companion's guard, so that a field type the companion cannot
+// hold is reported once, at the field, and not again here.
 
 inline syntax::TokenStream ordering(const std::vector<syntax::Binding>& names) {
     static const syntax::Template t(R"(
-        impl ::core::cmp::PartialOrd for #ule_name {
-            fn partial_cmp(&self, other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
-                ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, other))
+        impl ::core::cmp::PartialOrd for #ule_name #guard {
+            fn partial_cmp(&self, __tessom_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
+                ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __tessom_other))
             }
         }
-        impl ::core::cmp::Ord for #ule_name {
-            fn cmp(&self, other: &Self) -> ::core::cmp::Ordering {
-                let this = #conversion_path::tessom_from(self);
-                let other = #conversion_path::tessom_from(other);
-                <#name as ::core::cmp::Ord>::cmp(&this, &other)
+        impl ::core::cmp::Ord for #ule_name #guard {
+            fn cmp(&self, __tessom_other: &Self) -> ::core::cmp::Ordering {
+                let __tessom_this = #conversion_path::tessom_from(self);
+                let __tessom_other = #conversion_path::tessom_from(__tessom_other);
+                <#name as ::core::cmp::Ord>::cmp(&__tessom_this, &__tessom_other)
             }
         }
     )");
@@ -35,20 +37,20 @@ inline syntax::TokenStream ordering(const std::vector<syntax::Binding>& names) {
 
 inline syntax::TokenStream equality(const std::vector<syntax::Binding>& names) {
     static const syntax::Template t(R"(
-        impl ::core::cmp::PartialEq for #ule_name {
-            fn eq(&self, other: &Self) -> bool {
-                <Self as tessom::ule::VarULE>::as_bytes(self) == <Self as tessom::ule::VarULE>::as_bytes(other)
+        impl ::core::cmp::PartialEq for #ule_name #guard {
+            fn eq(&self, __tessom_other: &Self) -> ::core::primitive::bool {
+                <Self as tessom::ule::VarULE>::as_bytes(self) == <Self as tessom::ule::VarULE>::as_bytes(__tessom_other)
             }
         }
-        impl ::core::cmp::Eq for #ule_name {}
+        impl ::core::cmp::Eq for #ule_name #guard {}
     )");
     return t.expand(names);
 }
 
 inline syntax::TokenStream map_kv(const std::vector<syntax::Binding>& names) {
     static const syntax::Template t(R"(
-        impl<'a> tessom::maps::TessomMapKV<'a> for #ule_name {
-            type Container = tessom::VarTessom<'a, #ule_name>;
+        impl<'__tessom_a> tessom::maps::TessomMapKV<'__tessom_a> for #ule_name #guard {
+            type Container = tessom::VarTessom<'__tessom_a, #ule_name>;
             type Slice = tessom::VarTessomSlice<#ule_name>;
             type GetType = #ule_name;
             type OwnedType = tessom::__tessom_internal_reexport::boxed::Box<#ule_name>;
@@ -59,14 +61,15 @@ inline syntax::TokenStream map_kv(const std::vector<syntax::Binding>& names) {
 
 inline syntax::TokenStream serialize(const std::vector<syntax::Binding>& names) {
     static const syntax::Template t(R"(
-        impl #serde_path::Serialize for #ule_name {
-            fn serialize<__S>(&self, serializer: __S) -> ::core::result::Result<__S::Ok, __S::Error>
-            where __S: #serde_path::Serializer {
-                if serializer.is_human_readable() {
-                    let this = #conversion_path::tessom_from(self);
-                    <#name as #serde_path::Serialize>::serialize(&this, serializer)
+        impl #serde_path::Serialize for #ule_name #guard {
+            fn serialize<__TessomS>(&self, __tessom_serializer: __TessomS)
+                -> ::core::result::Result<__TessomS::Ok, __TessomS::Error>
+            where __TessomS: #serde_path::Serializer {
+                if __tessom_serializer.is_human_readable() {
+                    let __tessom_this = #conversion_path::tessom_from(self);
+                    <#name as #serde_path::Serialize>::serialize(&__tessom_this, __tessom_serializer)
                 } else {
-                    serializer.serialize_bytes(<Self as tessom::ule::VarULE>::as_bytes(self))
+                    __tessom_serializer.serialize_bytes(<Self as tessom::ule::VarULE>::as_bytes(self))
                 }
             }
         }
@@ -78,24 +81,30 @@ inline syntax::TokenStream serialize(const std::vector<syntax::Binding>& names) 
 // would need the trait imported in the user's module.
 inline syntax::TokenStream deserialize(const std::vector<syntax::Binding>& names) {
     static const syntax::Template t(R"(
-        impl<'de> #serde_path::Deserialize<'de> for tessom::__tessom_internal_reexport::boxed::Box<#ule_name> {
-            fn deserialize<__D>(deserializer: __D) -> ::core::result::Result<Self, __D::Error>
-            where __D: #serde_path::Deserializer<'de> {
-                if deserializer.is_human_readable() {
-                    let this = <#name as #serde_path::Deserialize>::deserialize(deserializer)?;
-                    ::core::result::Result::Ok(tessom::ule::encode_varule_to_box(&this))
+        impl<'__tessom_de> #serde_path::Deserialize<'__tessom_de>
+            for tessom::__tessom_internal_reexport::boxed::Box<#ule_name> #guard {
+            fn deserialize<__TessomD>(__tessom_deserializer: __TessomD)
+                -> ::core::result::Result<Self, __TessomD::Error>
+            where __TessomD: #serde_path::Deserializer<'__tessom_de> {
+                if __tessom_deserializer.is_human_readable() {
+                    let __tessom_this = <#name as #serde_path::Deserialize>::deserialize(__tessom_deserializer)?;
+                    ::core::result::Result::Ok(tessom::ule::encode_varule_to_box(&__tessom_this))
                 } else {
-                    let deserialized = <&#ule_name as #serde_path::Deserialize>::deserialize(deserializer)?;
-                    ::core::result::Result::Ok(tessom::ule::VarULE::to_boxed(deserialized))
+                    let __tessom_deserialized =
+                        <&#ule_name as #serde_path::Deserialize>::deserialize(__tessom_deserializer)?;
+                    ::core::result::Result::Ok(tessom::ule::VarULE::to_boxed(__tessom_deserialized))
                 }
             }
         }
-        impl<'a, 'de: 'a> #serde_path::Deserialize<'de> for &'a #ule_name {
-            fn deserialize<__D>(deserializer: __D) -> ::core::result::Result<Self, __D::Error>
-            where __D: #serde_path::Deserializer<'de> {
-                if !deserializer.is_human_readable() {
-                    let bytes = <&[u8] as #serde_path::Deserialize>::deserialize(deserializer)?;
-                    <#ule_name as tessom::ule::VarULE>::parse_bytes(bytes).map_err(#serde_path::de::Error::custom)
+        impl<'__tessom_a, '__tessom_de: '__tessom_a> #serde_path::Deserialize<'__tessom_de> for &'__tessom_a #ule_name #guard {
+            fn deserialize<__TessomD>(__tessom_deserializer: __TessomD)
+                -> ::core::result::Result<Self, __TessomD::Error>
+            where __TessomD: #serde_path::Deserializer<'__tessom_de> {
+                if !__tessom_deserializer.is_human_readable() {
+                    let __tessom_bytes =
+                        <&[::core::primitive::u8] as #serde_path::Deserialize>::deserialize(__tessom_deserializer)?;
+                    <#ule_name as tessom::ule::VarULE>::parse_bytes(__tessom_bytes)
+                        .map_err(#serde_path::de::Error::custom)
                 } else {
                     ::core::result::Result::Err(#serde_path::de::Error::custom(#deserialize_error))
                 }
@@ -107,10 +116,10 @@ inline syntax::TokenStream deserialize(const std::vector<syntax::Binding>& names
 
 inline syntax::TokenStream debug(const std::vector<syntax::Binding>& names) {
     static const syntax::Template t(R"(
-        impl ::core::fmt::Debug for #ule_name {
-            fn fmt(&self, f: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
-                let this = #conversion_path::tessom_from(self);
-                <#name as ::core::fmt::Debug>::fmt(&this, f)
+        impl ::core::fmt::Debug for #ule_name #guard {
+            fn fmt(&self, __tessom_f: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
+                let __tessom_this = #conversion_path::tessom_from(self);
+                <#name as ::core::fmt::Debug>::fmt(&__tessom_this, __tessom_f)
             }
         }
     )");
@@ -119,7 +128,7 @@ inline syntax::TokenStream debug(const std::vector<syntax::Binding>& names) {
 
 inline syntax::TokenStream to_owned(const std::vector<syntax::Binding>& names) {
     static const syntax::Template t(R"(
-        impl tessom::__tessom_internal_reexport::borrow::ToOwned for #ule_name {
+        impl tessom::__tessom_internal_reexport::borrow::ToOwned for #ule_name #guard {
             type Owned = tessom::__tessom_internal_reexport::boxed::Box<Self>;
             fn to_owned(&self) -> Self::Owned {
                 tessom::ule::encode_varule_to_box(self)
@@ -132,9 +141,9 @@ inline syntax::TokenStream to_owned(const std::vector<syntax::Binding>& names) {
 inline syntax::TokenStream hash(const std::vector<syntax::Binding>& names) {
     static const syntax::Template t(R"(
         #[expect(clippy::derive_hash_xor_eq)]
-        impl ::core::hash::Hash for #ule_name {
-            fn hash<__H>(&self, state: &mut __H) where __H: ::core::hash::Hasher {
-                state.write(<#ule_name as tessom::ule::VarULE>::as_bytes(self));
+        impl ::core::hash::Hash for #ule_name #guard {
+            fn hash<__TessomH>(&self, __tessom_state: &mut __TessomH) where __TessomH: ::core::hash::Hasher {
+                ::core::hash::Hasher::write(__tessom_state, <#ule_name as tessom::ule::VarULE>::as_bytes(self));
             }
         }
     )");
@@ -143,7 +152,8 @@ inline syntax::TokenStream hash(const std::vector<syntax::Binding>& names) {
 
 }  // namespace trait_impls_detail
 
-TraitImpls make_trait_impls(const syntax::Token& name, const syntax::Token& ule_name, const utils::TessomAttrs& attrs) {
+TraitImpls make_trait_impls(const syntax::Token& name, const syntax::Token& ule_name, const utils::TessomAttrs& attrs,
+                            const syntax::TokenStream& guard) {
     static const syntax::Template conversion_path(
         R"(<#name as tessom::__tessom_internal_reexport::TessomFrom<#ule_name>>)");
     static const syntax::Template serde_path(R"(tessom::__tessom_internal_reexport::serde)");
@@ -156,6 +166,7 @@ TraitImpls make_trait_impls(const syntax::Token& name, const syntax::Token& ule_
         {"conversion_path", conversion_path.expand({{"name", name}, {"ule_name", ule_name}})},
         {"serde_path", serde_path.expand({})},
         {"deserialize_error", syntax::literal(syntax::string_literal(deserialize_error))},
+        {"guard", guard},
     };
     namespace pieces = trait_impls_detail;
     TraitImpls impls;

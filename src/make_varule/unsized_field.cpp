@@ -133,11 +133,13 @@ syntax::Result<OwnULETy> OwnULETy::new_(const syntax::Type& ty, std::string_view
         "Cannot automatically detect corresponding VarULE type for non-slice/path type inside a {}", context));
 }
 
+// Types built around the user's element type carry its span, so that the
+// compiler points at the element when it is not a ULE type.
 syntax::TokenStream OwnULETy::varule_ty() const {
     static const syntax::Template str(R"(str)");
     static const syntax::Template slice(R"([#elem])");
     if (kind == Kind::Str) return str.expand({});
-    return slice.expand({{"elem", elem->tokens}});
+    return slice.expand_spanned(elem->span().start, {{"elem", elem->tokens}});
 }
 
 std::string OwnULETy::debug() const {
@@ -166,8 +168,8 @@ syntax::TokenStream UnsizedFieldKind::varule_ty() const {
     static const syntax::Template tessom(R"(tessom::TessomSlice<#ty>)");
     static const syntax::Template var_tessom(R"(tessom::VarTessomSlice<#ty>)");
     switch (kind) {
-        case Kind::Tessom: return tessom.expand({{"ty", ty->tokens}});
-        case Kind::VarTessom: return var_tessom.expand({{"ty", ty->tokens}});
+        case Kind::Tessom: return tessom.expand_spanned(ty->span().start, {{"ty", ty->tokens}});
+        case Kind::VarTessom: return var_tessom.expand_spanned(ty->span().start, {{"ty", ty->tokens}});
         case Kind::Custom: {
             syntax::TokenStream name;
             name.push(*varule_ident);

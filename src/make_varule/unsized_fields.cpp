@@ -59,9 +59,9 @@ syntax::TokenStream UnsizedFields::varule_accessor() const {
 std::optional<syntax::TokenStream> UnsizedFields::varule_validator() const {
     if (!multi()) return std::nullopt;
     static const syntax::Template t(R"(
-        let multi = #multi_ty::parse_bytes(last_field_bytes)?;
+        let __tessom_multi = #multi_ty::parse_bytes(__tessom_last_field_bytes)?;
         unsafe {
-            #( multi.validate_field::<#varule_ty>(#i)?; )*
+            #( __tessom_multi.validate_field::<#varule_ty>(#i)?; )*
         }
     )");
     std::vector<syntax::TokenStream> varule_tys;
@@ -77,7 +77,7 @@ std::optional<syntax::TokenStream> UnsizedFields::maybe_multi_getters() const {
     if (!multi()) return std::nullopt;
     static const syntax::Template t(R"(
         #[doc = #doc]
-        pub fn #getter<'a>(&'a self) -> &'a #varule_ty {
+        pub fn #getter<'__tessom_a>(&'__tessom_a self) -> &'__tessom_a #varule_ty {
             unsafe {
                 self.#multi_accessor.get_field::<#varule_ty>(#i)
             }
@@ -123,10 +123,10 @@ syntax::TokenStream UnsizedFields::encode_write(const syntax::TokenStream& out) 
     // from the same expressions, in the same order: the runtime checks each
     // write against the length it was given.
     static const syntax::Template t(R"(
-        let lengths = [#(#lengths),*];
-        let mut multi = #multi_ty::new_from_lengths_partially_initialized(lengths, #out);
+        let __tessom_lengths = [#(#lengths),*];
+        let __tessom_multi = #multi_ty::new_from_lengths_partially_initialized(__tessom_lengths, #out);
         unsafe {
-            #( multi.set_field_at::<#varule_ty, #encodeable_ty>(#i, #encodeable_value); )*
+            #( __tessom_multi.set_field_at::<#varule_ty, #encodeable_ty>(#i, #encodeable_value); )*
         }
     )");
     std::vector<syntax::TokenStream> varule_tys;
@@ -151,10 +151,10 @@ syntax::TokenStream UnsizedFields::encode_write(const syntax::TokenStream& out) 
 
 void UnsizedFields::push_tf_setters(const syntax::TokenStream& lt, std::vector<syntax::TokenStream>& inits) const {
     static const syntax::Template single(R"(
-        #setter <#field_ty as #conversion_trait<#lt, #varule_ty>>::tessom_from(&other.#accessor)
+        #setter <#field_ty as #conversion_trait<#lt, #varule_ty>>::tessom_from(&__tessom_other.#accessor)
     )");
     static const syntax::Template from_getter(R"(
-        #setter <#field_ty as #conversion_trait<#lt, #varule_ty>>::tessom_from(&other.#getter())
+        #setter <#field_ty as #conversion_trait<#lt, #varule_ty>>::tessom_from(&__tessom_other.#getter())
     )");
     syntax::TokenStream conversion_trait = group_detail::conversion_trait();
     for (const UnsizedField& field : fields) {

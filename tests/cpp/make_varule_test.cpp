@@ -189,32 +189,33 @@ TEST(MakeVarULEGroup, MultiTailValidatesWritesAndReadsEachFieldByPosition) {
     for (std::size_t i = 1; i < 3; ++i) fields.push_back(*make_varule::UnsizedField::new_(item.fields.fields[i], i, {}));
     auto group = make_varule::UnsizedFields::new_(std::move(fields), std::nullopt);
     EXPECT_TOKENS(*group.varule_validator(), R"(
-        let multi = tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>::parse_bytes(last_field_bytes)?;
+        let __tessom_multi =
+            tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>::parse_bytes(__tessom_last_field_bytes)?;
         unsafe {
-            multi.validate_field::<str>(0usize)?;
-            multi.validate_field::<[u8]>(1usize)?;
+            __tessom_multi.validate_field::<str>(0usize)?;
+            __tessom_multi.validate_field::<[u8]>(1usize)?;
         }
     )");
     EXPECT_TOKENS(*group.maybe_multi_getters(), R"(
         #[doc = "Access the VarULE type behind tuple struct field #1"]
-        pub fn field_1<'a>(&'a self) -> &'a str {
+        pub fn field_1<'__tessom_a>(&'__tessom_a self) -> &'__tessom_a str {
             unsafe { self.1.get_field::<str>(0usize) }
         }
         #[doc = "Access the VarULE type behind tuple struct field #2"]
-        pub fn field_2<'a>(&'a self) -> &'a [u8] {
+        pub fn field_2<'__tessom_a>(&'__tessom_a self) -> &'__tessom_a [u8] {
             unsafe { self.1.get_field::<[u8]>(1usize) }
         }
     )");
     EXPECT_TOKENS(group.encode_write(test_support::tokens("out")), R"(
-        let lengths = [
+        let __tessom_lengths = [
             <str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.1, ),
             <[u8] as tessom::ule::EncodeAsVarULE<[u8]>>::encode_var_ule_len(&*self.2, )
         ];
-        let mut multi = tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>
-            ::new_from_lengths_partially_initialized(lengths, out);
+        let __tessom_multi = tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>
+            ::new_from_lengths_partially_initialized(__tessom_lengths, out);
         unsafe {
-            multi.set_field_at::<str, str>(0usize, &*self.1);
-            multi.set_field_at::<[u8], [u8]>(1usize, &*self.2);
+            __tessom_multi.set_field_at::<str, str>(0usize, &*self.1);
+            __tessom_multi.set_field_at::<[u8], [u8]>(1usize, &*self.2);
         }
     )");
     EXPECT_FALSE(group.has_tf());
@@ -222,20 +223,32 @@ TEST(MakeVarULEGroup, MultiTailValidatesWritesAndReadsEachFieldByPosition) {
 
 TEST(MakeVarULEConversions, BorrowingFieldsGetTessomFromAndFrom) {
     syntax::TokenStream output = expand("struct Foo<'a> { a: u32, name: Cow<'a, str> }");
+    // Both hold under the guards that the companion's field types meet.
     const char* tessom_from = R"(
-        impl<'a> tessom::__tessom_internal_reexport::TessomFrom<'a, FooULE> for Foo<'a> {
-            fn tessom_from(other: &'a FooULE) -> Self {
+        impl<'a> tessom::__tessom_internal_reexport::TessomFrom<'a, FooULE> for Foo<'a>
+        where
+            for<'__tessom> u32: tessom::ule::AsULE,
+            for<'__tessom> str: tessom::ule::VarULE,
+            for<'__tessom> str: tessom::ule::EncodeAsVarULE<str>
+        {
+            fn tessom_from(__tessom_other: &'a FooULE) -> Self {
                 Self {
-                    a: <u32 as tessom::ule::AsULE>::from_unaligned(other.a),
-                    name: <Cow<'a, str> as tessom::__tessom_internal_reexport::TessomFrom<'a, str>>::tessom_from(&other.name)
+                    a: <u32 as tessom::ule::AsULE>::from_unaligned(__tessom_other.a),
+                    name: <Cow<'a, str> as tessom::__tessom_internal_reexport::TessomFrom<'a, str>>
+                        ::tessom_from(&__tessom_other.name)
                 }
             }
         }
     )";
     const char* from = R"(
-        impl<'a> ::core::convert::From<&'a FooULE> for Foo<'a> {
-            fn from(other: &'a FooULE) -> Self {
-                <Self as tessom::__tessom_internal_reexport::TessomFrom<'a, FooULE>>::tessom_from(other)
+        impl<'a> ::core::convert::From<&'a FooULE> for Foo<'a>
+        where
+            for<'__tessom> u32: tessom::ule::AsULE,
+            for<'__tessom> str: tessom::ule::VarULE,
+            for<'__tessom> str: tessom::ule::EncodeAsVarULE<str>
+        {
+            fn from(__tessom_other: &'a FooULE) -> Self {
+                <Self as tessom::__tessom_internal_reexport::TessomFrom<'a, FooULE>>::tessom_from(__tessom_other)
             }
         }
     )";
@@ -248,10 +261,11 @@ TEST(MakeVarULEConversions, BorrowingFieldsGetTessomFromAndFrom) {
     syntax::TokenStream multi = expand("struct Foo<'a>(u8, Cow<'a, str>, Tessom<'a, u16>);");
     EXPECT_TRUE(contains(multi, R"(
         Self(
-            <u8 as tessom::ule::AsULE>::from_unaligned(other.0),
-            <Cow<'a, str> as tessom::__tessom_internal_reexport::TessomFrom<'a, str>>::tessom_from(&other.field_1()),
+            <u8 as tessom::ule::AsULE>::from_unaligned(__tessom_other.0),
+            <Cow<'a, str> as tessom::__tessom_internal_reexport::TessomFrom<'a, str>>
+                ::tessom_from(&__tessom_other.field_1()),
             <Tessom<'a, u16> as tessom::__tessom_internal_reexport::TessomFrom<'a, tessom::TessomSlice<u16>>>
-                ::tessom_from(&other.field_2())
+                ::tessom_from(&__tessom_other.field_2())
         )
     )")) << compact(multi);
 
@@ -266,20 +280,27 @@ TEST(MakeVarULEConversions, BorrowingFieldsGetTessomFromAndFrom) {
 TEST(MakeVarULEEncode, NoLifetimeAndNoSizedFields) {
     syntax::TokenStream output = expand("#[tessom::skip_derive(Ord)] struct Foo { name: String }");
     EXPECT_TRUE(contains(output, R"(
-        unsafe impl tessom::ule::EncodeAsVarULE<FooULE> for Foo {
-            fn encode_var_ule_as_slices<__R>(&self, cb: impl ::core::ops::FnOnce(&[&[u8]]) -> __R) -> __R {
+        unsafe impl tessom::ule::EncodeAsVarULE<FooULE> for Foo
+        where
+            for<'__tessom> str: tessom::ule::VarULE,
+            for<'__tessom> str: tessom::ule::EncodeAsVarULE<str>
+        {
+            fn encode_var_ule_as_slices<__TessomR>(
+                &self,
+                __tessom_cb: impl ::core::ops::FnOnce(&[&[::core::primitive::u8]]) -> __TessomR,
+            ) -> __TessomR {
                 ::core::unreachable!("other two methods implemented")
             }
-            fn encode_var_ule_len(&self) -> usize {
+            fn encode_var_ule_len(&self) -> ::core::primitive::usize {
                 <str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.name, )
             }
-            fn encode_var_ule_write(&self, mut dst: &mut [u8]) {
+            fn encode_var_ule_write(&self, mut __tessom_dst: &mut [::core::primitive::u8]) {
                 ::core::debug_assert_eq!(
-                    <Self as tessom::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_len(self), dst.len());
+                    <Self as tessom::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_len(self), __tessom_dst.len());
                 let __tessom_zero: ::core::primitive::usize = 0;
                 #[expect(clippy::indexing_slicing)]
-                let out = &mut dst[__tessom_zero..];
-                <str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_write(&*self.name, out)
+                let __tessom_out = &mut __tessom_dst[__tessom_zero..];
+                <str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_write(&*self.name, __tessom_out)
             }
         }
     )")) << compact(output);
@@ -290,69 +311,74 @@ TEST(MakeVarULEEncode, NoLifetimeAndNoSizedFields) {
 // The eight optional pieces, written once; each flag combination must give
 // exactly the pieces it switches on, in their order.
 const char* const ordering_impls = R"(
-    impl ::core::cmp::PartialOrd for FooULE {
-        fn partial_cmp(&self, other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
-            ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, other))
+    impl ::core::cmp::PartialOrd for FooULE GUARD {
+        fn partial_cmp(&self, __tessom_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
+            ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __tessom_other))
         }
     }
-    impl ::core::cmp::Ord for FooULE {
-        fn cmp(&self, other: &Self) -> ::core::cmp::Ordering {
-            let this = <Foo as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(self);
-            let other = <Foo as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(other);
-            <Foo as ::core::cmp::Ord>::cmp(&this, &other)
+    impl ::core::cmp::Ord for FooULE GUARD {
+        fn cmp(&self, __tessom_other: &Self) -> ::core::cmp::Ordering {
+            let __tessom_this = <Foo as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(self);
+            let __tessom_other =
+                <Foo as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(__tessom_other);
+            <Foo as ::core::cmp::Ord>::cmp(&__tessom_this, &__tessom_other)
         }
     }
 )";
 const char* const equality_impls = R"(
-    impl ::core::cmp::PartialEq for FooULE {
-        fn eq(&self, other: &Self) -> bool {
-            <Self as tessom::ule::VarULE>::as_bytes(self) == <Self as tessom::ule::VarULE>::as_bytes(other)
+    impl ::core::cmp::PartialEq for FooULE GUARD {
+        fn eq(&self, __tessom_other: &Self) -> ::core::primitive::bool {
+            <Self as tessom::ule::VarULE>::as_bytes(self) == <Self as tessom::ule::VarULE>::as_bytes(__tessom_other)
         }
     }
-    impl ::core::cmp::Eq for FooULE {}
+    impl ::core::cmp::Eq for FooULE GUARD {}
 )";
 const char* const map_kv_impl = R"(
-    impl<'a> tessom::maps::TessomMapKV<'a> for FooULE {
-        type Container = tessom::VarTessom<'a, FooULE>;
+    impl<'__tessom_a> tessom::maps::TessomMapKV<'__tessom_a> for FooULE GUARD {
+        type Container = tessom::VarTessom<'__tessom_a, FooULE>;
         type Slice = tessom::VarTessomSlice<FooULE>;
         type GetType = FooULE;
         type OwnedType = tessom::__tessom_internal_reexport::boxed::Box<FooULE>;
     }
 )";
 const char* const serialize_impl = R"(
-    impl tessom::__tessom_internal_reexport::serde::Serialize for FooULE {
-        fn serialize<__S>(&self, serializer: __S) -> ::core::result::Result<__S::Ok, __S::Error>
-        where __S: tessom::__tessom_internal_reexport::serde::Serializer {
-            if serializer.is_human_readable() {
-                let this = <Foo as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(self);
-                <Foo as tessom::__tessom_internal_reexport::serde::Serialize>::serialize(&this, serializer)
+    impl tessom::__tessom_internal_reexport::serde::Serialize for FooULE GUARD {
+        fn serialize<__TessomS>(&self, __tessom_serializer: __TessomS)
+            -> ::core::result::Result<__TessomS::Ok, __TessomS::Error>
+        where __TessomS: tessom::__tessom_internal_reexport::serde::Serializer {
+            if __tessom_serializer.is_human_readable() {
+                let __tessom_this = <Foo as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(self);
+                <Foo as tessom::__tessom_internal_reexport::serde::Serialize>::serialize(&__tessom_this, __tessom_serializer)
             } else {
-                serializer.serialize_bytes(<Self as tessom::ule::VarULE>::as_bytes(self))
+                __tessom_serializer.serialize_bytes(<Self as tessom::ule::VarULE>::as_bytes(self))
             }
         }
     }
 )";
 const char* const deserialize_impls = R"(
-    impl<'de> tessom::__tessom_internal_reexport::serde::Deserialize<'de>
-        for tessom::__tessom_internal_reexport::boxed::Box<FooULE> {
-        fn deserialize<__D>(deserializer: __D) -> ::core::result::Result<Self, __D::Error>
-        where __D: tessom::__tessom_internal_reexport::serde::Deserializer<'de> {
-            if deserializer.is_human_readable() {
-                let this = <Foo as tessom::__tessom_internal_reexport::serde::Deserialize>::deserialize(deserializer)?;
-                ::core::result::Result::Ok(tessom::ule::encode_varule_to_box(&this))
+    impl<'__tessom_de> tessom::__tessom_internal_reexport::serde::Deserialize<'__tessom_de>
+        for tessom::__tessom_internal_reexport::boxed::Box<FooULE> GUARD {
+        fn deserialize<__TessomD>(__tessom_deserializer: __TessomD) -> ::core::result::Result<Self, __TessomD::Error>
+        where __TessomD: tessom::__tessom_internal_reexport::serde::Deserializer<'__tessom_de> {
+            if __tessom_deserializer.is_human_readable() {
+                let __tessom_this =
+                    <Foo as tessom::__tessom_internal_reexport::serde::Deserialize>::deserialize(__tessom_deserializer)?;
+                ::core::result::Result::Ok(tessom::ule::encode_varule_to_box(&__tessom_this))
             } else {
-                let deserialized =
-                    <&FooULE as tessom::__tessom_internal_reexport::serde::Deserialize>::deserialize(deserializer)?;
-                ::core::result::Result::Ok(tessom::ule::VarULE::to_boxed(deserialized))
+                let __tessom_deserialized =
+                    <&FooULE as tessom::__tessom_internal_reexport::serde::Deserialize>::deserialize(__tessom_deserializer)?;
+                ::core::result::Result::Ok(tessom::ule::VarULE::to_boxed(__tessom_deserialized))
             }
         }
     }
-    impl<'a, 'de: 'a> tessom::__tessom_internal_reexport::serde::Deserialize<'de> for &'a FooULE {
-        fn deserialize<__D>(deserializer: __D) -> ::core::result::Result<Self, __D::Error>
-        where __D: tessom::__tessom_internal_reexport::serde::Deserializer<'de> {
-            if !deserializer.is_human_readable() {
-                let bytes = <&[u8] as tessom::__tessom_internal_reexport::serde::Deserialize>::deserialize(deserializer)?;
-                <FooULE as tessom::ule::VarULE>::parse_bytes(bytes)
+    impl<'__tessom_a, '__tessom_de: '__tessom_a> tessom::__tessom_internal_reexport::serde::Deserialize<'__tessom_de>
+        for &'__tessom_a FooULE GUARD {
+        fn deserialize<__TessomD>(__tessom_deserializer: __TessomD) -> ::core::result::Result<Self, __TessomD::Error>
+        where __TessomD: tessom::__tessom_internal_reexport::serde::Deserializer<'__tessom_de> {
+            if !__tessom_deserializer.is_human_readable() {
+                let __tessom_bytes = <&[::core::primitive::u8] as tessom::__tessom_internal_reexport::serde::Deserialize>
+                    ::deserialize(__tessom_deserializer)?;
+                <FooULE as tessom::ule::VarULE>::parse_bytes(__tessom_bytes)
                     .map_err(tessom::__tessom_internal_reexport::serde::de::Error::custom)
             } else {
                 ::core::result::Result::Err(tessom::__tessom_internal_reexport::serde::de::Error::custom(
@@ -362,15 +388,15 @@ const char* const deserialize_impls = R"(
     }
 )";
 const char* const debug_impl = R"(
-    impl ::core::fmt::Debug for FooULE {
-        fn fmt(&self, f: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
-            let this = <Foo as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(self);
-            <Foo as ::core::fmt::Debug>::fmt(&this, f)
+    impl ::core::fmt::Debug for FooULE GUARD {
+        fn fmt(&self, __tessom_f: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
+            let __tessom_this = <Foo as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(self);
+            <Foo as ::core::fmt::Debug>::fmt(&__tessom_this, __tessom_f)
         }
     }
 )";
 const char* const to_owned_impl = R"(
-    impl tessom::__tessom_internal_reexport::borrow::ToOwned for FooULE {
+    impl tessom::__tessom_internal_reexport::borrow::ToOwned for FooULE GUARD {
         type Owned = tessom::__tessom_internal_reexport::boxed::Box<Self>;
         fn to_owned(&self) -> Self::Owned {
             tessom::ule::encode_varule_to_box(self)
@@ -379,12 +405,21 @@ const char* const to_owned_impl = R"(
 )";
 const char* const hash_impl = R"(
     #[expect(clippy::derive_hash_xor_eq)]
-    impl ::core::hash::Hash for FooULE {
-        fn hash<__H>(&self, state: &mut __H) where __H: ::core::hash::Hasher {
-            state.write(<FooULE as tessom::ule::VarULE>::as_bytes(self));
+    impl ::core::hash::Hash for FooULE GUARD {
+        fn hash<__TessomH>(&self, __tessom_state: &mut __TessomH) where __TessomH: ::core::hash::Hasher {
+            ::core::hash::Hasher::write(__tessom_state, <FooULE as tessom::ule::VarULE>::as_bytes(self));
         }
     }
 )";
+
+// The guard the driver gives the companion of `struct Foo<'a> { name: &'a str }`.
+constexpr const char* guard = "where for<'__tessom> str: tessom::ule::VarULE";
+
+std::string with_guard(std::string piece) {
+    for (std::size_t at = piece.find("GUARD"); at != std::string::npos; at = piece.find("GUARD"))
+        piece.replace(at, 5, guard);
+    return piece;
+}
 
 TEST(MakeVarULETraitImpls, FlagsSwitchExactlyTheirPieces) {
     struct Case {
@@ -407,18 +442,20 @@ TEST(MakeVarULETraitImpls, FlagsSwitchExactlyTheirPieces) {
         syntax::Item item = test_support::item(std::string(c.attrs) + " struct Foo<'a> { name: &'a str }");
         auto attrs = utils::extract_attributes_common(item.attrs, item.span(), true);
         ASSERT_TRUE(attrs) << c.attrs;
-        make_varule::TraitImpls impls = make_varule::make_trait_impls(ident("Foo"), ident("FooULE"), *attrs);
+        make_varule::TraitImpls impls =
+            make_varule::make_trait_impls(ident("Foo"), ident("FooULE"), *attrs, test_support::tokens(guard));
         syntax::TokenStream all;
         for (const syntax::TokenStream* piece : {&impls.ordering, &impls.equality, &impls.map_kv, &impls.serialize,
                                                  &impls.deserialize, &impls.debug, &impls.to_owned, &impls.hash})
             all.append(*piece);
         std::string expected;
-        for (const char* piece : c.pieces) expected += piece;
+        for (const char* piece : c.pieces) expected += with_guard(piece);
         EXPECT_TOKENS(all, expected) << c.attrs;
 
-        // The driver emits them last, in this order.
+        // The driver emits them last, in this order, before the field checks.
         syntax::TokenStream output = expand(std::string(c.attrs) + " struct Foo<'a> { name: &'a str }");
-        EXPECT_TRUE(compact(output).ends_with(compact(all))) << c.attrs;
+        std::string text = compact(output);
+        EXPECT_NE(text.find(compact(all) + " const _ : ( ) ="), std::string::npos) << c.attrs;
     }
 }
 
@@ -471,6 +508,12 @@ TEST(MakeVarULEDriver, ChecksInOrderWithTheirSpans) {
         {"struct Foo<'a>(Cow<'a, str>, u32);",
          "#[make_varule] requires its unsized fields to be at the end for tuple structs", "Cow < 'a , str >"},
         {"struct Foo<'a>(u32, Cow<'a, str>);", "", ""},
+        // An unsized field may not be compiled out, nor any field of a tuple struct.
+        {"struct Foo<'a> { a: u8, #[cfg(test)] b: &'a str, c: &'a str }",
+         "#[make_varule] does not support #[cfg] on unsized fields", "# [ cfg ( test ) ]"},
+        {"struct Foo<'a>(#[cfg_attr(x, cfg(y))] u8, &'a str);",
+         "#[make_varule] does not support #[cfg] on the fields of a tuple struct", "# [ cfg_attr ( x , cfg ( y ) ) ]"},
+        {"struct Foo<'a> { #[cfg(test)] a: u8, c: &'a str }", "", ""},
         {"#[tessom::skip_derive(Ord)] struct Foo { a: &'static str }",
          "Can only generate TessomFrom impls for types with lifetimes",
          "# [ tessom :: skip_derive ( Ord ) ] struct Foo { a : & 'static str }"},
@@ -511,17 +554,27 @@ TEST(MakeVarULEDriver, CompanionOrdersSizedFieldsFirstAndDropsHelperAttributes) 
         #[repr(C, packed)]
         #[doc = "[`VarULE`](tessom::ule::VarULE) type for [`Foo`]. See [`Foo`] for documentation."]
         #[allow(missing_docs)]
-        pub struct FooULE {
+        pub struct FooULE
+        where
+            for<'__tessom> u16: tessom::ule::AsULE,
+            for<'__tessom> NameULE: tessom::ule::VarULE,
+            for<'__tessom> [u8]: tessom::ule::VarULE
+        {
             pub(crate) count: <u16 as tessom::ule::AsULE>::ULE,
             unsized_fields: tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>
         }
-        impl FooULE {
+        impl FooULE
+        where
+            for<'__tessom> u16: tessom::ule::AsULE,
+            for<'__tessom> NameULE: tessom::ule::VarULE,
+            for<'__tessom> [u8]: tessom::ule::VarULE
+        {
             #[doc = "Access the VarULE type behind the unsized `name` field"]
-            pub fn name<'a>(&'a self) -> &'a NameULE {
+            pub fn name<'__tessom_a>(&'__tessom_a self) -> &'__tessom_a NameULE {
                 unsafe { self.unsized_fields.get_field::<NameULE>(0usize) }
             }
             #[doc = "Access the VarULE type behind the unsized `other` field"]
-            pub fn other<'a>(&'a self) -> &'a [u8] {
+            pub fn other<'__tessom_a>(&'__tessom_a self) -> &'__tessom_a [u8] {
                 unsafe { self.unsized_fields.get_field::<[u8]>(1usize) }
             }
         }

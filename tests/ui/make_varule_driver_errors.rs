@@ -22,4 +22,16 @@ struct FieldHelper<'a> { #[tessom::varule(A, B)] a: &'a str }
 #[make_varule(OrderULE)]
 struct Order<'a>(&'a str, u32);
 
+
+
+#[make_varule(CfgUnsizedULE)]
+struct CfgUnsized<'a> {
+    a: u8,
+    #[cfg(any())]
+    b: &'a str,
+    c: &'a str,
+}
+
+#[make_varule(CfgTupleULE)]
+struct CfgTuple<'a>(#[cfg_attr(any(), cfg(any()))] u8, &'a str);
 fn main() {}
