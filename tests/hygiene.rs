@@ -36,7 +36,7 @@ mod hostile {
 
     use super::AtMost;
     use tessom::ule::{AsULE, CharULE};
-    use tessom_derive::{make_ule, VarULE, ULE};
+    use tessom_derive::{make_ule, make_varule, VarULE, ULE};
 
     // Point 1: the prelude and `core` are not what emitted code may assume.
     pub enum Error {}
@@ -177,6 +177,41 @@ mod hostile {
     }
     record!(FromMacro, FromMacroULE, AtMost<SIZE>);
 
+    // Locals and parameters of #[make_varule]'s output.
+    pub const out: ::core::primitive::u8 = 0;
+    pub const dst: ::core::primitive::u8 = 0;
+    pub const src: ::core::primitive::u8 = 0;
+    pub const cb: ::core::primitive::u8 = 0;
+    pub const lengths: ::core::primitive::u8 = 0;
+    pub const multi: ::core::primitive::u8 = 0;
+    pub const unaligned_slice: ::core::primitive::u8 = 0;
+    pub const serializer: ::core::primitive::u8 = 0;
+    pub const deserializer: ::core::primitive::u8 = 0;
+    pub const deserialized: ::core::primitive::u8 = 0;
+
+    /// Sized fields around a multi-field tail, a nested companion, and a
+    /// companion named like the generic parameters of the emitted methods.
+    #[make_varule(R)]
+    #[tessom::derive(Debug, Hash)]
+    #[derive(::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
+    #[derive(::core::cmp::PartialOrd, ::core::cmp::Ord, ::core::fmt::Debug, ::core::hash::Hash)]
+    pub struct Entry<'a> {
+        pub a: AtMost<SIZE>,
+        pub name: &'a str,
+        pub b: AtMost<OFFSET_0>,
+        #[tessom::varule(NameOnlyULE)]
+        pub inner: NameOnly<'a>,
+    }
+
+    #[make_varule(NameOnlyULE)]
+    #[tessom::derive(Debug)]
+    #[derive(::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
+    #[derive(::core::cmp::PartialOrd, ::core::cmp::Ord, ::core::fmt::Debug, ::core::hash::Hash)]
+    pub struct NameOnly<'a> {
+        pub c: AtMost<SIZE_1>,
+        pub text: &'a [::core::primitive::u8],
+    }
+
     /// `#[make_ule(H)]`: the companion takes the name of a generic parameter.
     #[make_ule(H)]
     #[tessom::derive(Hash)]
@@ -191,7 +226,7 @@ mod bare {
     #![allow(unused_imports)]
 
     use ::tessom;
-    use ::tessom_derive::{make_ule, VarULE, ULE};
+    use ::tessom_derive::{make_ule, make_varule, VarULE, ULE};
 
     #[derive(::core::marker::Copy, ::core::clone::Clone, ULE)]
     #[repr(C, packed)]
@@ -214,6 +249,16 @@ mod bare {
     pub struct Value {
         pub a: ::core::primitive::u32,
         pub b: ::core::primitive::char,
+    }
+
+    #[make_varule(LineULE)]
+    #[tessom::derive(Debug, Hash)]
+    #[derive(::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
+    #[derive(::core::cmp::PartialOrd, ::core::cmp::Ord, ::core::fmt::Debug)]
+    pub struct Line<'a> {
+        pub number: ::core::primitive::u16,
+        pub text: &'a str,
+        pub bytes: &'a [::core::primitive::u8],
     }
 
     #[make_ule(KindULE)]
@@ -287,4 +332,29 @@ fn conversions_and_derived_traits_work_under_hostile_names() {
     assert_eq!(bare::Kind::new_from_u8(3), ::core::option::Option::Some(bare::Kind::B));
     assert_eq!(bare::Kind::from_unaligned(bare::Kind::A.to_unaligned()), bare::Kind::A);
     assert!(bare::KindULE::validate_bytes(&[2]).is_err());
+}
+
+#[test]
+fn make_varule_companions_work_under_hostile_names() {
+    use hostile::*;
+    let entry = Entry { a: AtMost(1), name: "n", b: AtMost(5), inner: NameOnly { c: AtMost(4), text: b"t" } };
+    let boxed: ::std::boxed::Box<R> = tessom::ule::encode_varule_to_box(&entry);
+    assert_eq!(Entry::from(&*boxed), entry);
+    assert_eq!(format!("{boxed:?}"), format!("{entry:?}"));
+    // a <= 1 and b <= 5 are checked where the fields are, before the tail.
+    let mut refused = boxed.as_bytes().to_vec();
+    refused[0] = 2;
+    assert!(R::parse_bytes(&refused).is_err());
+    let mut refused = boxed.as_bytes().to_vec();
+    refused[1] = 6;
+    assert!(R::parse_bytes(&refused).is_err());
+    // The nested companion's own field, inside the tail, is checked too.
+    let c_at = refused.len() - 2;
+    let mut refused = boxed.as_bytes().to_vec();
+    refused[c_at] = 5;
+    assert!(R::parse_bytes(&refused).is_err());
+
+    let line = bare::Line { number: 7, text: "x", bytes: &[1] };
+    let boxed: ::std::boxed::Box<bare::LineULE> = tessom::ule::encode_varule_to_box(&line);
+    assert_eq!(bare::Line::from(&*boxed), line);
 }

@@ -136,7 +136,7 @@ syntax::Result<OwnULETy> OwnULETy::new_(const syntax::Type& ty, std::string_view
 // Types built around the user's element type carry its span, so that the
 // compiler points at the element when it is not a ULE type.
 syntax::TokenStream OwnULETy::varule_ty() const {
-    static const syntax::Template str(R"(str)");
+    static const syntax::Template str(R"(::core::primitive::str)");
     static const syntax::Template slice(R"([#elem])");
     if (kind == Kind::Str) return str.expand({});
     return slice.expand_spanned(elem->span().start, {{"elem", elem->tokens}});

@@ -78,15 +78,15 @@ TEST(MakeVarULEClassification, EveryKindAndEveryMessage) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"&'a str", nullptr, "Ref(Str) varule=str encode=str value=& * self . f tf"},
+        {"&'a str", nullptr, "Ref(Str) varule=::core::primitive::str encode=::core::primitive::str value=& * self . f tf"},
         {"&'a mut [u8]", nullptr, "Ref(Slice(u8)) varule=[ u8 ] encode=[ u8 ] value=& * self . f tf"},
-        {"String", nullptr, "Growable(Str) varule=str encode=str value=& * self . f no-tf"},
+        {"String", nullptr, "Growable(Str) varule=::core::primitive::str encode=::core::primitive::str value=& * self . f no-tf"},
         {"Vec<String>", nullptr, "Growable(Slice(String)) varule=[ String ] encode=[ String ] value=& * self . f no-tf"},
         {"::Vec<u8>", nullptr, "Growable(Slice(u8)) varule=[ u8 ] encode=[ u8 ] value=& * self . f no-tf"},
-        {"Box<str>", nullptr, "Boxed(Str) varule=str encode=str value=& * self . f no-tf"},
+        {"Box<str>", nullptr, "Boxed(Str) varule=::core::primitive::str encode=::core::primitive::str value=& * self . f no-tf"},
         {"Box<[u32]>", nullptr, "Boxed(Slice(u32)) varule=[ u32 ] encode=[ u32 ] value=& * self . f no-tf"},
         {"Cow<'a, [u8]>", nullptr, "Cow(Slice(u8)) varule=[ u8 ] encode=[ u8 ] value=& * self . f tf"},
-        {"VarTessomCow<'a, str>", nullptr, "VarTessomCow(Str) varule=str encode=str value=& * self . f tf"},
+        {"VarTessomCow<'a, str>", nullptr, "VarTessomCow(Str) varule=::core::primitive::str encode=::core::primitive::str value=& * self . f tf"},
         {"Tessom<'a, u16>", nullptr,
          "Tessom(u16) varule=tessom :: TessomSlice < u16 > encode=tessom :: TessomSlice < u16 > value=& * self . f tf"},
         {"VarTessom<'a, str>", nullptr,
@@ -95,7 +95,7 @@ TEST(MakeVarULEClassification, EveryKindAndEveryMessage) {
         {"inner::Inner<'a>", "InnerULE",
          "Custom(inner :: Inner < 'a >, InnerULE) varule=InnerULE encode=inner :: Inner < 'a > value=& self . f tf"},
         // A custom name does not turn a reference into anything else.
-        {"&'a str", "Ignored", "Ref(Str) varule=str encode=str value=& * self . f tf"},
+        {"&'a str", "Ignored", "Ref(Str) varule=::core::primitive::str encode=::core::primitive::str value=& * self . f tf"},
         {"(u8, u8)", "Ignored",
          "error: Can only automatically detect corresponding VarULE types for path and reference types"},
         {"[u8; 4]", nullptr,
@@ -147,21 +147,21 @@ TEST(MakeVarULEGroup, SingleAndMultiLayouts) {
         bool multi;
     };
     const std::vector<Case> cases = {
-        {"struct Foo<'a> { a: u32, pub name: Cow<'a, str> }", nullptr, "str", "name :", "name",
-         "<str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.name, )", false},
+        {"struct Foo<'a> { a: u32, pub name: Cow<'a, str> }", nullptr, "::core::primitive::str", "name :", "name",
+         "<::core::primitive::str as tessom::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len(&*self.name, )", false},
         // A format is only used by the multi layout.
-        {"struct Foo<'a>(u8, Cow<'a, str>);", "F", "str", "", "1",
-         "<str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.1, )", false},
+        {"struct Foo<'a>(u8, Cow<'a, str>);", "F", "::core::primitive::str", "", "1",
+         "<::core::primitive::str as tessom::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len(&*self.1, )", false},
         {"struct Foo<'a> { a: Cow<'a, str>, b: Vec<u32> }", nullptr,
          "tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>", "unsized_fields :", "unsized_fields",
          "tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>::compute_encoded_len_for(["
-         "<str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.a, ), "
+         "<::core::primitive::str as tessom::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len(&*self.a, ), "
          "<[u32] as tessom::ule::EncodeAsVarULE<[u32]>>::encode_var_ule_len(&*self.b, )])",
          true},
         {"struct Foo(u8, String, String);", "F", "tessom::ule::MultiFieldsULE::<2usize, F>", "", "1",
          "tessom::ule::MultiFieldsULE::<2usize, F>::compute_encoded_len_for(["
-         "<str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.1, ), "
-         "<str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.2, )])",
+         "<::core::primitive::str as tessom::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len(&*self.1, ), "
+         "<::core::primitive::str as tessom::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len(&*self.2, )])",
          true},
     };
     for (const Case& c : cases) {
@@ -192,14 +192,14 @@ TEST(MakeVarULEGroup, MultiTailValidatesWritesAndReadsEachFieldByPosition) {
         let __tessom_multi =
             tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>::parse_bytes(__tessom_last_field_bytes)?;
         unsafe {
-            __tessom_multi.validate_field::<str>(0usize)?;
+            __tessom_multi.validate_field::<::core::primitive::str>(0usize)?;
             __tessom_multi.validate_field::<[u8]>(1usize)?;
         }
     )");
     EXPECT_TOKENS(*group.maybe_multi_getters(), R"(
         #[doc = "Access the VarULE type behind tuple struct field #1"]
-        pub fn field_1<'__tessom_a>(&'__tessom_a self) -> &'__tessom_a str {
-            unsafe { self.1.get_field::<str>(0usize) }
+        pub fn field_1<'__tessom_a>(&'__tessom_a self) -> &'__tessom_a ::core::primitive::str {
+            unsafe { self.1.get_field::<::core::primitive::str>(0usize) }
         }
         #[doc = "Access the VarULE type behind tuple struct field #2"]
         pub fn field_2<'__tessom_a>(&'__tessom_a self) -> &'__tessom_a [u8] {
@@ -208,13 +208,13 @@ TEST(MakeVarULEGroup, MultiTailValidatesWritesAndReadsEachFieldByPosition) {
     )");
     EXPECT_TOKENS(group.encode_write(test_support::tokens("out")), R"(
         let __tessom_lengths = [
-            <str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.1, ),
+            <::core::primitive::str as tessom::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len(&*self.1, ),
             <[u8] as tessom::ule::EncodeAsVarULE<[u8]>>::encode_var_ule_len(&*self.2, )
         ];
         let __tessom_multi = tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>
             ::new_from_lengths_partially_initialized(__tessom_lengths, out);
         unsafe {
-            __tessom_multi.set_field_at::<str, str>(0usize, &*self.1);
+            __tessom_multi.set_field_at::<::core::primitive::str, ::core::primitive::str>(0usize, &*self.1);
             __tessom_multi.set_field_at::<[u8], [u8]>(1usize, &*self.2);
         }
     )");
@@ -228,13 +228,13 @@ TEST(MakeVarULEConversions, BorrowingFieldsGetTessomFromAndFrom) {
         impl<'a> tessom::__tessom_internal_reexport::TessomFrom<'a, FooULE> for Foo<'a>
         where
             for<'__tessom> u32: tessom::ule::AsULE,
-            for<'__tessom> str: tessom::ule::VarULE,
-            for<'__tessom> str: tessom::ule::EncodeAsVarULE<str>
+            for<'__tessom> ::core::primitive::str: tessom::ule::VarULE,
+            for<'__tessom> ::core::primitive::str: tessom::ule::EncodeAsVarULE<::core::primitive::str>
         {
             fn tessom_from(__tessom_other: &'a FooULE) -> Self {
                 Self {
                     a: <u32 as tessom::ule::AsULE>::from_unaligned(__tessom_other.a),
-                    name: <Cow<'a, str> as tessom::__tessom_internal_reexport::TessomFrom<'a, str>>
+                    name: <Cow<'a, str> as tessom::__tessom_internal_reexport::TessomFrom<'a, ::core::primitive::str>>
                         ::tessom_from(&__tessom_other.name)
                 }
             }
@@ -244,8 +244,8 @@ TEST(MakeVarULEConversions, BorrowingFieldsGetTessomFromAndFrom) {
         impl<'a> ::core::convert::From<&'a FooULE> for Foo<'a>
         where
             for<'__tessom> u32: tessom::ule::AsULE,
-            for<'__tessom> str: tessom::ule::VarULE,
-            for<'__tessom> str: tessom::ule::EncodeAsVarULE<str>
+            for<'__tessom> ::core::primitive::str: tessom::ule::VarULE,
+            for<'__tessom> ::core::primitive::str: tessom::ule::EncodeAsVarULE<::core::primitive::str>
         {
             fn from(__tessom_other: &'a FooULE) -> Self {
                 <Self as tessom::__tessom_internal_reexport::TessomFrom<'a, FooULE>>::tessom_from(__tessom_other)
@@ -262,7 +262,7 @@ TEST(MakeVarULEConversions, BorrowingFieldsGetTessomFromAndFrom) {
     EXPECT_TRUE(contains(multi, R"(
         Self(
             <u8 as tessom::ule::AsULE>::from_unaligned(__tessom_other.0),
-            <Cow<'a, str> as tessom::__tessom_internal_reexport::TessomFrom<'a, str>>
+            <Cow<'a, str> as tessom::__tessom_internal_reexport::TessomFrom<'a, ::core::primitive::str>>
                 ::tessom_from(&__tessom_other.field_1()),
             <Tessom<'a, u16> as tessom::__tessom_internal_reexport::TessomFrom<'a, tessom::TessomSlice<u16>>>
                 ::tessom_from(&__tessom_other.field_2())
@@ -282,8 +282,8 @@ TEST(MakeVarULEEncode, NoLifetimeAndNoSizedFields) {
     EXPECT_TRUE(contains(output, R"(
         unsafe impl tessom::ule::EncodeAsVarULE<FooULE> for Foo
         where
-            for<'__tessom> str: tessom::ule::VarULE,
-            for<'__tessom> str: tessom::ule::EncodeAsVarULE<str>
+            for<'__tessom> ::core::primitive::str: tessom::ule::VarULE,
+            for<'__tessom> ::core::primitive::str: tessom::ule::EncodeAsVarULE<::core::primitive::str>
         {
             fn encode_var_ule_as_slices<__TessomR>(
                 &self,
@@ -292,7 +292,7 @@ TEST(MakeVarULEEncode, NoLifetimeAndNoSizedFields) {
                 ::core::unreachable!("other two methods implemented")
             }
             fn encode_var_ule_len(&self) -> ::core::primitive::usize {
-                <str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_len(&*self.name, )
+                <::core::primitive::str as tessom::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len(&*self.name, )
             }
             fn encode_var_ule_write(&self, mut __tessom_dst: &mut [::core::primitive::u8]) {
                 ::core::debug_assert_eq!(
@@ -300,7 +300,7 @@ TEST(MakeVarULEEncode, NoLifetimeAndNoSizedFields) {
                 let __tessom_zero: ::core::primitive::usize = 0;
                 #[expect(clippy::indexing_slicing)]
                 let __tessom_out = &mut __tessom_dst[__tessom_zero..];
-                <str as tessom::ule::EncodeAsVarULE<str>>::encode_var_ule_write(&*self.name, __tessom_out)
+                <::core::primitive::str as tessom::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_write(&*self.name, __tessom_out)
             }
         }
     )")) << compact(output);
@@ -413,7 +413,7 @@ const char* const hash_impl = R"(
 )";
 
 // The guard the driver gives the companion of `struct Foo<'a> { name: &'a str }`.
-constexpr const char* guard = "where for<'__tessom> str: tessom::ule::VarULE";
+constexpr const char* guard = "where for<'__tessom> ::core::primitive::str: tessom::ule::VarULE";
 
 std::string with_guard(std::string piece) {
     for (std::size_t at = piece.find("GUARD"); at != std::string::npos; at = piece.find("GUARD"))
