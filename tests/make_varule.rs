@@ -347,7 +347,7 @@ fn skipped_impls_leave_room_for_the_crates_own() {
 pub struct Gated<'a> {
     #[cfg(any())]
     absent: NoSuchType,
-    #[cfg(all())]
+    #[cfg(test)]
     present: u16,
     #[cfg_attr(any(), cfg(any()))]
     kept: u8,
