@@ -417,8 +417,12 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 ///   (the type names are read as written, so not through a path such as
 ///   `std::borrow::Cow`), or a path type marked `#[tessom::varule(...)]`.
 ///   Slice elements are `ULE` types (`u8`, `bool`, unaligned forms).
-/// - Every other field of a type with `AsULE`.
+/// - Every other field of a type with `AsULE`. A field type that misses
+///   what the companion needs is reported once, at the field.
 /// - `Ord` on `Foo` for the companion's ordering, unless `Ord` is skipped.
+/// - `#[cfg]` and `#[cfg_attr]` are followed on sized fields (a field that
+///   is compiled out is not part of the companion); they are refused on
+///   variable-width fields and on the fields of a tuple struct.
 ///
 /// # Helper attributes
 ///
