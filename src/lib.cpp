@@ -66,10 +66,7 @@ std::optional<syntax::TokenStream> make_ule(syntax::TokenView arguments, syntax:
 }
 
 std::optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, syntax::TokenView item, Stack stack) {
-    // Its companion is parsed again within the first limit only, so an item
-    // deeper than that is refused on either stack until it is not.
-    (void)stack;
-    auto parsed = entry_detail::parse(item, Stack::Dedicated, syntax::max_nesting_depth);
+    auto parsed = entry_detail::parse(item, stack);
     if (!parsed.item) return parsed.error;
     auto ule_name = syntax::parse_single_ident(arguments, syntax::SpanRange{});
     if (!ule_name) return syntax::render(ule_name.error());

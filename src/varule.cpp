@@ -44,17 +44,6 @@ syntax::TokenStream size_const_ident(const syntax::Token& name) {
 }
 
 // A caller's own validation of the tail reads `__tessom_last_field_bytes`.
-// One written before the reserved names reads `last_field_bytes`, which it
-// is given too; once #[make_varule]'s replacement uses the reserved name, the
-// binding goes.
-syntax::TokenStream replacement_validation(const syntax::TokenStream& validator) {
-    static const syntax::Template t(R"(
-        let last_field_bytes = __tessom_last_field_bytes;
-        #validator
-    )");
-    return t.expand({{"validator", validator}});
-}
-
 syntax::TokenStream default_last_validation(const syntax::TokenStream& last_field_type, syntax::Span span) {
     static const syntax::Template validate(R"(<#last_field_type as tessom::ule::VarULE>::validate_bytes)");
     static const syntax::Template t(R"(
@@ -87,7 +76,7 @@ syntax::TokenStream derive_impl(const syntax::Item& input,
     const syntax::TokenStream& last_field_type = last_field.ty.tokens;
     const syntax::Span last_span = last_field.ty.span().start;
     syntax::TokenStream last_validation = last_field_validator
-                                              ? varule_detail::replacement_validation(*last_field_validator)
+                                              ? *last_field_validator
                                               : varule_detail::default_last_validation(last_field_type, last_span);
     // The pieces of the reference construction that name the tail's type.
     static const syntax::Template tail_ref(R"(&#last_field_type)");

@@ -316,7 +316,7 @@ syntax::TokenStream make_varule_impl(syntax::Token ule_name, syntax::Item input)
     // than written. The tail holds the format's tokens as the user wrote
     // them, so a companion that does not parse is a user error at those
     // tokens, not an inconsistency.
-    syntax::Result<syntax::Item> ule_struct = syntax::parse_item(companion.view(), syntax::max_nesting_depth + 1);
+    syntax::Result<syntax::Item> ule_struct = syntax::parse_item(companion.view(), syntax::deep_nesting_depth + 1);
     if (!ule_struct) return syntax::render(ule_struct.error());
     syntax::TokenStream varule_impl = varule::derive_impl(ule_struct.value(), unsized.varule_validator());
 

@@ -125,18 +125,16 @@ TEST(VarUleDerive, ReplacementValidatorTakesThePlaceOfTheTailCheck) {
     auto item = test_support::item("#[repr(C, packed)] struct FooULE { a: A, b: B, unsized_fields: Multi }");
     const char* replacement =
         "let multi = <Multi as tessom::ule::VarULE>::parse_bytes(__tessom_last_field_bytes)?; unsafe { multi.check()?; }";
-    // A replacement may still read the tail under its old name.
-    const std::string old_name = "let last_field_bytes = __tessom_last_field_bytes;";
     auto out = varule::derive_impl(item, test_support::tokens(replacement));
     EXPECT_TOKENS(out, varule_impl({"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
                                     "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1",
-                                    two_prefix_validators, old_name + replacement, "Multi"}));
+                                    two_prefix_validators, replacement, "Multi"}));
 
     // An empty replacement is still a replacement: nothing validates the tail.
     auto bare = varule::derive_impl(item, syntax::TokenStream{});
     EXPECT_TOKENS(bare, varule_impl({"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
                                      "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1",
-                                     two_prefix_validators, old_name, "Multi"}));
+                                     two_prefix_validators, "", "Multi"}));
 }
 
 TEST(VarUleDerive, EmittedNamesKeepTheirSpans) {
