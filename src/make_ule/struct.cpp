@@ -165,9 +165,11 @@ syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& na
     // Each field type is wrapped in `<T as AsULE>::ULE`, one level deeper
     // than the user wrote it: a type right at the nesting limit, accepted in
     // the user's item, must still parse here. The companion nests no deeper
-    // than the item did plus one, so the larger limit costs no stack.
+    // than the item did plus one, so the larger limit costs no stack. A type
+    // that parses alone may still not parse in that position (a bare
+    // `A + B` before `as`): that is the user's type at fault, reported at it.
     syntax::Result<syntax::Item> ule_struct = syntax::parse_item(companion.view(), syntax::deep_nesting_depth + 1);
-    if (!ule_struct) syntax::abort_with("#[make_ule] generated a companion struct that does not parse");
+    if (!ule_struct) return ule_struct.take_error();
     syntax::TokenStream derived = ule::derive_impl(ule_struct.value());
 
     std::vector<syntax::TokenStream> to_unaligned_parts;
