@@ -148,12 +148,9 @@ syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& na
     // conversion written before cfg-stripping could follow.
     if (struct_data.kind == syntax::Fields::Kind::Tuple) {
         for (const syntax::Field& field : struct_data.fields) {
-            if (!utils::cfg_predicate(field.attrs)) continue;
-            for (const syntax::Attribute& attr : field.attrs) {
-                if (attr.path_is("cfg") || attr.path_is("cfg_attr")) {
-                    return syntax::error_at(attr.span(),
-                                            "#[make_ule] does not support #[cfg] on the fields of a tuple struct");
-                }
+            if (const syntax::Attribute* attr = utils::first_cfg_attribute(field.attrs)) {
+                return syntax::error_at(attr->span(),
+                                        "#[make_ule] does not support #[cfg] on the fields of a tuple struct");
             }
         }
     }

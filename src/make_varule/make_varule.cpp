@@ -17,10 +17,6 @@ namespace driver_detail {
 
 using syntax::Error;
 
-struct Lifetime {
-    std::optional<syntax::TokenStream> lt;  // `'a`, without bounds
-};
-
 // Step order matters: users see only the first failure, and the generics
 // check runs before the item is known to be a struct.
 inline std::optional<Error> check_generics(const syntax::Generics& generics) {
@@ -36,8 +32,9 @@ inline std::optional<Error> check_generics(const syntax::Generics& generics) {
     return std::nullopt;
 }
 
-// The lifetime alone, or an error for any bound, an empty `'a:` included.
-inline syntax::Result<Lifetime> lifetime_of(const syntax::Generics& generics) {
+// The lifetime alone (`'a`), or an error for any bound, an empty `'a:`
+// included.
+inline syntax::Result<std::optional<syntax::TokenStream>> lifetime_of(const syntax::Generics& generics) {
     for (const syntax::GenericParam& param : generics.params) {
         if (param.kind != syntax::GenericParam::Kind::Lifetime) continue;
         syntax::TokenView tokens = param.tokens.view();
@@ -52,10 +49,10 @@ inline syntax::Result<Lifetime> lifetime_of(const syntax::Generics& generics) {
             syntax::TokenStream lt;
             lt.push(tokens[i]);
             lt.push(tokens[i + 1]);
-            return Lifetime{std::move(lt)};
+            return std::optional<syntax::TokenStream>(std::move(lt));
         }
     }
-    return Lifetime{};
+    return std::optional<syntax::TokenStream>();
 }
 
 struct FieldSplit {
@@ -104,23 +101,16 @@ inline std::optional<Error> check_tuple_order(const syntax::Fields& fields, cons
 // tail, and so its type, would depend on the condition; nor may a field of
 // a tuple struct, whose positions would shift.
 inline std::optional<Error> check_cfg(const syntax::Fields& fields, const std::vector<UnsizedField>& unsized) {
-    auto first_cfg = [](const syntax::Field& field) -> const syntax::Attribute* {
-        if (!utils::cfg_predicate(field.attrs)) return nullptr;
-        for (const syntax::Attribute& attr : field.attrs) {
-            if (attr.path_is("cfg") || attr.path_is("cfg_attr")) return &attr;
-        }
-        return nullptr;
-    };
     if (fields.kind == syntax::Fields::Kind::Tuple) {
         for (const syntax::Field& field : fields.fields) {
-            if (const syntax::Attribute* attr = first_cfg(field)) {
+            if (const syntax::Attribute* attr = utils::first_cfg_attribute(field.attrs)) {
                 return syntax::error_at(attr->span(),
                                         "#[make_varule] does not support #[cfg] on the fields of a tuple struct");
             }
         }
     }
     for (const UnsizedField& field : unsized) {
-        if (const syntax::Attribute* attr = first_cfg(*field.field.field)) {
+        if (const syntax::Attribute* attr = utils::first_cfg_attribute(field.field.field->attrs)) {
             return syntax::error_at(attr->span(), "#[make_varule] does not support #[cfg] on unsized fields");
         }
     }
@@ -275,9 +265,9 @@ syntax::TokenStream make_varule_impl(syntax::Token ule_name, syntax::Item input)
     if (!extracted) return syntax::render(extracted.error());
     utils::TessomAttrs& attrs = extracted.value();
 
-    syntax::Result<detail::Lifetime> lifetime = detail::lifetime_of(input.generics);
+    syntax::Result<std::optional<syntax::TokenStream>> lifetime = detail::lifetime_of(input.generics);
     if (!lifetime) return syntax::render(lifetime.error());
-    const std::optional<syntax::TokenStream>& lt = lifetime->lt;
+    const std::optional<syntax::TokenStream>& lt = lifetime.value();
 
     if (input.kind != syntax::Item::Kind::Struct) {
         return syntax::render(syntax::error_at(item_span, "#[make_varule] must be applied to a struct"));

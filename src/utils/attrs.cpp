@@ -190,6 +190,14 @@ std::optional<TokenStream> cfg_predicate(const std::vector<Attribute>& attrs) {
     return all.expand({{"conditions", std::move(conditions)}});
 }
 
+const Attribute* first_cfg_attribute(const std::vector<Attribute>& attrs) {
+    if (!cfg_predicate(attrs)) return nullptr;
+    for (const Attribute& attr : attrs) {
+        if (attr.path_is("cfg") || attr.path_is("cfg_attr")) return &attr;
+    }
+    return nullptr;
+}
+
 TokenStream cfg_attributes(const std::vector<Attribute>& attrs) {
     static const syntax::Template t(R"(#[cfg(#predicate)])");
     std::optional<TokenStream> predicate = cfg_predicate(attrs);

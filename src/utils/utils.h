@@ -86,6 +86,9 @@ Token generated_suffixed_ident(std::string_view name, std::size_t suffix, Span s
 // yield a `cfg` contributes `any(not(p), ...)`, and the result is their
 // `all(...)`; nothing when the field or variant is unconditional.
 std::optional<TokenStream> cfg_predicate(const std::vector<Attribute>& attrs);
+// The first `#[cfg]` or `#[cfg_attr]` that makes `attrs` conditional, where a
+// refusal of a condition points; none when `cfg_predicate` gives nothing.
+const Attribute* first_cfg_attribute(const std::vector<Attribute>& attrs);
 // `#[cfg(predicate)]`, or nothing: for any emitted piece that may carry an
 // outer attribute (an item, a field, a statement, a match arm, a field of a
 // struct expression). Other attributes of the field are not carried over: on

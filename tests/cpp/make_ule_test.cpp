@@ -15,24 +15,13 @@
 namespace {
 
 using test_support::compact;
-
-syntax::Token ident(const char* name) {
-    syntax::Token token;
-    token.kind = syntax::TokenKind::Ident;
-    token.text = name;
-    return token;
-}
+using test_support::contains;
+using test_support::error_points_at;
+using test_support::ident;
+using test_support::normalized;
 
 syntax::TokenStream expand(std::string_view source) {
     return make_ule::make_ule_impl(ident("FooULE"), test_support::item(source));
-}
-
-std::string normalized(std::string_view rust) {
-    return compact(test_support::tokens(rust));
-}
-
-bool contains(const syntax::TokenStream& output, std::string_view piece) {
-    return compact(output).find(normalized(piece)) != std::string::npos;
 }
 
 // The guard of a companion of fields of these types.
@@ -43,26 +32,6 @@ std::string guard(const std::vector<std::string>& types) {
                ": tessom::ule::AsULE, for<'__tessom> <" + ty + " as tessom::ule::AsULE>::ULE: ::core::cmp::Eq";
     }
     return out;
-}
-
-// The source tokens the first rendered error points at: its leading tokens
-// carry the start span, its message the end span. Test spans are token indexes.
-std::string error_points_at(std::string_view source, const syntax::TokenStream& output) {
-    std::optional<syntax::SpanRange> span;
-    for (std::size_t i = 0; i < output.size() && !span; ++i) {
-        if (!output[i].is_ident("compile_error")) continue;
-        for (std::size_t j = i; j < output.size(); ++j) {
-            if (output[j].is_literal()) {
-                span = syntax::SpanRange{output[i].span, output[j].span};
-                break;
-            }
-        }
-    }
-    if (!span) return "<no error>";
-    syntax::TokenStream lexed = test_support::tokens(source);
-    if (span->start == syntax::call_site) return "<call site>";
-    if (span->end < span->start || span->end >= lexed.size()) return "<bad span>";
-    return compact(lexed.view().subspan(span->start, span->end - span->start + 1));
 }
 
 std::string rendered(const std::string& message) {

@@ -17,39 +17,13 @@
 namespace {
 
 using test_support::compact;
-
-syntax::Token ident(const char* name) {
-    syntax::Token token;
-    token.kind = syntax::TokenKind::Ident;
-    token.text = name;
-    return token;
-}
+using test_support::contains;
+using test_support::error_points_at;
+using test_support::ident;
+using test_support::normalized;
 
 syntax::TokenStream expand(std::string_view source) {
     return make_varule::make_varule_impl(ident("FooULE"), test_support::item(source));
-}
-
-std::string normalized(std::string_view rust) { return compact(test_support::tokens(rust)); }
-
-bool contains(const syntax::TokenStream& output, std::string_view piece) {
-    return compact(output).find(normalized(piece)) != std::string::npos;
-}
-
-// The source tokens the first rendered error points at (test spans are
-// token indexes).
-std::string error_points_at(std::string_view source, const syntax::TokenStream& output) {
-    for (std::size_t i = 0; i < output.size(); ++i) {
-        if (!output[i].is_ident("compile_error")) continue;
-        for (std::size_t j = i; j < output.size(); ++j) {
-            if (!output[j].is_literal()) continue;
-            syntax::SpanRange span{output[i].span, output[j].span};
-            syntax::TokenStream lexed = test_support::tokens(source);
-            if (span.start == syntax::call_site) return "<call site>";
-            if (span.end < span.start || span.end >= lexed.size()) return "<bad span>";
-            return compact(lexed.view().subspan(span.start, span.end - span.start + 1));
-        }
-    }
-    return "<no error>";
 }
 
 constexpr const char* identity_error =

@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <optional>
 #include <vector>
 
 #include "syntax/lexer.h"
@@ -132,6 +133,37 @@ std::string error_message(const TokenStream& tokens) {
         return "";
     }
     return "";
+}
+
+syntax::Token ident(const char* name) {
+    Token token;
+    token.kind = TokenKind::Ident;
+    token.text = name;
+    return token;
+}
+
+std::string normalized(std::string_view rust) { return compact(tokens(rust)); }
+
+bool contains(const TokenStream& output, std::string_view piece) {
+    return compact(output).find(normalized(piece)) != std::string::npos;
+}
+
+std::string error_points_at(std::string_view source, const TokenStream& output) {
+    std::optional<syntax::SpanRange> span;
+    for (std::size_t i = 0; i < output.size() && !span; ++i) {
+        if (!output[i].is_ident("compile_error")) continue;
+        for (std::size_t j = i; j < output.size(); ++j) {
+            if (output[j].is_literal()) {
+                span = syntax::SpanRange{output[i].span, output[j].span};
+                break;
+            }
+        }
+    }
+    if (!span) return "<no error>";
+    TokenStream lexed = tokens(source);
+    if (span->start == syntax::call_site) return "<call site>";
+    if (span->end < span->start || span->end >= lexed.size()) return "<bad span>";
+    return compact(lexed.view().subspan(span->start, span->end - span->start + 1));
 }
 
 }  // namespace test_support

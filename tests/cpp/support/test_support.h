@@ -27,6 +27,17 @@ inline std::string compact(const syntax::TokenStream& tokens) { return compact(t
 // The first compile_error! message in `tokens`, or "" if there is none.
 std::string error_message(const syntax::TokenStream& tokens);
 
+// An identifier without a span, such as a companion's name.
+syntax::Token ident(const char* name);
+// `rust` lexed and spaced as `compact` spaces it.
+std::string normalized(std::string_view rust);
+// Whether `output` holds the tokens of `piece`, spacing ignored.
+bool contains(const syntax::TokenStream& output, std::string_view piece);
+// The source tokens the first rendered error points at: its leading tokens
+// carry the start span, its message the end span (spans of `tokens(source)`
+// are token indexes). "<no error>", "<call site>" or "<bad span>" otherwise.
+std::string error_points_at(std::string_view source, const syntax::TokenStream& output);
+
 }  // namespace test_support
 
 #define EXPECT_TOKENS(actual, expected) EXPECT_TRUE(::test_support::same_tokens((actual), (expected)))
