@@ -100,7 +100,8 @@ struct Answer {
 };
 
 // The compiler's tokens are well formed, but the records crossed a C
-// boundary; a bad one aborts the call instead of being trusted.
+// boundary; a bad one aborts the call instead of being trusted. The tokens'
+// texts stay views into the caller's buffer, which outlives the call.
 std::optional<syntax::TokenStream> from_flat(const TsdInput* input) {
     syntax::TokenStream stream;
     if (input == nullptr || input->len == 0) return stream;
@@ -116,7 +117,8 @@ std::optional<syntax::TokenStream> from_flat(const TsdInput* input) {
         }
         syntax::Token token;
         token.span = record.span;
-        token.text = std::string(text.substr(record.text_offset, record.text_len));
+        token.aux = record.aux;
+        token.text = text.substr(record.text_offset, record.text_len);
         switch (record.kind) {
             case 0:
                 token.kind = syntax::TokenKind::Ident;
@@ -124,8 +126,8 @@ std::optional<syntax::TokenStream> from_flat(const TsdInput* input) {
                 break;
             case 1:
                 token.kind = syntax::TokenKind::Punct;
-                if (token.text.size() != 1 || record.aux > 1) return std::nullopt;
-                token.aux = record.aux;
+                if (token.text.size() != 1 || !syntax::is_punct_char(token.text[0]) || record.aux > 1)
+                    return std::nullopt;
                 break;
             case 2:
                 token.kind = syntax::TokenKind::Literal;
@@ -134,7 +136,6 @@ std::optional<syntax::TokenStream> from_flat(const TsdInput* input) {
             case 3:
                 token.kind = syntax::TokenKind::Open;
                 if (record.aux > 3 || !token.text.empty()) return std::nullopt;
-                token.aux = record.aux;
                 open_delimiters.push_back(record.aux);
                 break;
             case 4:
@@ -142,16 +143,30 @@ std::optional<syntax::TokenStream> from_flat(const TsdInput* input) {
                 if (open_delimiters.empty() || open_delimiters.back() != record.aux || !token.text.empty()) {
                     return std::nullopt;
                 }
-                token.aux = record.aux;
                 open_delimiters.pop_back();
                 break;
             default:
                 return std::nullopt;
         }
-        tokens.push_back(std::move(token));
+        if (token.kind != syntax::TokenKind::Punct && token.kind != syntax::TokenKind::Open &&
+            token.kind != syntax::TokenKind::Close && record.aux != 0)
+            return std::nullopt;
+        tokens.push_back(token);
     }
     if (!open_delimiters.empty() || !stream.assign(std::move(tokens))) return std::nullopt;
     return stream;
+}
+
+// The input record a span handle names, if any.
+const TsdToken* input_record(syntax::Span span, const TsdInput* arguments, const TsdInput* item) {
+    if (span == syntax::call_site || (span & syntax::located_flag) != 0) return nullptr;
+    std::size_t index = span;
+    for (const TsdInput* input : {arguments, item}) {
+        const std::size_t len = input == nullptr ? 0 : input->len;
+        if (index < len) return &input->tokens[index];
+        index -= len;
+    }
+    return nullptr;
 }
 
 void set_abort(TsdOutput* out, std::string_view message) {
@@ -170,19 +185,36 @@ bool is_text_kind(syntax::TokenKind kind) {
            kind == syntax::TokenKind::Literal;
 }
 
-std::unique_ptr<Answer> to_flat(const syntax::TokenStream& stream) {
+// A literal whose text is still the very bytes of the input literal its span
+// names: the Rust side hands back the compiler's own token.
+bool is_copied_literal(const syntax::Token& token, const TsdInput* arguments, const TsdInput* item) {
+    const TsdToken* record = input_record(token.span, arguments, item);
+    if (record == nullptr || record->kind != 2) return false;
+    const TsdInput* input = token.span < (arguments == nullptr ? 0 : arguments->len) ? arguments : item;
+    return token.text.data() == input->text + record->text_offset && token.text.size() == record->text_len;
+}
+
+std::unique_ptr<Answer> to_flat(const syntax::TokenStream& stream, const TsdInput* arguments, const TsdInput* item) {
     auto answer = std::make_unique<Answer>();
     answer->tokens.reserve(stream.size());
+    std::size_t text_size = 0;
+    for (const syntax::Token& token : stream.tokens()) text_size += token.text.size();
+    constexpr std::size_t max_offset = std::numeric_limits<std::uint32_t>::max();
+    if (text_size > max_offset) syntax::abort_with("tessom-derive internal error: the expansion is too large");
+    answer->text.reserve(text_size);
     for (const syntax::Token& token : stream.tokens()) {
-        const std::string_view text = is_text_kind(token.kind) ? std::string_view(token.text) : std::string_view();
-        constexpr std::size_t max_offset = std::numeric_limits<std::uint32_t>::max();
-        if (answer->text.size() > max_offset || text.size() > max_offset - answer->text.size()) {
-            syntax::abort_with("tessom-derive internal error: the expansion is too large");
-        }
+        std::string_view text = is_text_kind(token.kind) ? token.text : std::string_view();
         TsdToken record{};
         record.kind = static_cast<std::uint8_t>(token.kind);
         record.aux = token.aux;
         record.span = token.span;
+        if (token.kind == syntax::TokenKind::Ident && text.starts_with("r#")) {
+            record.flags = TSD_FLAG_RAW;
+            text.remove_prefix(2);
+        } else if (token.kind == syntax::TokenKind::Literal && is_copied_literal(token, arguments, item)) {
+            record.flags = TSD_FLAG_COPIED;
+            text = {};
+        }
         record.text_offset = static_cast<std::uint32_t>(answer->text.size());
         record.text_len = static_cast<std::uint32_t>(text.size());
         answer->text.append(text);
@@ -208,6 +240,9 @@ void expand_flat(std::uint32_t macro, const TsdInput* arguments, const TsdInput*
             set_abort(out, "tessom-derive internal error: unknown macro");
             return;
         }
+        // Every text the expansion forms lives until its answer is flat.
+        syntax::TextArena arena;
+        const syntax::ArenaScope scope(&arena);
         auto argument_tokens = from_flat(arguments);
         auto item_tokens = from_flat(item);
         if (!argument_tokens || !item_tokens) {
@@ -220,7 +255,7 @@ void expand_flat(std::uint32_t macro, const TsdInput* arguments, const TsdInput*
             *out = TsdOutput{TSD_STATUS_DEEP, nullptr, 0, nullptr, 0, nullptr};
             return;
         }
-        set_answer(out, TSD_STATUS_TOKENS, to_flat(*expansion));
+        set_answer(out, TSD_STATUS_TOKENS, to_flat(*expansion, arguments, item));
     } catch (const syntax::Abort& abort) {
         report_abort(out, abort.message);
     } catch (const std::bad_alloc&) {

@@ -41,11 +41,20 @@ extern "C" {
 struct TsdToken {
     std::uint8_t kind;   // 0 ident, 1 punct, 2 literal, 3 open, 4 close
     std::uint8_t aux;    // punct: 0 alone, 1 joint; open/close: 0 (), 1 [], 2 {}, 3 invisible
-    std::uint16_t reserved;
+    std::uint16_t flags; // TSD_FLAG_*; 0 in an input
     std::uint32_t span;
     std::uint32_t text_offset;
     std::uint32_t text_len;
 };
+
+// What an answer tells about a token, so that the Rust side need not check
+// its text again. An identifier's text is always well formed (the core
+// checks what it forms; the compiler's are as given); RAW: it is raw, and its
+// text is the name without `r#`. COPIED: a literal that is the input token
+// of its span handle, unchanged; its text is left out, and the compiler's own
+// literal is handed back. Span handles number the records of the arguments
+// and then those of the item, from 0.
+enum : std::uint16_t { TSD_FLAG_RAW = 1, TSD_FLAG_COPIED = 2 };
 
 struct TsdInput {
     const TsdToken* tokens;
@@ -70,6 +79,12 @@ struct TsdOutput {
     std::size_t text_len;
     void* owner;           // freed by tsd_free
 };
+
+// The Rust side declares the same records (src/lib.rs) and asserts the same
+// sizes there.
+static_assert(sizeof(TsdToken) == 16 && alignof(TsdToken) == 4);
+static_assert(sizeof(TsdInput) == 4 * sizeof(void*));
+static_assert(sizeof(TsdOutput) == 6 * sizeof(void*));
 
 // Never throws and never leaves `out` unset.
 void tsd_expand(std::uint32_t macro, const TsdInput* arguments, const TsdInput* item, TsdOutput* out) noexcept;

@@ -576,12 +576,18 @@ const STATUS_ABORT: u32 = 1;
 const STATUS_DEEP: u32 = 2;
 const DEEP_STACK_BYTES: usize = 16 << 20;
 
+/// The core's answer has checked what these flags say (`TSD_FLAG_*`): an
+/// identifier's text is a well-formed name, without `r#` when RAW; a COPIED
+/// literal is the input literal of its span handle, unchanged.
+const FLAG_RAW: u16 = 1;
+const FLAG_COPIED: u16 = 2;
+
 #[repr(C)]
 #[derive(Clone, Copy)]
 struct TsdToken {
     kind: u8,
     aux: u8,
-    reserved: u16,
+    flags: u16,
     span: u32,
     text_offset: u32,
     text_len: u32,
@@ -604,6 +610,11 @@ struct TsdOutput {
     text_len: usize,
     owner: *mut c_void,
 }
+
+// The same sizes as the core's static_asserts in src/lib.h.
+const _: () = assert!(std::mem::size_of::<TsdToken>() == 16 && std::mem::align_of::<TsdToken>() == 4);
+const _: () = assert!(std::mem::size_of::<TsdInput>() == 4 * std::mem::size_of::<usize>());
+const _: () = assert!(std::mem::size_of::<TsdOutput>() == 6 * std::mem::size_of::<usize>());
 
 extern "C" {
     fn tsd_expand(macro_kind: u32, arguments: *const TsdInput, item: *const TsdInput, out: *mut TsdOutput);
@@ -690,9 +701,9 @@ impl Drop for CoreAnswer {
 /// both inputs' tokens (its span handle).
 struct Origin {
     span: Span,
-    /// A literal with its text, for handing it back as the compiler made it
-    /// when the core copies it unchanged (see `rebuild`).
-    literal: Option<(Literal, Box<str>)>,
+    /// A literal, handed back as the compiler made it when the core copies it
+    /// unchanged (see `rebuild`).
+    literal: Option<Literal>,
 }
 
 /// The flat form handed to the core: a group is an Open record, its
@@ -731,8 +742,7 @@ impl FlatTokens {
                 TokenTree::Literal(literal) => {
                     let start = flat.text.len();
                     let _ = write!(flat.text, "{literal}");
-                    let text = flat.text[start..].into();
-                    let origin = Origin { span: literal.span(), literal: Some((literal, text)) };
+                    let origin = Origin { span: literal.span(), literal: Some(literal) };
                     flat.push_text(KIND_LITERAL, 0, start, origin, origins);
                 }
                 TokenTree::Group(group) => {
@@ -759,7 +769,7 @@ impl FlatTokens {
             panic!("tessom-derive: the macro input is too large");
         };
         origins.push(origin);
-        self.tokens.push(TsdToken { kind, aux, reserved: 0, span: handle, text_offset, text_len });
+        self.tokens.push(TsdToken { kind, aux, flags: 0, span: handle, text_offset, text_len });
     }
 
     fn as_input(&self) -> TsdInput {
@@ -808,16 +818,17 @@ fn rebuild(tokens: &[TsdToken], text: &str, origins: &[Origin]) -> TokenStream {
         Some(origin) => origin,
         None => fail(format!("span handle {handle} out of range")),
     };
-    // The input token a core token was copied from, if any, and its span.
-    let origin_and_span = |token: &TsdToken| match token.span {
-        CALL_SITE => (None, Span::call_site()),
+    // A located span costs the compiler a round trip to make, and the core
+    // locates many tokens at the same few input tokens.
+    let mut located: Vec<Option<Span>> = vec![None; origins.len()];
+    let mut span_of = |handle: u32| match handle {
+        CALL_SITE => Span::call_site(),
         handle if handle & LOCATED_AT != 0 => {
-            (None, Span::call_site().located_at(origin_at(handle & !LOCATED_AT).span))
+            let at = handle & !LOCATED_AT;
+            let origin = origin_at(at);
+            *located[at as usize].get_or_insert_with(|| Span::call_site().located_at(origin.span))
         }
-        handle => {
-            let origin = origin_at(handle);
-            (Some(origin), origin.span)
-        }
+        handle => origin_at(handle).span,
     };
     // The innermost group being filled is last.
     let mut stack = vec![Frame { open: None, trees: Vec::new() }];
@@ -827,46 +838,40 @@ fn rebuild(tokens: &[TsdToken], text: &str, origins: &[Origin]) -> TokenStream {
         let Some(token_text) = end.and_then(|end| text.get(start..end)) else {
             fail(format!("text at {start}+{} out of bounds", token.text_len));
         };
-        let (origin, span) = origin_and_span(token);
         let tree = match token.kind {
-            KIND_IDENT => TokenTree::Ident(make_ident(token_text, span).unwrap_or_else(|| {
-                fail(format!("`{token_text}` is not an identifier"))
-            })),
+            // The core forms only well-formed names and hands the compiler's
+            // own back as they came, so they are not checked again here.
+            KIND_IDENT if token.flags == FLAG_RAW => TokenTree::Ident(Ident::new_raw(token_text, span_of(token.span))),
+            KIND_IDENT => TokenTree::Ident(Ident::new(token_text, span_of(token.span))),
             KIND_PUNCT => {
-                let mut chars = token_text.chars();
-                let (Some(c), None) = (chars.next(), chars.next()) else {
+                let &[c] = token_text.as_bytes() else {
                     fail(format!("`{token_text}` is not one punctuation character"));
                 };
-                if !"=<>!~+-*/%^&|@.,;:#$?'".contains(c) {
-                    fail(format!("`{c}` is not a punctuation character"));
-                }
                 let spacing = if token.aux == 1 { Spacing::Joint } else { Spacing::Alone };
-                let mut punct = Punct::new(c, spacing);
-                punct.set_span(span);
+                let mut punct = Punct::new(char::from(c), spacing);
+                punct.set_span(span_of(token.span));
                 TokenTree::Punct(punct)
             }
+            // Parsing an input literal's text would lex it a second time, and
+            // one the compiler has already reported as malformed (a bad
+            // escape) would be reported again, as a fatal error in
+            // "<proc-macro source code>" that hides the user's others.
+            KIND_LITERAL if token.flags == FLAG_COPIED => match &origin_at(token.span).literal {
+                Some(literal) => TokenTree::Literal(literal.clone()),
+                None => fail(format!("span handle {} is no literal to copy", token.span)),
+            },
             KIND_LITERAL => {
-                // Parsing an input literal's text would lex it a second time,
-                // and one the compiler has already reported as malformed (a
-                // bad escape) would be reported again, as a fatal error in
-                // "<proc-macro source code>" that hides the user's others.
-                let copied = origin.and_then(|origin| origin.literal.as_ref());
-                match copied.filter(|(_, copied_text)| **copied_text == *token_text) {
-                    Some((literal, _)) => TokenTree::Literal(literal.clone()),
-                    None => {
-                        let Ok(mut literal) = token_text.parse::<Literal>() else {
-                            fail(format!("`{token_text}` is not a literal"));
-                        };
-                        literal.set_span(span);
-                        TokenTree::Literal(literal)
-                    }
-                }
+                let Ok(mut literal) = token_text.parse::<Literal>() else {
+                    fail(format!("`{token_text}` is not a literal"));
+                };
+                literal.set_span(span_of(token.span));
+                TokenTree::Literal(literal)
             }
             KIND_OPEN => {
                 let delimiter = delimiter_from_code(token.aux).unwrap_or_else(|| {
                     fail(format!("unknown delimiter {}", token.aux))
                 });
-                stack.push(Frame { open: Some((delimiter, span)), trees: Vec::new() });
+                stack.push(Frame { open: Some((delimiter, span_of(token.span))), trees: Vec::new() });
                 continue;
             }
             KIND_CLOSE => {
@@ -906,34 +911,4 @@ fn delimiter_from_code(code: u8) -> Option<Delimiter> {
         3 => Some(Delimiter::None),
         _ => None,
     }
-}
-
-/// `Ident::new` panics on a bad name with a message that would not point
-/// at this crate, so the shape of an ASCII name is checked here first.
-fn make_ident(text: &str, span: Span) -> Option<Ident> {
-    // What macro_rules leaves of `$crate` in the tokens it hands on.
-    if text == "$crate" {
-        return Some(Ident::new(text, span));
-    }
-    let (raw, name) = match text.strip_prefix("r#") {
-        Some(name) => (true, name),
-        None => (false, text),
-    };
-    if !name.is_ascii() {
-        // Which other characters may start or continue a name (a virama, a
-        // middle dot, ...) only the compiler's tables say, and it normalises
-        // them too, so such a name goes to it as it is. The core only forms
-        // them from the input's own names.
-        return Some(if raw { Ident::new_raw(name, span) } else { Ident::new(name, span) });
-    }
-    let mut chars = name.chars();
-    let first = chars.next()?;
-    let well_formed =
-        (first == '_' || first.is_ascii_alphabetic()) && chars.all(|c| c == '_' || c.is_ascii_alphanumeric());
-    // These can never be raw identifiers.
-    let not_raw = matches!(name, "_" | "crate" | "self" | "Self" | "super");
-    if !well_formed || (raw && not_raw) {
-        return None;
-    }
-    Some(if raw { Ident::new_raw(name, span) } else { Ident::new(name, span) })
 }

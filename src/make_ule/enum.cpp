@@ -84,7 +84,7 @@ inline syntax::TokenStream ule_type(const syntax::Token& name, const syntax::Tok
             }
         }
     )tpl");
-    std::string doc = "[`ULE`](tessom::ule::ULE) type for " + name.text;
+    std::string doc = "[`ULE`](tessom::ule::ULE) type for " + std::string(name.text);
     return t.expand({{"name", name},
                      {"ule_name", ule_name},
                      {"byte_module", utils::generated_ident("byte_of_" + std::string(ule_name.ident_name()))},

@@ -27,7 +27,7 @@ inline syntax::TokenStream companion_struct(const syntax::Token& name, const syn
         #vis struct #ule_name #named_guard #field_decls #tuple_guard #semi
     )");
     std::vector<syntax::TokenStream> ule_fields = ule::make_ule_fields(utils::FieldInfo::make_list(fields.fields));
-    std::string doc = "[`ULE`](tessom::ule::ULE) type for [`" + name.text + "`]";
+    std::string doc = "[`ULE`](tessom::ule::ULE) type for [`" + std::string(name.text) + "`]";
     const bool tuple = fields.kind == syntax::Fields::Kind::Tuple;
     return t.expand({{"repr", utils::repr_for(fields)},
                      {"doc", syntax::literal(syntax::string_literal(doc))},

@@ -205,7 +205,7 @@ std::string UnsizedFieldKind::debug() const {
         case Kind::Tessom:
         case Kind::VarTessom: return name + "(" + syntax::to_source(ty->tokens.view()) + ")";
         case Kind::Custom:
-            return name + "(" + syntax::to_source(ty->tokens.view()) + ", " + varule_ident->text + ")";
+            return name + "(" + syntax::to_source(ty->tokens.view()) + ", " + std::string(varule_ident->text) + ")";
         default: return name + "(" + own.debug() + ")";
     }
 }

@@ -18,7 +18,7 @@ inline Token punct_token(char c, Span span) {
     t.kind = TokenKind::Punct;
     t.aux = static_cast<std::uint8_t>(Spacing::Alone);
     t.span = span;
-    t.text = std::string(1, c);
+    t.text = punct_text(c);
     return t;
 }
 

@@ -12,12 +12,6 @@ namespace {
 namespace lexing {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-unsigned hex_value(char c) {
-    if (is_digit(c)) return static_cast<unsigned>(c - '0');
-    return static_cast<unsigned>((c | 0x20) - 'a' + 10);
-}
 
 // What the literal's quotes allow: escapes and characters differ between
 // chars, strings, byte forms and C strings.
@@ -36,7 +30,8 @@ std::string describe_char(std::string_view source, std::size_t pos) {
 
 class Lexer {
 public:
-    Lexer(std::string_view source, bool record_positions) : src_(source), record_(record_positions) {}
+    // Tokens are views into the text, so it is kept once in the arena in scope.
+    Lexer(std::string_view source, bool record_positions) : src_(store_text(source)), record_(record_positions) {}
 
     Result<LexedSource> run(SourcePos* error_position) {
         if (src_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
@@ -145,7 +140,7 @@ private:
         if (p >= src_.size()) return 0;
         const char c = src_[p];
         if (static_cast<unsigned char>(c) < 0x80)
-            return (is_ascii_letter(c) || c == '_' || (!first && is_digit(c))) ? 1 : 0;
+            return (first ? is_ascii_ident_start(c) : is_ascii_ident_continue(c)) ? 1 : 0;
         if (whitespace_length(p) != 0) return 0;
         return utf8::decode(src_, p).length;
     }
@@ -164,14 +159,14 @@ private:
     // --- emitting ---
 
     void emit(TokenKind kind, std::uint8_t aux, std::string_view text, std::size_t offset) {
-        out_.push_back(Token{kind, aux, span_at(offset), 0, std::string(text)});
+        out_.push_back(Token{kind, aux, span_at(offset), 0, text});
         glued_ = false;
     }
 
     void emit_punct(char c, std::size_t offset) {
-        if (glued_) out_.back().aux = static_cast<std::uint8_t>(Spacing::Joint);
+        if (glued_) out_.back().set_spacing(Spacing::Joint);
         out_.push_back(Token{TokenKind::Punct, static_cast<std::uint8_t>(Spacing::Alone), span_at(offset), 0,
-                             std::string(1, c)});
+                             punct_text(c)});
         glued_ = true;
     }
 
@@ -195,7 +190,7 @@ private:
         emit_open(Delimiter::Bracket, offset);
         emit(TokenKind::Ident, 0, "doc", offset);
         emit_punct('=', offset);
-        emit(TokenKind::Literal, 0, string_literal(body), offset);
+        emit(TokenKind::Literal, 0, store_text(string_literal(body)), offset);
         emit_close(offset);
     }
 
@@ -311,7 +306,7 @@ private:
     bool raw_identifier(std::size_t start) {
         const std::size_t end = scan_ident(start + 2);
         const std::string_view name = src_.substr(start + 2, end - start - 2);
-        if (name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self") {
+        if (!can_be_raw(name)) {
             // Appended rather than `"`" + std::string(name) + ...`: g++ 12 at
             // -O3 reports a false -Wrestrict on that prepend (GCC PR 105651).
             std::string message = "`";

@@ -18,42 +18,6 @@
 
 namespace syntax::parser_detail {
 
-// Strict and reserved keywords: never an identifier, only `r#` makes them one.
-// `async`, `await`, `dyn`, `try` and `gen` are missing on purpose: they became
-// keywords in a later edition, the tokens do not say which edition wrote
-// them, and older crates use them as names (`gen: Gen`, `struct dyn;`).
-constexpr std::string_view keywords[] = {
-    "as",     "break",   "const",  "continue", "crate",  "else",     "enum",   "extern", "false",
-    "fn",     "for",     "if",     "impl",     "in",     "let",      "loop",   "match",  "mod",
-    "move",   "mut",     "pub",    "ref",      "return", "self",     "Self",   "static", "struct",
-    "super",  "trait",   "true",   "type",     "unsafe", "use",      "where",  "while",  "abstract",
-    "become", "box",     "do",     "final",    "macro",  "override", "priv",   "typeof", "unsized",
-    "virtual", "yield",
-};
-
-inline bool is_keyword(std::string_view text) {
-    for (std::string_view k : keywords) {
-        if (k == text) return true;
-    }
-    return false;
-}
-
-// Keywords that may still stand as a path segment.
-inline bool is_path_keyword(std::string_view text) {
-    return text == "self" || text == "Self" || text == "super" || text == "crate";
-}
-
-inline bool is_operator(std::string_view text) {
-    constexpr std::string_view operators[] = {
-        "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||", "+=", "-=",  "*=",
-        "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..", "...", "..=", "<<=", ">>=",
-    };
-    for (std::string_view op : operators) {
-        if (op == text) return true;
-    }
-    return false;
-}
-
 // A position inside one group's contents (or the whole input).
 struct Cursor {
     std::size_t pos = 0;
@@ -222,23 +186,20 @@ private:
         return i < c.end && t_[i].is_ident(name);
     }
     bool open_at(const Cursor& c, std::size_t i, Delimiter d) const { return i < c.end && t_[i].is_open(d); }
-    bool double_colon_at(const Cursor& c, std::size_t i) const {
-        return punct_at(c, i, ':') && t_[i].joint() && punct_at(c, i + 1, ':');
+    // The puncts at `i` spell `chars` within the cursor's range.
+    bool puncts_at(const Cursor& c, std::size_t i, std::string_view chars) const {
+        return syntax::puncts_at(t_.first(c.end), i, chars);
     }
+    bool double_colon_at(const Cursor& c, std::size_t i) const { return puncts_at(c, i, "::"); }
     bool single_colon_at(const Cursor& c, std::size_t i) const {
         return punct_at(c, i, ':') && !double_colon_at(c, i);
     }
-    bool arrow_at(const Cursor& c, std::size_t i) const {
-        return punct_at(c, i, '-') && t_[i].joint() && punct_at(c, i + 1, '>');
-    }
+    bool arrow_at(const Cursor& c, std::size_t i) const { return puncts_at(c, i, "->"); }
     // `=` that does not begin `==` or `=>`.
     bool eq_at(const Cursor& c, std::size_t i) const {
-        return punct_at(c, i, '=') && !(t_[i].joint() && (punct_at(c, i + 1, '=') || punct_at(c, i + 1, '>')));
+        return punct_at(c, i, '=') && !puncts_at(c, i, "==") && !puncts_at(c, i, "=>");
     }
-    bool ellipsis_at(const Cursor& c, std::size_t i) const {
-        return punct_at(c, i, '.') && t_[i].joint() && punct_at(c, i + 1, '.') && t_[i + 1].joint() &&
-               punct_at(c, i + 2, '.');
-    }
+    bool ellipsis_at(const Cursor& c, std::size_t i) const { return puncts_at(c, i, "..."); }
     bool lifetime_at(const Cursor& c, std::size_t i) const {
         return punct_at(c, i, '\'') && i + 1 < c.end && t_[i + 1].is_ident();
     }
@@ -263,11 +224,11 @@ private:
         switch (tok.kind) {
         case TokenKind::Ident:
             if (tok.text == "_") return "reserved identifier `_`";
-            if (is_keyword(tok.text)) return "keyword `" + tok.text + "`";
-            return "`" + tok.text + "`";
+            if (is_keyword(tok.text)) return "keyword `" + std::string(tok.text) + "`";
+            return "`" + std::string(tok.text) + "`";
         case TokenKind::Punct: {
             // Name the operator the joint puncts spell, as the user wrote it.
-            std::string run = tok.text;
+            std::string run(tok.text);
             for (std::size_t j = i; run.size() < 3 && j + 1 < t_.size() && t_[j].joint() && t_[j + 1].is_punct(); ++j) {
                 run += t_[j + 1].text;
             }
@@ -275,7 +236,7 @@ private:
             return "`" + run + "`";
         }
         case TokenKind::Literal:
-            return "`" + tok.text + "`";
+            return "`" + std::string(tok.text) + "`";
         case TokenKind::Open:
         case TokenKind::Close:
             switch (tok.delimiter()) {
@@ -714,7 +675,7 @@ private:
         for (std::size_t j = i; j < c.end; j = next_tree(j)) {
             if (t_[j].is_punct('<')) {
                 ++depth;
-            } else if (t_[j].is_punct('>') && !(j > i && t_[j - 1].is_punct('-') && t_[j - 1].joint())) {
+            } else if (t_[j].is_punct('>') && !(j > i && is_arrow_tip(t_, j))) {
                 if (--depth == 0) return j + 1;
             }
         }
@@ -1156,7 +1117,7 @@ private:
             bool closes = false;
             if (tok.is_punct('<') && (angles > 0 || operand_due)) {
                 ++angles;
-            } else if (angles > 0 && tok.is_punct('>') && !(t_[c.pos - 1].is_punct('-') && t_[c.pos - 1].joint())) {
+            } else if (angles > 0 && tok.is_punct('>') && !is_arrow_tip(t_, c.pos)) {
                 --angles;
                 closes = true;
             }
@@ -1255,10 +1216,10 @@ std::optional<std::string> parse_single_literal(TokenView tokens) {
         view = parser_detail::unwrap_invisible(view.subspan(1));
     }
     if (view.size() != 1 || !view[0].is_literal()) return std::nullopt;
-    const std::string& text = view[0].text;
+    const std::string_view text = view[0].text;
     // Only numbers take a sign.
     if (!sign.empty() && (text.empty() || text[0] < '0' || text[0] > '9')) return std::nullopt;
-    return sign + text;
+    return sign + std::string(text);
 }
 
 std::optional<std::uint64_t> integer_literal_value(std::string_view text) {

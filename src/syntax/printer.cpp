@@ -154,16 +154,17 @@ private:
                 newline_pending_ = true;
             }
         }
-        const Context context = context_for(token, next);
+        const Context context = context_for(i, next);
         write_gap(token, context);
         out_ += text_of(token);
-        track_operators(token, context);
+        track_operators(i, context);
         if (pretty_) plan_line_break(token, next);
         prev_prev_ = prev_;
         prev_ = &token;
     }
 
-    Context context_for(const Token& token, const Token* next) const {
+    Context context_for(std::size_t i, const Token* next) const {
+        const Token& token = tokens_[i];
         Context context;
         context.after_b = next;
         if (prev_ == nullptr) return context;
@@ -179,7 +180,7 @@ private:
                                                                                           next->is_punct('<'))));
         context.b_opens_generics =
             token.is_punct('<') && ((!comparison && !a.is_literal() && !a.is_close()) || names_a_type(a));
-        context.b_closes_generics = token.is_punct('>') && angle_depth_ > 0 && !arrow_head(a);
+        context.b_closes_generics = token.is_punct('>') && angle_depth_ > 0 && !is_arrow_tip(tokens_, i);
         return context;
     }
 
@@ -193,8 +194,6 @@ private:
             if (c >= 'a' && c <= 'z') return true;
         return false;
     }
-
-    static bool arrow_head(const Token& a) { return a.joint() && (a.is_punct('-') || a.is_punct('=')); }
 
     static bool is_operator_char(const Token& token) {
         return token.is_punct('&') || token.is_punct('*') || token.is_punct('-') || token.is_punct('!');
@@ -211,11 +210,12 @@ private:
         return !(prev_->is_literal() || prev_->is_close());
     }
 
-    void track_operators(const Token& token, const Context& context) {
+    void track_operators(std::size_t i, const Context& context) {
+        const Token& token = tokens_[i];
         prev_is_prefix_operator_ = prefix_operator(token);
         prev_opened_generics_ = context.b_opens_generics;
         if (context.b_opens_generics) ++angle_depth_;
-        if (token.is_punct('>') && angle_depth_ > 0 && !(prev_ != nullptr && arrow_head(*prev_))) --angle_depth_;
+        if (token.is_punct('>') && angle_depth_ > 0 && !is_arrow_tip(tokens_, i)) --angle_depth_;
         if (token.is_punct(';')) angle_depth_ = 0;
         if (token.is_open()) {
             depths_.push_back(angle_depth_);

@@ -37,7 +37,7 @@ std::size_t slot_for(std::vector<std::string>& names, std::string_view name) {
 // A punct before `#` is Joint only because of the `#`, which a hole or a
 // repetition replaces; left Joint it could glue to what is interpolated.
 void make_last_alone(std::vector<Token>& run) {
-    if (!run.empty() && run.back().is_punct()) run.back().aux = static_cast<std::uint8_t>(Spacing::Alone);
+    if (!run.empty() && run.back().is_punct()) run.back().set_spacing(Spacing::Alone);
 }
 
 template <class Node>
@@ -80,7 +80,7 @@ void parse_sequence(TokenView view, std::vector<Node>& nodes, std::vector<std::s
                 i = after + 1;
             } else if (after + 1 < view.size() && view[after].is_punct() && view[after + 1].is_punct('*')) {
                 Token separator = view[after];
-                separator.aux = static_cast<std::uint8_t>(Spacing::Alone);
+                separator.set_spacing(Spacing::Alone);
                 repetition.separator = std::move(separator);
                 i = after + 2;
             } else {
@@ -206,6 +206,8 @@ void expand_root(const Node& root, std::span<const Binding> bindings, TokenStrea
 }  // namespace
 
 Template::Template(std::string_view source) {
+    // A template lives as long as the process; so do its tokens' texts.
+    const ArenaScope lasting(nullptr);
     Result<LexedSource> lexed = lex(source);
     if (!lexed) abort_with("template does not lex: " + lexed.error().message + "\n" + std::string(source));
     Node root;

@@ -1,6 +1,9 @@
 #include "token.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 
 #include "error.h"
 #include "utf8.h"
@@ -10,13 +13,27 @@ namespace {
 namespace token_detail {
 
 
-bool is_ascii_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_ascii_ident_continue(char c) { return is_ascii_ident_start(c) || (c >= '0' && c <= '9'); }
+constexpr std::string_view keywords[] = {
+    "as",     "break",   "const",  "continue", "crate",  "else",     "enum",   "extern", "false",
+    "fn",     "for",     "if",     "impl",     "in",     "let",      "loop",   "match",  "mod",
+    "move",   "mut",     "pub",    "ref",      "return", "self",     "Self",   "static", "struct",
+    "super",  "trait",   "true",   "type",     "unsafe", "use",      "where",  "while",  "abstract",
+    "become", "box",     "do",     "final",    "macro",  "override", "priv",   "typeof", "unsized",
+    "virtual", "yield",
+};
 
-// Generators form identifiers from fixed rules and user names; a malformed
-// one would make the compiler side panic with a less helpful message.
+constexpr std::string_view operators[] = {
+    "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||", "+=", "-=",  "*=",
+    "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..", "...", "..=", "<<=", ">>=",
+};
+
+// Generators form identifiers from fixed rules and user names, and the Rust
+// side builds them unchecked: a malformed one must stop here.
 bool is_identifier(std::string_view name) {
-    if (name.starts_with("r#")) name.remove_prefix(2);
+    if (name.starts_with("r#")) {
+        name.remove_prefix(2);
+        if (!can_be_raw(name)) return false;
+    }
     if (name.empty()) return false;
     for (std::size_t i = 0; i < name.size();) {
         const char c = name[i];
@@ -26,7 +43,7 @@ bool is_identifier(std::string_view name) {
             i += length;
             continue;
         }
-        if (!(i == 0 ? is_ascii_ident_start(c) : is_ascii_ident_continue(c))) return false;
+        if (!(i == 0 ? syntax::is_ascii_ident_start(c) : syntax::is_ascii_ident_continue(c))) return false;
         ++i;
     }
     return true;
@@ -42,12 +59,112 @@ void append_unicode_escape(char32_t code_point, std::string& out) {
     abort_with("TokenStream::" + std::string(what) + ": unbalanced delimiters");
 }
 
+constexpr std::string_view punct_chars = "=<>!~+-*/%^&|@.,;:#$?'";
+
+thread_local TextArena* current_arena = nullptr;
+
+// Shared by every thread that runs outside a scope, so it takes a lock.
+std::mutex lasting_mutex;
+TextArena& lasting_arena() {
+    // Never destroyed: static templates keep views into it until exit.
+    static TextArena* arena = new TextArena;
+    return *arena;
+}
+
 }  // namespace token_detail
 }  // namespace
 
+bool is_ascii_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_ascii_ident_continue(char c) { return is_ascii_ident_start(c) || (c >= '0' && c <= '9'); }
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+unsigned hex_value(char c) {
+    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+    return static_cast<unsigned>((c | 0x20) - 'a' + 10);
+}
+
+bool is_keyword(std::string_view name) {
+    for (std::string_view keyword : token_detail::keywords)
+        if (keyword == name) return true;
+    return false;
+}
+
+bool is_path_keyword(std::string_view name) {
+    return name == "crate" || name == "self" || name == "Self" || name == "super";
+}
+
+bool can_be_raw(std::string_view name) { return name != "_" && !is_path_keyword(name); }
+
+bool is_operator(std::string_view chars) {
+    for (std::string_view op : token_detail::operators)
+        if (op == chars) return true;
+    return false;
+}
+
+bool puncts_at(TokenView view, std::size_t i, std::string_view chars) {
+    if (chars.empty() || i > view.size() || chars.size() > view.size() - i) return false;
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+        const Token& token = view[i + k];
+        if (!token.is_punct(chars[k])) return false;
+        if (k + 1 < chars.size() && !token.joint()) return false;
+    }
+    return true;
+}
+
+bool is_arrow_tip(TokenView view, std::size_t i) {
+    return i > 0 && i < view.size() && view[i].is_punct('>') && (puncts_at(view, i - 1, "->") || puncts_at(view, i - 1, "=>"));
+}
+
 bool is_punct_char(char c) {
-    constexpr std::string_view punct_chars = "=<>!~+-*/%^&|@.,;:#$?'";
-    return c != '\0' && punct_chars.find(c) != std::string_view::npos;
+    return c != '\0' && token_detail::punct_chars.find(c) != std::string_view::npos;
+}
+
+std::string_view punct_text(char c) {
+    const std::size_t at = c == '\0' ? std::string_view::npos : token_detail::punct_chars.find(c);
+    if (at == std::string_view::npos) abort_with("not a punctuation character: `" + std::string(1, c) + "`");
+    return token_detail::punct_chars.substr(at, 1);
+}
+
+std::string_view TextArena::store(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > left_) {
+        // Blocks grow with the expansion, so a large one takes few of them.
+        const std::size_t size = std::max({text.size(), std::size_t{4096}, blocks_.size() * std::size_t{8192}});
+        blocks_.push_back(std::make_unique<char[]>(size));
+        free_ = blocks_.back().get();
+        left_ = size;
+    }
+    std::memcpy(free_, text.data(), text.size());
+    const std::string_view stored(free_, text.size());
+    free_ += text.size();
+    left_ -= text.size();
+    return stored;
+}
+
+ArenaScope::ArenaScope(TextArena* arena) : previous_(token_detail::current_arena) {
+    token_detail::current_arena = arena;
+}
+
+ArenaScope::~ArenaScope() { token_detail::current_arena = previous_; }
+
+std::string_view store_text(std::string_view text) {
+    if (token_detail::current_arena != nullptr) return token_detail::current_arena->store(text);
+    const std::lock_guard<std::mutex> lock(token_detail::lasting_mutex);
+    return token_detail::lasting_arena().store(text);
+}
+
+Delimiter Token::delimiter() const {
+    if (kind != TokenKind::Open && kind != TokenKind::Close) abort_with("Token::delimiter: not a group token");
+    return static_cast<Delimiter>(aux);
+}
+
+Spacing Token::spacing() const {
+    if (kind != TokenKind::Punct) abort_with("Token::spacing: not a punct");
+    return static_cast<Spacing>(aux);
+}
+
+void Token::set_spacing(Spacing spacing) {
+    if (kind != TokenKind::Punct) abort_with("Token::set_spacing: not a punct");
+    aux = static_cast<std::uint8_t>(spacing);
 }
 
 std::string_view Token::ident_name() const {
@@ -75,13 +192,11 @@ SpanRange span_range(TokenView view) {
 
 void TokenStream::ident(std::string_view name, Span span) {
     if (!token_detail::is_identifier(name)) abort_with("not an identifier: `" + std::string(name) + "`");
-    tokens_.push_back(Token{TokenKind::Ident, 0, span, 0, std::string(name)});
+    tokens_.push_back(Token{TokenKind::Ident, 0, span, 0, store_text(name)});
 }
 
 void TokenStream::punct(char c, Spacing spacing, Span span) {
-    if (!is_punct_char(c))
-        abort_with("not a punctuation character: `" + std::string(1, c) + "`");
-    tokens_.push_back(Token{TokenKind::Punct, static_cast<std::uint8_t>(spacing), span, 0, std::string(1, c)});
+    tokens_.push_back(Token{TokenKind::Punct, static_cast<std::uint8_t>(spacing), span, 0, punct_text(c)});
 }
 
 void TokenStream::puncts(std::string_view chars, Span span) {
@@ -91,7 +206,7 @@ void TokenStream::puncts(std::string_view chars, Span span) {
 
 void TokenStream::literal(std::string_view text, Span span) {
     if (text.empty()) abort_with("TokenStream::literal: empty literal text");
-    tokens_.push_back(Token{TokenKind::Literal, 0, span, 0, std::string(text)});
+    tokens_.push_back(Token{TokenKind::Literal, 0, span, 0, store_text(text)});
 }
 
 void TokenStream::open(Delimiter delimiter, Span span) {

@@ -94,7 +94,7 @@ inline void push(std::vector<Token>& out, syntax::TokenKind kind, std::string te
     Token token;
     token.kind = kind;
     token.aux = aux;
-    token.text = std::move(text);
+    token.text = syntax::store_text(text);
     out.push_back(std::move(token));
 }
 

@@ -17,7 +17,7 @@ Token make_ident(std::string text, Span span) {
     Token token;
     token.kind = syntax::TokenKind::Ident;
     token.span = span;
-    token.text = std::move(text);
+    token.text = syntax::store_text(text);
     return token;
 }
 
@@ -100,7 +100,7 @@ TokenStream FieldInfo::setter() const {
 }
 
 std::string FieldInfo::getter_doc_name() const {
-    if (fields_detail::is_named(*field)) return "the unsized `" + field->ident->text + "` field";
+    if (fields_detail::is_named(*field)) return "the unsized `" + std::string(field->ident->text) + "` field";
     return "tuple struct field #" + std::to_string(index);
 }
 

@@ -180,7 +180,7 @@ TEST(ExtractHelpers, EachKindTakesOnlyItsOwnAttributes) {
     auto derives = utils::extract_parenthetical_tessom_attrs(helpers, "derive");
     ASSERT_TRUE(derives.ok());
     std::vector<std::string> names;
-    for (const syntax::Token& ident : *derives) names.push_back(ident.text);
+    for (const syntax::Token& ident : *derives) names.emplace_back(ident.text);
     EXPECT_EQ(names, (std::vector<std::string>{"A", "C", "D"}));
     EXPECT_EQ(joined(helpers), normalized("#[tessom::format(u16)] #[tessom::skip_derive(B)]"));
 

@@ -33,8 +33,18 @@ Records records(std::string_view rust) {
     return out;
 }
 
-// The answer as tokens again, checking the records on the way.
-syntax::TokenStream decode(const TsdOutput& out) {
+// The input record a span handle names: the arguments' records, then the
+// item's, numbered from 0.
+const TsdToken* input_record(std::uint32_t span, const TsdInput& arguments, const TsdInput& item,
+                             const char** text) {
+    if (span < arguments.len) return *text = arguments.text, &arguments.tokens[span];
+    if (span - arguments.len < item.len) return *text = item.text, &item.tokens[span - arguments.len];
+    return nullptr;
+}
+
+// The answer as tokens again, as the Rust side rebuilds them, checking the
+// records on the way.
+syntax::TokenStream decode(const TsdOutput& out, const TsdInput& arguments, const TsdInput& item) {
     std::vector<syntax::Token> tokens;
     for (std::size_t i = 0; i < out.len; ++i) {
         const TsdToken& r = out.tokens[i];
@@ -43,8 +53,20 @@ syntax::TokenStream decode(const TsdOutput& out) {
         t.kind = static_cast<syntax::TokenKind>(r.kind);
         t.aux = r.aux;
         t.span = r.span;
-        t.text = std::string(out.text + r.text_offset, r.text_len);
-        tokens.push_back(std::move(t));
+        std::string text(out.text + r.text_offset, r.text_len);
+        if (r.flags == TSD_FLAG_RAW) {
+            EXPECT_EQ(r.kind, 0);
+            text = "r#" + text;
+        } else if (r.flags == TSD_FLAG_COPIED) {
+            const char* input_text = nullptr;
+            const TsdToken* copied = input_record(r.span, arguments, item, &input_text);
+            EXPECT_TRUE(r.kind == 2 && text.empty() && copied != nullptr && copied->kind == 2);
+            if (copied != nullptr) text.assign(input_text + copied->text_offset, copied->text_len);
+        } else {
+            EXPECT_EQ(r.flags, 0);
+        }
+        t.text = syntax::store_text(text);
+        tokens.push_back(t);
     }
     syntax::TokenStream stream;
     EXPECT_TRUE(stream.assign(std::move(tokens)));
@@ -64,7 +86,7 @@ Expansion expand(std::uint32_t macro, const TsdInput& arguments, const TsdInput&
     entry(macro, &arguments, &item, &out);
     Expansion result{out.status, {}, {}};
     if (out.status == TSD_STATUS_TOKENS) {
-        result.tokens = decode(out);
+        result.tokens = decode(out, arguments, item);
     } else if (out.status == TSD_STATUS_DEEP) {
         EXPECT_EQ(out.owner, nullptr);
         EXPECT_EQ(out.len, 0u);

@@ -63,7 +63,7 @@ std::string token_with_span(const TokenStream& stream, Span span) {
             static const char* const close[] = {")", "]", "}", "<close>"};
             return (t.kind == TokenKind::Open ? open : close)[static_cast<int>(t.delimiter())];
         }
-        return t.text;
+        return std::string(t.text);
     }
     return "<unknown span>";
 }
@@ -96,7 +96,7 @@ TokenStream with_groups(std::string_view source) {
         if (t.is_ident("__open") || t.is_ident("__close")) {
             t.kind = t.text == "__open" ? TokenKind::Open : TokenKind::Close;
             t.aux = static_cast<std::uint8_t>(Delimiter::None);
-            t.text.clear();
+            t.text = {};
         }
     }
     TokenStream out;
@@ -181,7 +181,7 @@ TEST(ParseItem, ReadsAttributes) {
         EXPECT_EQ(attr.inner, tc.inner);
         EXPECT_EQ(attr.leading_colon, tc.leading_colon);
         std::vector<std::string> segments;
-        for (const Token& t : attr.segments) segments.push_back(t.text);
+        for (const Token& t : attr.segments) segments.emplace_back(t.text);
         EXPECT_EQ(segments, tc.segments);
         EXPECT_EQ(attr.args_kind, tc.args_kind);
         if (tc.args_kind == A::Delimited) { EXPECT_EQ(attr.delimiter, tc.delimiter); }
@@ -256,7 +256,7 @@ TEST(ParseItem, ReadsGenericsAndWhereClauses) {
         std::vector<std::string> names;
         for (const GenericParam& p : item.generics.params) {
             kinds.push_back(p.kind);
-            names.push_back(p.name.text);
+            names.emplace_back(p.name.text);
         }
         EXPECT_EQ(kinds, tc.kinds);
         EXPECT_EQ(names, tc.names);
@@ -827,7 +827,7 @@ TEST(ParseIdentList, ReadsCommaSeparatedIdentifiers) {
         if (tc.error[0] == '\0') {
             ASSERT_TRUE(result) << result.error().message;
             std::vector<std::string> got;
-            for (const Token& t : *result) got.push_back(t.text);
+            for (const Token& t : *result) got.emplace_back(t.text);
             EXPECT_EQ(got, tc.idents);
         } else {
             ASSERT_FALSE(result);

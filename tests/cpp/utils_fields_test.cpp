@@ -84,7 +84,7 @@ TEST(IdentListAttribute, ParsesCommaSeparatedIdentifiers) {
         ASSERT_EQ(parsed.ok(), tc.ok);
         if (!tc.ok) continue;
         std::vector<std::string> names;
-        for (const Token& ident : parsed->idents) names.push_back(ident.text);
+        for (const Token& ident : parsed->idents) names.emplace_back(ident.text);
         EXPECT_EQ(names, tc.idents);
     }
 }
@@ -222,9 +222,9 @@ struct PerFieldCall {
 struct Recorder {
     std::vector<PerFieldCall>* calls;
     TokenStream operator()(const FieldInfo& info, const Token& prev_offset, const Token& size_ident) const {
-        calls->push_back({info.index, prev_offset.text, size_ident.text});
-        return test_support::tokens("visit(self." + compact(info.accessor) + ", " + prev_offset.text + ", " +
-                                    size_ident.text + ")");
+        calls->push_back({info.index, std::string(prev_offset.text), std::string(size_ident.text)});
+        return test_support::tokens("visit(self." + compact(info.accessor) + ", " + std::string(prev_offset.text) +
+                                    ", " + std::string(size_ident.text) + ")");
     }
 };
 

@@ -57,7 +57,7 @@ std::optional<syntax::TokenStream> lex_with_groups(std::string_view source) {
         if (t.is_ident(open_mark) || t.is_ident(close_mark)) {
             t.kind = t.text == open_mark ? syntax::TokenKind::Open : syntax::TokenKind::Close;
             t.aux = static_cast<std::uint8_t>(syntax::Delimiter::None);
-            t.text.clear();
+            t.text = {};
         }
     }
     syntax::TokenStream stream;
@@ -147,13 +147,34 @@ bool well_formed_token(const TsdToken& record, std::string_view text) {
     }
 }
 
+// What an answer's flags promise the Rust side, which then checks nothing:
+// a raw identifier's name that may be raw, a copied literal that names an
+// input literal.
+bool well_formed_answer_token(const TsdToken& record, std::string_view text,
+                              const std::vector<std::uint32_t>& literal_handles) {
+    switch (record.flags) {
+        case 0: return well_formed_token(record, text) && !(record.kind == 0 && text.starts_with("r#"));
+        case TSD_FLAG_RAW:
+            return record.kind == 0 && text != "$crate" && !text.starts_with("r#") &&
+                   well_formed_ident("r#" + std::string(text));
+        case TSD_FLAG_COPIED:
+            return record.kind == 2 && text.empty() &&
+                   std::binary_search(literal_handles.begin(), literal_handles.end(), record.span);
+        default: return false;
+    }
+}
+
 // Every record well formed and the groups balanced: what the compiler sends.
-bool well_formed(const TsdToken* tokens, std::size_t len, const char* text, std::size_t text_len) {
+bool well_formed(const TsdToken* tokens, std::size_t len, const char* text, std::size_t text_len,
+                 const std::vector<std::uint32_t>* literal_handles = nullptr) {
     std::vector<std::uint8_t> open;
     for (std::size_t i = 0; i < len; ++i) {
         const TsdToken& record = tokens[i];
         if (record.text_offset > text_len || record.text_len > text_len - record.text_offset) return false;
-        if (!well_formed_token(record, std::string_view(text + record.text_offset, record.text_len))) return false;
+        const std::string_view token_text(text + record.text_offset, record.text_len);
+        if (literal_handles != nullptr ? !well_formed_answer_token(record, token_text, *literal_handles)
+                                       : !well_formed_token(record, token_text))
+            return false;
         if (record.kind == 3) open.push_back(record.aux);
         if (record.kind == 4) {
             if (open.empty() || open.back() != record.aux) return false;
@@ -176,7 +197,20 @@ struct Checks {
     // The input is what a compiler could send: the answer must be good tokens.
     bool input_well_formed = false;
     std::vector<std::uint32_t> input_spans;  // sorted
+    // The handles of the input literals: records numbered across both inputs.
+    std::vector<std::uint32_t> literal_handles;  // sorted
 };
+
+std::vector<std::uint32_t> literal_handles_of(const Encoded& a, const Encoded& b) {
+    std::vector<std::uint32_t> handles;
+    std::uint32_t handle = 0;
+    for (const Encoded* input : {&a, &b})
+        for (const TsdToken& t : input->tokens) {
+            if (t.kind == 2) handles.push_back(handle);
+            ++handle;
+        }
+    return handles;
+}
 
 std::vector<std::uint32_t> spans_of(const Encoded& a, const Encoded& b) {
     std::vector<std::uint32_t> spans;
@@ -205,10 +239,10 @@ void check_answer(std::uint32_t macro, const TsdOutput& out, const Checks& check
         if (t.span != 0xFFFFFFFFu && !is_input(t.span) && !located)
             finding("a span handle that no input token has", std::to_string(t.span));
     }
-    if (checks.input_well_formed && !well_formed(out.tokens, out.len, out.text, out.text_len)) {
+    if (checks.input_well_formed && !well_formed(out.tokens, out.len, out.text, out.text_len, &checks.literal_handles)) {
         for (std::size_t i = 0; i < out.len; ++i) {
             const TsdToken& t = out.tokens[i];
-            if (!well_formed_token(t, text.substr(t.text_offset, t.text_len)))
+            if (!well_formed_answer_token(t, text.substr(t.text_offset, t.text_len), checks.literal_handles))
                 finding("malformed token in the answer", text.substr(t.text_offset, t.text_len));
         }
         finding("unbalanced answer", {});
@@ -216,7 +250,7 @@ void check_answer(std::uint32_t macro, const TsdOutput& out, const Checks& check
 }
 
 void run_all(const Encoded& arguments, const Encoded& item, bool input_well_formed) {
-    const Checks checks{input_well_formed, spans_of(arguments, item)};
+    const Checks checks{input_well_formed, spans_of(arguments, item), literal_handles_of(arguments, item)};
     const TsdInput a = arguments.input();
     const TsdInput b = item.input();
     for (std::uint32_t macro = 0; macro < 5; ++macro) {

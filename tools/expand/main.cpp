@@ -112,11 +112,6 @@ bool starts_type_item(TokenView tokens, std::size_t keyword, std::size_t end) {
     return t.is_ident("union") && syntax::parse_single_ident(tokens.subspan(keyword + 1, 1), {});
 }
 
-bool is_arrow_tip(TokenView tokens, std::size_t i) {
-    return i > 0 && tokens[i].is_punct('>') && tokens[i - 1].joint() &&
-           (tokens[i - 1].is_punct('-') || tokens[i - 1].is_punct('='));
-}
-
 // End of a struct, enum or union whose keyword is at i: after the `;` or the
 // body braces, whichever comes first outside the generic parameters (a const
 // parameter's default may be a braced block). Angles that never close, as in
@@ -126,7 +121,7 @@ std::size_t item_end(TokenView tokens, std::size_t keyword, std::size_t end, boo
     for (std::size_t i = keyword; i < end; i = next(tokens, i)) {
         const Token& t = tokens[i];
         if (track_angles && t.is_punct('<')) ++angle_depth;
-        if (t.is_punct('>') && angle_depth > 0 && !is_arrow_tip(tokens, i)) --angle_depth;
+        if (t.is_punct('>') && angle_depth > 0 && !syntax::is_arrow_tip(tokens, i)) --angle_depth;
         if (angle_depth > 0) continue;
         if (t.is_punct(';')) return i + 1;
         if (t.is_open(syntax::Delimiter::Brace)) return next(tokens, i);
@@ -258,11 +253,6 @@ private:
     }
 };
 
-unsigned hex_value(char c) {
-    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-    return static_cast<unsigned>((c | 0x20) - 'a' + 10);
-}
-
 // The text a string literal stands for. The lexer has checked the escapes
 // of source literals; generated ones come from syntax::string_literal.
 std::string literal_text(std::string_view literal) {
@@ -287,14 +277,14 @@ std::string literal_text(std::string_view literal) {
         case '0': out += '\0'; break;
         case 'x':
             if (i + 2 < body.size()) {
-                out += static_cast<char>(hex_value(body[i + 1]) * 16 + hex_value(body[i + 2]));
+                out += static_cast<char>(syntax::hex_value(body[i + 1]) * 16 + syntax::hex_value(body[i + 2]));
                 i += 2;
             }
             break;
         case 'u': {
             char32_t code_point = 0;
             for (i += 2; i < body.size() && body[i] != '}'; ++i) {
-                if (body[i] != '_') code_point = code_point * 16 + hex_value(body[i]);
+                if (body[i] != '_') code_point = code_point * 16 + syntax::hex_value(body[i]);
             }
             syntax::utf8::encode(code_point, out);
             break;
