@@ -3,6 +3,7 @@
 // an abort status whose message the Rust side raises as a panic.
 #include "lib.h"
 
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -196,15 +197,17 @@ bool is_copied_literal(const syntax::Token& token, const TsdInput* arguments, co
 
 std::unique_ptr<Answer> to_flat(const syntax::TokenStream& stream, const TsdInput* arguments, const TsdInput* item) {
     auto answer = std::make_unique<Answer>();
-    answer->tokens.reserve(stream.size());
     std::size_t text_size = 0;
     for (const syntax::Token& token : stream.tokens()) text_size += token.text.size();
     constexpr std::size_t max_offset = std::numeric_limits<std::uint32_t>::max();
     if (text_size > max_offset) syntax::abort_with("tessom-derive internal error: the expansion is too large");
-    answer->text.reserve(text_size);
-    for (const syntax::Token& token : stream.tokens()) {
+    answer->text.resize(text_size);
+    answer->tokens.resize(stream.size());
+    std::size_t text_end = 0;
+    for (std::size_t i = 0; i < stream.size(); ++i) {
+        const syntax::Token& token = stream[i];
         std::string_view text = is_text_kind(token.kind) ? token.text : std::string_view();
-        TsdToken record{};
+        TsdToken& record = answer->tokens[i];
         record.kind = static_cast<std::uint8_t>(token.kind);
         record.aux = token.aux;
         record.span = token.span;
@@ -215,11 +218,13 @@ std::unique_ptr<Answer> to_flat(const syntax::TokenStream& stream, const TsdInpu
             record.flags = TSD_FLAG_COPIED;
             text = {};
         }
-        record.text_offset = static_cast<std::uint32_t>(answer->text.size());
+        record.text_offset = static_cast<std::uint32_t>(text_end);
         record.text_len = static_cast<std::uint32_t>(text.size());
-        answer->text.append(text);
-        answer->tokens.push_back(record);
+        if (!text.empty()) std::memcpy(answer->text.data() + text_end, text.data(), text.size());
+        text_end += text.size();
     }
+    // Copied literals and `r#` prefixes were counted but not written.
+    answer->text.resize(text_end);
     return answer;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <atomic>
 
 #include "error.h"
 #include "utf8.h"
@@ -63,8 +63,10 @@ constexpr std::string_view punct_chars = "=<>!~+-*/%^&|@.,;:#$?'";
 
 thread_local TextArena* current_arena = nullptr;
 
-// Shared by every thread that runs outside a scope, so it takes a lock.
-std::mutex lasting_mutex;
+// Shared by every thread that runs outside a scope, so it takes a lock; a
+// spin lock, as <mutex> costs every unit of the core a tenth of a second
+// to compile, and the lock is held for a memcpy of a template's text.
+std::atomic_flag lasting_lock = ATOMIC_FLAG_INIT;
 TextArena& lasting_arena() {
     // Never destroyed: static templates keep views into it until exit.
     static TextArena* arena = new TextArena;
@@ -129,7 +131,7 @@ std::string_view TextArena::store(std::string_view text) {
     if (text.size() > left_) {
         // Blocks grow with the expansion, so a large one takes few of them.
         const std::size_t size = std::max({text.size(), std::size_t{4096}, blocks_.size() * std::size_t{8192}});
-        blocks_.push_back(std::make_unique<char[]>(size));
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
         free_ = blocks_.back().get();
         left_ = size;
     }
@@ -148,7 +150,14 @@ ArenaScope::~ArenaScope() { token_detail::current_arena = previous_; }
 
 std::string_view store_text(std::string_view text) {
     if (token_detail::current_arena != nullptr) return token_detail::current_arena->store(text);
-    const std::lock_guard<std::mutex> lock(token_detail::lasting_mutex);
+    // Released by the destructor, also when storing throws bad_alloc.
+    struct Locked {
+        Locked() {
+            while (token_detail::lasting_lock.test_and_set(std::memory_order_acquire)) {
+            }
+        }
+        ~Locked() { token_detail::lasting_lock.clear(std::memory_order_release); }
+    } const locked;
     return token_detail::lasting_arena().store(text);
 }
 
@@ -234,7 +243,15 @@ void TokenStream::group(Delimiter delimiter, const TokenStream& contents, Span s
 // views that were not built by a TokenStream.
 void TokenStream::append(TokenView view) {
     const std::size_t base = tokens_.size();
-    tokens_.insert(tokens_.end(), view.begin(), view.end());
+    // Growing may move the stream's own tokens, which `view` may show.
+    if (!view.empty() && view.data() >= tokens_.data() && view.data() < tokens_.data() + tokens_.size()) {
+        const std::vector<Token> copy(view.begin(), view.end());
+        append(copy);
+        return;
+    }
+    // Tokens are plain bytes: one copy of the whole view, not one per token.
+    tokens_.resize(base + view.size());
+    if (!view.empty()) std::memcpy(static_cast<void*>(&tokens_[base]), view.data(), view.size_bytes());
     std::vector<std::size_t> opens;
     for (std::size_t i = base; i < tokens_.size(); ++i) {
         Token& token = tokens_[i];
