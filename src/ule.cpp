@@ -31,26 +31,49 @@ std::optional<syntax::Error> check_input(const syntax::Item& input) {
     return std::nullopt;
 }
 
+const syntax::Template field_validator_validate({"field_type"}, R"(<#field_type as tessom::ule::ULE>::validate_bytes)");
+
+const syntax::Template field_validator_template({"prev_offset", "size_ident", "validate"}, R"(
+    if let ::core::option::Option::Some(__tessom_bytes) =
+        __tessom_bytes_one.get(#prev_offset..#prev_offset + #size_ident)
+    {
+        #validate(__tessom_bytes)?;
+    } else {
+        return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
+    }
+)");
+
 // Only the call that names the field's type carries its span: the locals
 // around it stay at the call site, where they were declared.
 syntax::TokenStream field_validator(const utils::FieldInfo& info, const syntax::Token& prev_offset,
                                     const syntax::Token& size_ident) {
-    static const syntax::Template validate(R"(<#field_type as tessom::ule::ULE>::validate_bytes)");
-    static const syntax::Template t(R"(
-        if let ::core::option::Option::Some(__tessom_bytes) =
-            __tessom_bytes_one.get(#prev_offset..#prev_offset + #size_ident)
-        {
-            #validate(__tessom_bytes)?;
-        } else {
-            return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
-        }
-    )");
-    return t.expand({{"prev_offset", prev_offset},
-                     {"size_ident", size_ident},
-                     {"validate", validate.expand_spanned(info.type_span(), {{"field_type", info.field->ty.tokens}})}});
+    return field_validator_template.expand(
+        {{"prev_offset", prev_offset},
+         {"size_ident", size_ident},
+         {"validate",
+          field_validator_validate.expand_spanned(info.type_span(), {{"field_type", info.field->ty.tokens}})}});
 }
 
 }  // namespace ule_detail
+
+const syntax::Template derive_impl_template({"name", "where_clause", "validators", "last_offset"}, R"(
+    unsafe impl tessom::ule::ULE for #name #where_clause {
+        #[inline]
+        fn validate_bytes(__tessom_bytes_all: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
+            let __tessom_size: ::core::primitive::usize = const { ::core::mem::size_of::<#name>() };
+            #[expect(clippy::modulo_one)]
+            if __tessom_bytes_all.len() % __tessom_size != 0 {
+                return ::core::result::Result::Err(tessom::ule::UleError::length::<Self>(__tessom_bytes_all.len()));
+            }
+            #[expect(clippy::indexing_slicing)]
+            for __tessom_bytes_one in __tessom_bytes_all.chunks_exact(__tessom_size) {
+                #validators
+                ::core::debug_assert_eq!(#last_offset, __tessom_size);
+            }
+            ::core::result::Result::Ok(())
+        }
+    }
+)");
 
 syntax::TokenStream derive_impl(const syntax::Item& input) {
     if (auto error = ule_detail::check_input(input)) return syntax::render(*error);
@@ -58,25 +81,7 @@ syntax::TokenStream derive_impl(const syntax::Item& input) {
     auto fields = utils::FieldInfo::make_list(input.fields.fields);
     auto validators = generate_ule_validators(fields);
 
-    static const syntax::Template t(R"(
-        unsafe impl tessom::ule::ULE for #name #where_clause {
-            #[inline]
-            fn validate_bytes(__tessom_bytes_all: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
-                let __tessom_size: ::core::primitive::usize = const { ::core::mem::size_of::<#name>() };
-                #[expect(clippy::modulo_one)]
-                if __tessom_bytes_all.len() % __tessom_size != 0 {
-                    return ::core::result::Result::Err(tessom::ule::UleError::length::<Self>(__tessom_bytes_all.len()));
-                }
-                #[expect(clippy::indexing_slicing)]
-                for __tessom_bytes_one in __tessom_bytes_all.chunks_exact(__tessom_size) {
-                    #validators
-                    ::core::debug_assert_eq!(#last_offset, __tessom_size);
-                }
-                ::core::result::Result::Ok(())
-            }
-        }
-    )");
-    return t.expand({
+    return derive_impl_template.expand({
         {"name", input.ident},
         {"where_clause", input.generics.where_clause},
         {"validators", std::move(validators.code)},
@@ -88,17 +93,20 @@ utils::PerFieldOffsets generate_ule_validators(const std::vector<utils::FieldInf
     return utils::generate_per_field_offsets(fields, false, ule_detail::field_validator);
 }
 
+const syntax::Template make_ule_fields_ule_type({"field_type"}, R"(<#field_type as tessom::ule::AsULE>::ULE)");
+
+const syntax::Template make_ule_fields_template({"cfg", "vis", "setter", "ule_type"}, R"(#cfg #vis #setter #ule_type)");
+
 std::vector<syntax::TokenStream> make_ule_fields(const std::vector<utils::FieldInfo>& fields) {
-    static const syntax::Template ule_type(R"(<#field_type as tessom::ule::AsULE>::ULE)");
-    static const syntax::Template t(R"(#cfg #vis #setter #ule_type)");
     std::vector<syntax::TokenStream> decls;
     decls.reserve(fields.size());
     for (const utils::FieldInfo& info : fields) {
-        decls.push_back(t.expand({
+        decls.push_back(make_ule_fields_template.expand({
             {"cfg", info.cfg()},
             {"vis", info.field->vis.tokens},
             {"setter", info.setter()},
-            {"ule_type", ule_type.expand_spanned(info.type_span(), {{"field_type", info.field->ty.tokens}})},
+            {"ule_type",
+             make_ule_fields_ule_type.expand_spanned(info.type_span(), {{"field_type", info.field->ty.tokens}})},
         }));
     }
     return decls;

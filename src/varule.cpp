@@ -43,16 +43,63 @@ syntax::TokenStream size_const_ident(const syntax::Token& name) {
     return syntax::ident("__IMPL_VarULE_FOR_" + std::string(name.ident_name()) + "_ULE_SIZE");
 }
 
+const syntax::Template default_last_validation_validate({"last_field_type"},
+                                                        R"(<#last_field_type as tessom::ule::VarULE>::validate_bytes)");
+
+const syntax::Template default_last_validation_template({"validate"}, R"(
+    #validate(__tessom_last_field_bytes)?;
+)");
+
 // A caller's own validation of the tail reads `__tessom_last_field_bytes`.
 syntax::TokenStream default_last_validation(const syntax::TokenStream& last_field_type, syntax::Span span) {
-    static const syntax::Template validate(R"(<#last_field_type as tessom::ule::VarULE>::validate_bytes)");
-    static const syntax::Template t(R"(
-        #validate(__tessom_last_field_bytes)?;
-    )");
-    return t.expand({{"validate", validate.expand_spanned(span, {{"last_field_type", last_field_type}})}});
+    return default_last_validation_template.expand(
+        {{"validate", default_last_validation_validate.expand_spanned(span, {{"last_field_type", last_field_type}})}});
 }
 
 }  // namespace varule_detail
+
+const syntax::Template derive_impl_tail_ref({"last_field_type"}, R"(&#last_field_type)");
+
+const syntax::Template derive_impl_tail_from_bytes(
+    {"last_field_type"}, R"(<#last_field_type as tessom::ule::VarULE>::from_bytes_unchecked)");
+
+const syntax::Template derive_impl_template({"size_const", "prefix_size", "name", "where_clause", "validators",
+                                             "last_offset", "last_validation", "tail_ref", "tail_from_bytes"},
+                                            R"tpl(
+    const #size_const: ::core::primitive::usize = 0 #( + #prefix_size )*;
+    unsafe impl tessom::ule::VarULE for #name #where_clause {
+        #[inline]
+        fn validate_bytes(__tessom_bytes_one: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
+            let ::core::option::Option::Some(__tessom_last_field_bytes) = __tessom_bytes_one.get(#size_const..) else {
+                return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
+            };
+            #validators
+            ::core::debug_assert_eq!(#last_offset, #size_const);
+            #last_validation
+            ::core::result::Result::Ok(())
+        }
+        #[inline]
+        #[allow(clippy::transmute_undefined_repr, reason = "This is the only way to do this until ptr metadata stabilizes")]
+        unsafe fn from_bytes_unchecked(__tessom_bytes: &[::core::primitive::u8]) -> &Self {
+            #[repr(C)]
+            struct __TessomFatPtr {
+                ptr: ::core::primitive::usize,
+                metadata: ::core::primitive::usize,
+            }
+            const {
+                ::core::assert!(::core::mem::size_of::<__TessomFatPtr>() == ::core::mem::size_of::<#tail_ref>());
+                ::core::assert!(::core::mem::align_of::<__TessomFatPtr>() == ::core::mem::align_of::<#tail_ref>());
+            }
+            let __tessom_unsized_bytes = __tessom_bytes.get_unchecked(#size_const..);
+            let __tessom_unsized_ref = #tail_from_bytes(__tessom_unsized_bytes);
+            let __TessomFatPtr { metadata: __tessom_metadata, .. } =
+                ::core::mem::transmute::<#tail_ref, __TessomFatPtr>(__tessom_unsized_ref);
+            let __tessom_entire_struct_as_slice: *const [::core::primitive::u8] =
+                ::core::ptr::slice_from_raw_parts(__tessom_bytes.as_ptr(), __tessom_metadata);
+            &*(__tessom_entire_struct_as_slice as *const Self)
+        }
+    }
+)tpl");
 
 syntax::TokenStream derive_impl(const syntax::Item& input,
                                 const std::optional<syntax::TokenStream>& last_field_validator) {
@@ -79,45 +126,8 @@ syntax::TokenStream derive_impl(const syntax::Item& input,
                                               ? *last_field_validator
                                               : varule_detail::default_last_validation(last_field_type, last_span);
     // The pieces of the reference construction that name the tail's type.
-    static const syntax::Template tail_ref(R"(&#last_field_type)");
-    static const syntax::Template tail_from_bytes(R"(<#last_field_type as tessom::ule::VarULE>::from_bytes_unchecked)");
 
-    static const syntax::Template t(R"tpl(
-        const #size_const: ::core::primitive::usize = 0 #( + #prefix_size )*;
-        unsafe impl tessom::ule::VarULE for #name #where_clause {
-            #[inline]
-            fn validate_bytes(__tessom_bytes_one: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
-                let ::core::option::Option::Some(__tessom_last_field_bytes) = __tessom_bytes_one.get(#size_const..) else {
-                    return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
-                };
-                #validators
-                ::core::debug_assert_eq!(#last_offset, #size_const);
-                #last_validation
-                ::core::result::Result::Ok(())
-            }
-            #[inline]
-            #[allow(clippy::transmute_undefined_repr, reason = "This is the only way to do this until ptr metadata stabilizes")]
-            unsafe fn from_bytes_unchecked(__tessom_bytes: &[::core::primitive::u8]) -> &Self {
-                #[repr(C)]
-                struct __TessomFatPtr {
-                    ptr: ::core::primitive::usize,
-                    metadata: ::core::primitive::usize,
-                }
-                const {
-                    ::core::assert!(::core::mem::size_of::<__TessomFatPtr>() == ::core::mem::size_of::<#tail_ref>());
-                    ::core::assert!(::core::mem::align_of::<__TessomFatPtr>() == ::core::mem::align_of::<#tail_ref>());
-                }
-                let __tessom_unsized_bytes = __tessom_bytes.get_unchecked(#size_const..);
-                let __tessom_unsized_ref = #tail_from_bytes(__tessom_unsized_bytes);
-                let __TessomFatPtr { metadata: __tessom_metadata, .. } =
-                    ::core::mem::transmute::<#tail_ref, __TessomFatPtr>(__tessom_unsized_ref);
-                let __tessom_entire_struct_as_slice: *const [::core::primitive::u8] =
-                    ::core::ptr::slice_from_raw_parts(__tessom_bytes.as_ptr(), __tessom_metadata);
-                &*(__tessom_entire_struct_as_slice as *const Self)
-            }
-        }
-    )tpl");
-    return t.expand({
+    return derive_impl_template.expand({
         {"size_const", varule_detail::size_const_ident(input.ident)},
         {"prefix_size", std::move(prefix_sizes)},
         {"name", input.ident},
@@ -125,8 +135,9 @@ syntax::TokenStream derive_impl(const syntax::Item& input,
         {"last_offset", validators.last_offset},
         {"validators", std::move(validators.code)},
         {"last_validation", std::move(last_validation)},
-        {"tail_ref", tail_ref.expand_spanned(last_span, {{"last_field_type", last_field_type}})},
-        {"tail_from_bytes", tail_from_bytes.expand_spanned(last_span, {{"last_field_type", last_field_type}})},
+        {"tail_ref", derive_impl_tail_ref.expand_spanned(last_span, {{"last_field_type", last_field_type}})},
+        {"tail_from_bytes",
+         derive_impl_tail_from_bytes.expand_spanned(last_span, {{"last_field_type", last_field_type}})},
     });
 }
 

@@ -13,6 +13,71 @@ namespace make_ule {
 
 namespace enum_detail {
 
+const syntax::Template ule_type_template({"byte_module", "ordering_derives", "doc", "vis", "ule_name", "valid_arms",
+                                          "name"},
+                                         R"tpl(
+    #[allow(non_snake_case)]
+    mod #byte_module {
+        #[repr(transparent)]
+        #[derive(
+            ::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq,
+            ::core::cmp::PartialOrd, ::core::cmp::Ord
+        )]
+        pub struct Discriminant(::core::primitive::u8);
+        impl Discriminant {
+            /// # Safety
+            /// `byte` is the discriminant of a variant of the enum.
+            #[inline]
+            pub const unsafe fn new_unchecked(byte: ::core::primitive::u8) -> Self {
+                Self(byte)
+            }
+            #[inline]
+            pub const fn get(self) -> ::core::primitive::u8 {
+                self.0
+            }
+        }
+    }
+    #[repr(transparent)]
+    #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
+    #ordering_derives
+    #[doc = #doc]
+    #vis struct #ule_name(#byte_module::Discriminant);
+    unsafe impl tessom::ule::ULE for #ule_name {
+        #[inline]
+        fn validate_bytes(__tessom_bytes: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
+            for __tessom_byte in __tessom_bytes {
+                match *__tessom_byte {
+                    #(#valid_arms)*
+                    #[allow(unreachable_patterns)]
+                    _ => return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>()),
+                }
+            }
+            ::core::result::Result::Ok(())
+        }
+    }
+    impl tessom::ule::AsULE for #name {
+        type ULE = #ule_name;
+        fn to_unaligned(self) -> Self::ULE {
+            #ule_name(unsafe { #byte_module::Discriminant::new_unchecked(self as ::core::primitive::u8) })
+        }
+        fn from_unaligned(__tessom_other: Self::ULE) -> Self {
+            unsafe { ::core::mem::transmute::<::core::primitive::u8, Self>(__tessom_other.0.get()) }
+        }
+    }
+    impl #name {
+        #[doc = r" Attempt to construct the value from its corresponding integer,"]
+        #[doc = r" returning `None` if not possible"]
+        pub(crate) fn new_from_u8(__tessom_value: ::core::primitive::u8) -> ::core::option::Option<Self> {
+            if <#ule_name as tessom::ule::ULE>::validate_bytes(&[__tessom_value]).is_ok() {
+                let __tessom_byte = unsafe { #byte_module::Discriminant::new_unchecked(__tessom_value) };
+                ::core::option::Option::Some(<Self as tessom::ule::AsULE>::from_unaligned(#ule_name(__tessom_byte)))
+            } else {
+                ::core::option::Option::None
+            }
+        }
+    }
+)tpl");
+
 // The companion's byte is a `Discriminant` of a module of its own, which
 // only `unsafe` code can build: safe code anywhere, the enum's own module
 // included, cannot make a companion that holds no variant, so
@@ -22,95 +87,37 @@ namespace enum_detail {
 inline syntax::TokenStream ule_type(const syntax::Token& name, const syntax::Token& ule_name,
                                     const syntax::Visibility& vis, const std::vector<syntax::TokenStream>& valid_arms,
                                     syntax::TokenStream ordering_derives) {
-    static const syntax::Template t(R"tpl(
-        #[allow(non_snake_case)]
-        mod #byte_module {
-            #[repr(transparent)]
-            #[derive(
-                ::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq,
-                ::core::cmp::PartialOrd, ::core::cmp::Ord
-            )]
-            pub struct Discriminant(::core::primitive::u8);
-            impl Discriminant {
-                /// # Safety
-                /// `byte` is the discriminant of a variant of the enum.
-                #[inline]
-                pub const unsafe fn new_unchecked(byte: ::core::primitive::u8) -> Self {
-                    Self(byte)
-                }
-                #[inline]
-                pub const fn get(self) -> ::core::primitive::u8 {
-                    self.0
-                }
-            }
-        }
-        #[repr(transparent)]
-        #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
-        #ordering_derives
-        #[doc = #doc]
-        #vis struct #ule_name(#byte_module::Discriminant);
-        unsafe impl tessom::ule::ULE for #ule_name {
-            #[inline]
-            fn validate_bytes(__tessom_bytes: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
-                for __tessom_byte in __tessom_bytes {
-                    match *__tessom_byte {
-                        #(#valid_arms)*
-                        #[allow(unreachable_patterns)]
-                        _ => return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>()),
-                    }
-                }
-                ::core::result::Result::Ok(())
-            }
-        }
-        impl tessom::ule::AsULE for #name {
-            type ULE = #ule_name;
-            fn to_unaligned(self) -> Self::ULE {
-                #ule_name(unsafe { #byte_module::Discriminant::new_unchecked(self as ::core::primitive::u8) })
-            }
-            fn from_unaligned(__tessom_other: Self::ULE) -> Self {
-                unsafe { ::core::mem::transmute::<::core::primitive::u8, Self>(__tessom_other.0.get()) }
-            }
-        }
-        impl #name {
-            #[doc = r" Attempt to construct the value from its corresponding integer,"]
-            #[doc = r" returning `None` if not possible"]
-            pub(crate) fn new_from_u8(__tessom_value: ::core::primitive::u8) -> ::core::option::Option<Self> {
-                if <#ule_name as tessom::ule::ULE>::validate_bytes(&[__tessom_value]).is_ok() {
-                    let __tessom_byte = unsafe { #byte_module::Discriminant::new_unchecked(__tessom_value) };
-                    ::core::option::Option::Some(<Self as tessom::ule::AsULE>::from_unaligned(#ule_name(__tessom_byte)))
-                } else {
-                    ::core::option::Option::None
-                }
-            }
-        }
-    )tpl");
     std::string doc = "[`ULE`](tessom::ule::ULE) type for " + std::string(name.text);
-    return t.expand({{"name", name},
-                     {"ule_name", ule_name},
-                     {"byte_module", utils::generated_ident("byte_of_" + std::string(ule_name.ident_name()))},
-                     {"vis", vis.tokens},
-                     {"doc", syntax::literal(syntax::string_literal(doc))},
-                     {"valid_arms", valid_arms},
-                     {"ordering_derives", std::move(ordering_derives)}});
+    return ule_type_template.expand(
+        {{"name", name},
+         {"ule_name", ule_name},
+         {"byte_module", utils::generated_ident("byte_of_" + std::string(ule_name.ident_name()))},
+         {"vis", vis.tokens},
+         {"doc", syntax::literal(syntax::string_literal(doc))},
+         {"valid_arms", valid_arms},
+         {"ordering_derives", std::move(ordering_derives)}});
 }
 
+const syntax::Template ordering_derives_template({}, R"(#[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)])");
+
 inline syntax::TokenStream ordering_derives() {
-    static const syntax::Template t(R"(#[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)])");
-    return t.expand({});
+    return ordering_derives_template.expand({});
 }
+
+const syntax::Template valid_arms_combined({"discriminants"}, R"(#(#discriminants)|* => {})");
 
 // The validator's arms: the unconditional discriminants in one pattern, each
 // once and in ascending order whatever the declaration order, then one arm
 // per conditional variant, compiled with it.
 inline std::vector<syntax::TokenStream> valid_arms(const std::array<bool, 256>& unconditional,
                                                    const std::vector<syntax::TokenStream>& conditional) {
-    static const syntax::Template combined(R"(#(#discriminants)|* => {})");
     std::vector<syntax::TokenStream> discriminants;
     for (unsigned value = 0; value < unconditional.size(); ++value) {
         if (unconditional[value]) discriminants.push_back(syntax::literal(syntax::u8_literal(value)));
     }
     std::vector<syntax::TokenStream> arms;
-    if (!discriminants.empty()) arms.push_back(combined.expand({{"discriminants", std::move(discriminants)}}));
+    if (!discriminants.empty())
+        arms.push_back(valid_arms_combined.expand({{"discriminants", std::move(discriminants)}}));
     arms.insert(arms.end(), conditional.begin(), conditional.end());
     return arms;
 }
@@ -122,6 +129,8 @@ std::optional<std::uint64_t> get_expr_int(const syntax::TokenStream& expression)
     if (!literal) return std::nullopt;
     return syntax::integer_literal_value(*literal);
 }
+
+const syntax::Template make_ule_enum_impl_valid_arm({"cfg", "value"}, R"(#cfg #value => {})");
 
 syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name, const syntax::Token& ule_name,
                                        const syntax::Item& input, const std::vector<syntax::Variant>& enum_data,
@@ -135,7 +144,6 @@ syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name
 
     // Indexed by value: the validator's pattern lists each discriminant once,
     // in ascending order, whatever order the variants were declared in.
-    static const syntax::Template valid_arm(R"(#cfg #value => {})");
     std::array<bool, 256> unconditional{};
     std::vector<syntax::TokenStream> conditional_arms;
     for (const syntax::Variant& variant : enum_data) {
@@ -158,7 +166,7 @@ syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name
         if (cfg.empty()) {
             unconditional[*value] = true;
         } else {
-            conditional_arms.push_back(valid_arm.expand({{"cfg", cfg}, {"value", literal}}));
+            conditional_arms.push_back(make_ule_enum_impl_valid_arm.expand({{"cfg", cfg}, {"value", literal}}));
         }
     }
 

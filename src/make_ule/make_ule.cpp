@@ -11,60 +11,67 @@ namespace make_ule {
 
 namespace driver_detail {
 
+const syntax::Template map_kv_impl_template({"name", "guard", "ule_name"}, R"(
+    impl<'a> tessom::maps::TessomMapKV<'a> for #name #guard {
+        type Container = tessom::Tessom<'a, #name>;
+        type Slice = tessom::TessomSlice<#name>;
+        type GetType = #ule_name;
+        type OwnedType = #name;
+    }
+)");
+
 inline syntax::TokenStream map_kv_impl(const syntax::Token& name, const syntax::Token& ule_name,
                                        const syntax::TokenStream& guard) {
-    static const syntax::Template t(R"(
-        impl<'a> tessom::maps::TessomMapKV<'a> for #name #guard {
-            type Container = tessom::Tessom<'a, #name>;
-            type Slice = tessom::TessomSlice<#name>;
-            type GetType = #ule_name;
-            type OwnedType = #name;
-        }
-    )");
-    return t.expand({{"name", name}, {"ule_name", ule_name}, {"guard", guard}});
+    return map_kv_impl_template.expand({{"name", name}, {"ule_name", ule_name}, {"guard", guard}});
 }
+
+const syntax::Template debug_impl_template({"ule_name", "guard", "name"}, R"(
+    impl ::core::fmt::Debug for #ule_name #guard {
+        fn fmt(&self, __tessom_f: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
+            let __tessom_this = <#name as tessom::ule::AsULE>::from_unaligned(*self);
+            <#name as ::core::fmt::Debug>::fmt(&__tessom_this, __tessom_f)
+        }
+    }
+)");
 
 inline syntax::TokenStream debug_impl(const syntax::Token& name, const syntax::Token& ule_name,
                                       const syntax::TokenStream& guard) {
-    static const syntax::Template t(R"(
-        impl ::core::fmt::Debug for #ule_name #guard {
-            fn fmt(&self, __tessom_f: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
-                let __tessom_this = <#name as tessom::ule::AsULE>::from_unaligned(*self);
-                <#name as ::core::fmt::Debug>::fmt(&__tessom_this, __tessom_f)
-            }
-        }
-    )");
-    return t.expand({{"name", name}, {"ule_name", ule_name}, {"guard", guard}});
+    return debug_impl_template.expand({{"name", name}, {"ule_name", ule_name}, {"guard", guard}});
 }
+
+const syntax::Template output_template({"input", "body", "maybe_debug", "maybe_kv"}, R"(
+    #input
+    #body
+    #maybe_debug
+    #maybe_kv
+)");
 
 inline syntax::TokenStream output(const syntax::Item& input, syntax::TokenStream body, syntax::TokenStream maybe_debug,
                                   syntax::TokenStream maybe_kv) {
-    static const syntax::Template t(R"(
-        #input
-        #body
-        #maybe_debug
-        #maybe_kv
-    )");
-    return t.expand({{"input", input.to_tokens()},
-                     {"body", std::move(body)},
-                     {"maybe_debug", std::move(maybe_debug)},
-                     {"maybe_kv", std::move(maybe_kv)}});
+    return output_template.expand({{"input", input.to_tokens()},
+                                   {"body", std::move(body)},
+                                   {"maybe_debug", std::move(maybe_debug)},
+                                   {"maybe_kv", std::move(maybe_kv)}});
 }
 
 }  // namespace driver_detail
 
+const syntax::Template as_ule_bound_template({}, R"(tessom::ule::AsULE)");
+
 syntax::TokenStream as_ule_bound() {
-    static const syntax::Template t(R"(tessom::ule::AsULE)");
-    return t.expand({});
+    return as_ule_bound_template.expand({});
 }
+
+const syntax::Template item_guard_predicates({"ty"}, R"(
+    for<'__tessom> #ty: tessom::ule::AsULE,
+    for<'__tessom> <#ty as tessom::ule::AsULE>::ULE: ::core::cmp::Eq
+)");
 
 // The companion derives `PartialEq` and `Eq`, which compare its fields.
 syntax::TokenStream item_guard(const std::vector<utils::FieldInfo>& fields) {
-    static const syntax::Template predicates(R"(
-        for<'__tessom> #ty: tessom::ule::AsULE,
-        for<'__tessom> <#ty as tessom::ule::AsULE>::ULE: ::core::cmp::Eq
-    )");
-    return utils::guard_where_clause(fields, predicates);
+    return utils::guard_where_clause(fields, [](const utils::FieldInfo& info) {
+        return item_guard_predicates.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}});
+    });
 }
 
 syntax::TokenStream item_guard(const syntax::Item& input) {

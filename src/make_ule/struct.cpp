@@ -14,126 +14,142 @@ namespace make_ule {
 
 namespace struct_detail {
 
+const syntax::Template companion_struct_template({"repr", "doc", "vis", "ule_name", "named_guard", "field_decls",
+                                                  "tuple_guard", "semi"},
+                                                 R"(
+    #[repr(#repr)]
+    #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
+    #[doc = #doc]
+    #[allow(missing_docs)]
+    #vis struct #ule_name #named_guard #field_decls #tuple_guard #semi
+)");
+
 // The guard goes before named fields and after tuple fields, as the
 // grammar has it; the derives copy it onto their impls.
 inline syntax::TokenStream companion_struct(const syntax::Token& name, const syntax::Token& ule_name,
                                             const syntax::Visibility& vis, const syntax::Fields& fields,
                                             const syntax::TokenStream& guard) {
-    static const syntax::Template t(R"(
-        #[repr(#repr)]
-        #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
-        #[doc = #doc]
-        #[allow(missing_docs)]
-        #vis struct #ule_name #named_guard #field_decls #tuple_guard #semi
-    )");
     std::vector<syntax::TokenStream> ule_fields = ule::make_ule_fields(utils::FieldInfo::make_list(fields.fields));
     std::string doc = "[`ULE`](tessom::ule::ULE) type for [`" + std::string(name.text) + "`]";
     const bool tuple = fields.kind == syntax::Fields::Kind::Tuple;
-    return t.expand({{"repr", utils::repr_for(fields)},
-                     {"doc", syntax::literal(syntax::string_literal(doc))},
-                     {"vis", vis.tokens},
-                     {"ule_name", ule_name},
-                     {"named_guard", tuple ? syntax::TokenStream() : guard},
-                     {"field_decls", utils::wrap_field_inits(ule_fields, fields)},
-                     {"tuple_guard", tuple ? guard : syntax::TokenStream()},
-                     {"semi", utils::semi_for(fields)}});
+    return companion_struct_template.expand({{"repr", utils::repr_for(fields)},
+                                             {"doc", syntax::literal(syntax::string_literal(doc))},
+                                             {"vis", vis.tokens},
+                                             {"ule_name", ule_name},
+                                             {"named_guard", tuple ? syntax::TokenStream() : guard},
+                                             {"field_decls", utils::wrap_field_inits(ule_fields, fields)},
+                                             {"tuple_guard", tuple ? guard : syntax::TokenStream()},
+                                             {"semi", utils::semi_for(fields)}});
 }
+
+const syntax::Template to_unaligned_part_convert({"ty"}, R"(<#ty as tessom::ule::AsULE>::to_unaligned)");
+
+const syntax::Template to_unaligned_part_template({"cfg", "setter", "convert", "accessor"}, R"(
+    #cfg #setter #convert(self.#accessor)
+)");
 
 // `setter` is `name:` for a named field and nothing for a tuple field, and
 // `accessor` the name or the position, so one template serves both kinds.
 // A field of a struct expression may carry `#[cfg]`, which a conditional
 // field needs; tuple structs cannot have one (checked before).
 inline syntax::TokenStream to_unaligned_part(const utils::FieldInfo& info) {
-    static const syntax::Template convert(R"(<#ty as tessom::ule::AsULE>::to_unaligned)");
-    static const syntax::Template t(R"(
-        #cfg #setter #convert(self.#accessor)
-    )");
-    return t.expand({{"cfg", info.cfg()},
-                     {"setter", info.setter()},
-                     {"convert", convert.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}})},
-                     {"accessor", info.accessor}});
+    return to_unaligned_part_template.expand(
+        {{"cfg", info.cfg()},
+         {"setter", info.setter()},
+         {"convert", to_unaligned_part_convert.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}})},
+         {"accessor", info.accessor}});
 }
 
+const syntax::Template from_unaligned_part_convert({"ty"}, R"(<#ty as tessom::ule::AsULE>::from_unaligned)");
+
+const syntax::Template from_unaligned_part_template({"cfg", "setter", "convert", "accessor"}, R"(
+    #cfg #setter #convert(__tessom_unaligned.#accessor)
+)");
+
 inline syntax::TokenStream from_unaligned_part(const utils::FieldInfo& info) {
-    static const syntax::Template convert(R"(<#ty as tessom::ule::AsULE>::from_unaligned)");
-    static const syntax::Template t(R"(
-        #cfg #setter #convert(__tessom_unaligned.#accessor)
-    )");
-    return t.expand({{"cfg", info.cfg()},
-                     {"setter", info.setter()},
-                     {"convert", convert.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}})},
-                     {"accessor", info.accessor}});
+    return from_unaligned_part_template.expand(
+        {{"cfg", info.cfg()},
+         {"setter", info.setter()},
+         {"convert", from_unaligned_part_convert.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}})},
+         {"accessor", info.accessor}});
 }
+
+const syntax::Template as_ule_impl_template({"name", "guard", "ule_name", "to_unaligned_body", "from_unaligned_body"},
+                                            R"(
+    impl tessom::ule::AsULE for #name #guard {
+        type ULE = #ule_name;
+        fn to_unaligned(self) -> Self::ULE {
+            #ule_name #to_unaligned_body
+        }
+        fn from_unaligned(__tessom_unaligned: Self::ULE) -> Self {
+            Self #from_unaligned_body
+        }
+    }
+)");
 
 inline syntax::TokenStream as_ule_impl(const syntax::Token& name, const syntax::Token& ule_name,
                                        const syntax::TokenStream& guard, syntax::TokenStream to_unaligned_body,
                                        syntax::TokenStream from_unaligned_body) {
-    static const syntax::Template t(R"(
-        impl tessom::ule::AsULE for #name #guard {
-            type ULE = #ule_name;
-            fn to_unaligned(self) -> Self::ULE {
-                #ule_name #to_unaligned_body
-            }
-            fn from_unaligned(__tessom_unaligned: Self::ULE) -> Self {
-                Self #from_unaligned_body
-            }
-        }
-    )");
-    return t.expand({{"name", name},
-                     {"ule_name", ule_name},
-                     {"guard", guard},
-                     {"to_unaligned_body", std::move(to_unaligned_body)},
-                     {"from_unaligned_body", std::move(from_unaligned_body)}});
+    return as_ule_impl_template.expand({{"name", name},
+                                        {"ule_name", ule_name},
+                                        {"guard", guard},
+                                        {"to_unaligned_body", std::move(to_unaligned_body)},
+                                        {"from_unaligned_body", std::move(from_unaligned_body)}});
 }
+
+const syntax::Template ordering_impls_template({"ule_name", "guard", "name"}, R"(
+    impl ::core::cmp::PartialOrd for #ule_name #guard {
+        fn partial_cmp(&self, __tessom_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
+            ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __tessom_other))
+        }
+    }
+    impl ::core::cmp::Ord for #ule_name #guard {
+        fn cmp(&self, __tessom_other: &Self) -> ::core::cmp::Ordering {
+            let __tessom_this = <#name as tessom::ule::AsULE>::from_unaligned(*self);
+            let __tessom_other = <#name as tessom::ule::AsULE>::from_unaligned(*__tessom_other);
+            <#name as ::core::cmp::Ord>::cmp(&__tessom_this, &__tessom_other)
+        }
+    }
+)");
 
 inline syntax::TokenStream ordering_impls(const syntax::Token& name, const syntax::Token& ule_name,
                                           const syntax::TokenStream& guard) {
-    static const syntax::Template t(R"(
-        impl ::core::cmp::PartialOrd for #ule_name #guard {
-            fn partial_cmp(&self, __tessom_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
-                ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __tessom_other))
-            }
-        }
-        impl ::core::cmp::Ord for #ule_name #guard {
-            fn cmp(&self, __tessom_other: &Self) -> ::core::cmp::Ordering {
-                let __tessom_this = <#name as tessom::ule::AsULE>::from_unaligned(*self);
-                let __tessom_other = <#name as tessom::ule::AsULE>::from_unaligned(*__tessom_other);
-                <#name as ::core::cmp::Ord>::cmp(&__tessom_this, &__tessom_other)
-            }
-        }
-    )");
-    return t.expand({{"name", name}, {"ule_name", ule_name}, {"guard", guard}});
+    return ordering_impls_template.expand({{"name", name}, {"ule_name", ule_name}, {"guard", guard}});
 }
 
-inline syntax::TokenStream hash_impl(const syntax::Token& ule_name, const syntax::TokenStream& guard) {
-    static const syntax::Template t(R"(
-        #[expect(clippy::derive_hash_xor_eq)]
-        impl ::core::hash::Hash for #ule_name #guard {
-            fn hash<__TessomH>(&self, __tessom_state: &mut __TessomH) where __TessomH: ::core::hash::Hasher {
-                ::core::hash::Hasher::write(__tessom_state, <#ule_name as tessom::ule::ULE>::slice_as_bytes(&[*self]));
-            }
+const syntax::Template hash_impl_template({"ule_name", "guard"}, R"(
+    #[expect(clippy::derive_hash_xor_eq)]
+    impl ::core::hash::Hash for #ule_name #guard {
+        fn hash<__TessomH>(&self, __tessom_state: &mut __TessomH) where __TessomH: ::core::hash::Hasher {
+            ::core::hash::Hasher::write(__tessom_state, <#ule_name as tessom::ule::ULE>::slice_as_bytes(&[*self]));
         }
-    )");
-    return t.expand({{"ule_name", ule_name}, {"guard", guard}});
+    }
+)");
+
+inline syntax::TokenStream hash_impl(const syntax::Token& ule_name, const syntax::TokenStream& guard) {
+    return hash_impl_template.expand({{"ule_name", ule_name}, {"guard", guard}});
 }
+
+const syntax::Template output_template({"as_ule_impl", "ule_struct", "derived", "ordering_impls", "hash_impl",
+                                        "checks"},
+                                       R"(
+    #as_ule_impl
+    #ule_struct
+    #derived
+    #ordering_impls
+    #hash_impl
+    #checks
+)");
 
 inline syntax::TokenStream output(syntax::TokenStream as_ule_impl, syntax::TokenStream ule_struct,
                                   syntax::TokenStream derived, syntax::TokenStream ordering_impls,
                                   syntax::TokenStream hash_impl, syntax::TokenStream checks) {
-    static const syntax::Template t(R"(
-        #as_ule_impl
-        #ule_struct
-        #derived
-        #ordering_impls
-        #hash_impl
-        #checks
-    )");
-    return t.expand({{"as_ule_impl", std::move(as_ule_impl)},
-                     {"ule_struct", std::move(ule_struct)},
-                     {"derived", std::move(derived)},
-                     {"ordering_impls", std::move(ordering_impls)},
-                     {"hash_impl", std::move(hash_impl)},
-                     {"checks", std::move(checks)}});
+    return output_template.expand({{"as_ule_impl", std::move(as_ule_impl)},
+                                   {"ule_struct", std::move(ule_struct)},
+                                   {"derived", std::move(derived)},
+                                   {"ordering_impls", std::move(ordering_impls)},
+                                   {"hash_impl", std::move(hash_impl)},
+                                   {"checks", std::move(checks)}});
 }
 
 }  // namespace struct_detail

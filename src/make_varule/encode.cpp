@@ -10,37 +10,83 @@ namespace make_varule {
 
 namespace encode_detail {
 
+const syntax::Template sized_length_ule_ty({"ty"}, R"(<#ty as tessom::ule::AsULE>::ULE)");
+
 // A field compiled out counts 0 bytes. Its length is a block then, which
 // must not start a statement: the template puts each length in parentheses.
 inline syntax::TokenStream sized_length(const utils::FieldInfo& info) {
-    static const syntax::Template ule_ty(R"(<#ty as tessom::ule::AsULE>::ULE)");
     return utils::cfg_size_of(info.field->attrs,
-                              ule_ty.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}}),
+                              sized_length_ule_ty.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}}),
                               info.type_span());
 }
+
+const syntax::Template write_sized_field_to_unaligned({"ty"}, R"(<#ty as tessom::ule::AsULE>::to_unaligned)");
+
+const syntax::Template write_sized_field_as_bytes(
+    {"ty"}, R"(<<#ty as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::slice_as_bytes)");
+
+const syntax::Template write_sized_field_template({"prev", "size", "to_unaligned", "accessor", "as_bytes"}, R"(
+    #[expect(clippy::indexing_slicing)]
+    let __tessom_out = &mut __tessom_dst[#prev..#prev + #size];
+    let __tessom_unaligned = #to_unaligned(self.#accessor);
+    let __tessom_unaligned_slice = &[__tessom_unaligned];
+    let __tessom_src = #as_bytes(__tessom_unaligned_slice);
+    __tessom_out.copy_from_slice(__tessom_src);
+)");
 
 // The value is taken by value: sized fields are `AsULE`, hence `Copy`.
 inline syntax::TokenStream write_sized_field(const utils::FieldInfo& info, const syntax::Token& prev,
                                              const syntax::Token& size) {
-    static const syntax::Template to_unaligned(R"(<#ty as tessom::ule::AsULE>::to_unaligned)");
-    static const syntax::Template as_bytes(R"(<<#ty as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::slice_as_bytes)");
-    static const syntax::Template t(R"(
-        #[expect(clippy::indexing_slicing)]
-        let __tessom_out = &mut __tessom_dst[#prev..#prev + #size];
-        let __tessom_unaligned = #to_unaligned(self.#accessor);
-        let __tessom_unaligned_slice = &[__tessom_unaligned];
-        let __tessom_src = #as_bytes(__tessom_unaligned_slice);
-        __tessom_out.copy_from_slice(__tessom_src);
-    )");
     const syntax::TokenStream& ty = info.field->ty.tokens;
-    return t.expand({{"prev", prev},
-                     {"size", size},
-                     {"to_unaligned", to_unaligned.expand_spanned(info.type_span(), {{"ty", ty}})},
-                     {"as_bytes", as_bytes.expand_spanned(info.type_span(), {{"ty", ty}})},
-                     {"accessor", info.accessor}});
+    return write_sized_field_template.expand(
+        {{"prev", prev},
+         {"size", size},
+         {"to_unaligned", write_sized_field_to_unaligned.expand_spanned(info.type_span(), {{"ty", ty}})},
+         {"as_bytes", write_sized_field_as_bytes.expand_spanned(info.type_span(), {{"ty", ty}})},
+         {"accessor", info.accessor}});
 }
 
 }  // namespace encode_detail
+
+const syntax::Template make_encode_impl_template({"maybe_lt_bound", "ule_name", "name", "guard", "lengths",
+                                                  "encode_len", "writes", "last_offset", "encode_write"},
+                                                 R"(
+    unsafe impl #maybe_lt_bound tessom::ule::EncodeAsVarULE<#ule_name> for #name #maybe_lt_bound #guard {
+        fn encode_var_ule_as_slices<__TessomR>(
+            &self,
+            __tessom_cb: impl ::core::ops::FnOnce(&[&[::core::primitive::u8]]) -> __TessomR,
+        ) -> __TessomR {
+            ::core::unreachable!("other two methods implemented")
+        }
+        fn encode_var_ule_len(&self) -> ::core::primitive::usize {
+            #( (#lengths) + )* #encode_len
+        }
+        fn encode_var_ule_write(&self, mut __tessom_dst: &mut [::core::primitive::u8]) {
+            ::core::debug_assert_eq!(
+                <Self as tessom::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(self),
+                __tessom_dst.len()
+            );
+            #writes
+            #[expect(clippy::indexing_slicing)]
+            let __tessom_out = &mut __tessom_dst[#last_offset..];
+            #encode_write
+        }
+    }
+    unsafe impl #maybe_lt_bound tessom::ule::EncodeAsVarULE<#ule_name> for &'_ #name #maybe_lt_bound #guard {
+        fn encode_var_ule_as_slices<__TessomR>(
+            &self,
+            __tessom_cb: impl ::core::ops::FnOnce(&[&[::core::primitive::u8]]) -> __TessomR,
+        ) -> __TessomR {
+            ::core::unreachable!("other two methods implemented")
+        }
+        fn encode_var_ule_len(&self) -> ::core::primitive::usize {
+            <#name #maybe_lt_bound as tessom::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(*self)
+        }
+        fn encode_var_ule_write(&self, mut __tessom_dst: &mut [::core::primitive::u8]) {
+            <#name #maybe_lt_bound as tessom::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_write(*self, __tessom_dst)
+        }
+    }
+)");
 
 syntax::TokenStream make_encode_impl(const std::vector<utils::FieldInfo>& sized_fields,
                                      const UnsizedFields& unsized_fields, const syntax::Token& name,
@@ -55,52 +101,16 @@ syntax::TokenStream make_encode_impl(const std::vector<utils::FieldInfo>& sized_
 
     // The trait's methods are called by their full path: the trait is not in
     // scope in the user's module.
-    static const syntax::Template t(R"(
-        unsafe impl #maybe_lt_bound tessom::ule::EncodeAsVarULE<#ule_name> for #name #maybe_lt_bound #guard {
-            fn encode_var_ule_as_slices<__TessomR>(
-                &self,
-                __tessom_cb: impl ::core::ops::FnOnce(&[&[::core::primitive::u8]]) -> __TessomR,
-            ) -> __TessomR {
-                ::core::unreachable!("other two methods implemented")
-            }
-            fn encode_var_ule_len(&self) -> ::core::primitive::usize {
-                #( (#lengths) + )* #encode_len
-            }
-            fn encode_var_ule_write(&self, mut __tessom_dst: &mut [::core::primitive::u8]) {
-                ::core::debug_assert_eq!(
-                    <Self as tessom::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(self),
-                    __tessom_dst.len()
-                );
-                #writes
-                #[expect(clippy::indexing_slicing)]
-                let __tessom_out = &mut __tessom_dst[#last_offset..];
-                #encode_write
-            }
-        }
-        unsafe impl #maybe_lt_bound tessom::ule::EncodeAsVarULE<#ule_name> for &'_ #name #maybe_lt_bound #guard {
-            fn encode_var_ule_as_slices<__TessomR>(
-                &self,
-                __tessom_cb: impl ::core::ops::FnOnce(&[&[::core::primitive::u8]]) -> __TessomR,
-            ) -> __TessomR {
-                ::core::unreachable!("other two methods implemented")
-            }
-            fn encode_var_ule_len(&self) -> ::core::primitive::usize {
-                <#name #maybe_lt_bound as tessom::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(*self)
-            }
-            fn encode_var_ule_write(&self, mut __tessom_dst: &mut [::core::primitive::u8]) {
-                <#name #maybe_lt_bound as tessom::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_write(*self, __tessom_dst)
-            }
-        }
-    )");
-    return t.expand({{"maybe_lt_bound", maybe_lt_bound},
-                     {"guard", guard},
-                     {"ule_name", ule_name},
-                     {"name", name},
-                     {"lengths", std::move(lengths)},
-                     {"encode_len", unsized_fields.encode_len()},
-                     {"writes", std::move(writes.code)},
-                     {"last_offset", writes.last_offset},
-                     {"encode_write", unsized_fields.encode_write(syntax::ident("__tessom_out"))}});
+    return make_encode_impl_template.expand(
+        {{"maybe_lt_bound", maybe_lt_bound},
+         {"guard", guard},
+         {"ule_name", ule_name},
+         {"name", name},
+         {"lengths", std::move(lengths)},
+         {"encode_len", unsized_fields.encode_len()},
+         {"writes", std::move(writes.code)},
+         {"last_offset", writes.last_offset},
+         {"encode_write", unsized_fields.encode_write(syntax::ident("__tessom_out"))}});
 }
 
 }  // namespace make_varule

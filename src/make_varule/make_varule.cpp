@@ -137,122 +137,159 @@ struct Guards {
     std::vector<syntax::TokenStream> encoding;   // also on the impls for the user's struct
 };
 
+const syntax::Template guards_as_ule({"ty"}, R"(for<'__tessom> #ty: tessom::ule::AsULE)");
+
+const syntax::Template guards_varule({"ty"}, R"(for<'__tessom> #ty: tessom::ule::VarULE)");
+
+const syntax::Template guards_encodes({"encodeable_ty", "varule_ty"},
+                                      R"(for<'__tessom> #encodeable_ty: tessom::ule::EncodeAsVarULE<#varule_ty>)");
+
 inline Guards guards(const std::vector<utils::FieldInfo>& sized, const UnsizedFields& unsized,
                      const std::optional<syntax::TokenStream>& lt) {
-    static const syntax::Template as_ule(R"(for<'__tessom> #ty: tessom::ule::AsULE)");
-    static const syntax::Template varule(R"(for<'__tessom> #ty: tessom::ule::VarULE)");
-    static const syntax::Template encodes(
-        R"(for<'__tessom> #encodeable_ty: tessom::ule::EncodeAsVarULE<#varule_ty>)");
     Guards out;
     for (const utils::FieldInfo& info : sized) {
         if (utils::cfg_predicate(info.field->attrs) || mentions_lifetime(info.field->ty.tokens.view(), lt)) continue;
-        out.companion.push_back(as_ule.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}}));
+        out.companion.push_back(guards_as_ule.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}}));
     }
     for (const UnsizedField& field : unsized.fields) {
         syntax::TokenStream varule_ty = field.kind.varule_ty();
         if (!mentions_lifetime(varule_ty.view(), lt)) {
-            out.companion.push_back(varule.expand_spanned(field.field.type_span(), {{"ty", varule_ty}}));
+            out.companion.push_back(guards_varule.expand_spanned(field.field.type_span(), {{"ty", varule_ty}}));
         }
-        out.encoding.push_back(encodes.expand_spanned(
+        out.encoding.push_back(guards_encodes.expand_spanned(
             field.field.type_span(), {{"encodeable_ty", field.kind.encodeable_ty()}, {"varule_ty", varule_ty}}));
     }
     out.encoding.insert(out.encoding.begin(), out.companion.begin(), out.companion.end());
     return out;
 }
 
+const syntax::Template where_clause_template({"predicates"}, R"(where #(#predicates),*)");
+
 inline syntax::TokenStream where_clause(const std::vector<syntax::TokenStream>& predicates) {
-    static const syntax::Template t(R"(where #(#predicates),*)");
     if (predicates.empty()) return {};
-    return t.expand({{"predicates", predicates}});
+    return where_clause_template.expand({{"predicates", predicates}});
 }
+
+const syntax::Template field_checks_as_ule({"cfg", "ty"}, R"(#cfg __tessom_as_ule::<#ty>();)");
+
+const syntax::Template field_checks_varule({"varule_ty"}, R"(__tessom_varule::<#varule_ty>();)");
+
+const syntax::Template field_checks_encodes({"encodeable_ty", "varule_ty"},
+                                            R"(__tessom_encodes::<#encodeable_ty, #varule_ty>();)");
+
+const syntax::Template field_checks_template({"maybe_lt_bound", "checks"}, R"(
+    const _: () = {
+        #[allow(dead_code)]
+        fn __tessom_field_checks #maybe_lt_bound () {
+            fn __tessom_as_ule<__TessomT: ?::core::marker::Sized + tessom::ule::AsULE>() {}
+            fn __tessom_varule<__TessomT: ?::core::marker::Sized + tessom::ule::VarULE>() {}
+            fn __tessom_encodes<
+                __TessomT: ?::core::marker::Sized + tessom::ule::EncodeAsVarULE<__TessomV>,
+                __TessomV: ?::core::marker::Sized + tessom::ule::VarULE,
+            >() {}
+            #(#checks)*
+        }
+    };
+)");
 
 // What the guards leave unchecked, checked once per field at its type: the
 // compiler points an unmet bound of a generic argument at the argument.
 // Inside a function with the struct's lifetime, which field types may name.
 inline syntax::TokenStream field_checks(const std::vector<utils::FieldInfo>& sized, const UnsizedFields& unsized,
                                         const syntax::TokenStream& maybe_lt_bound) {
-    static const syntax::Template as_ule(R"(#cfg __tessom_as_ule::<#ty>();)");
-    static const syntax::Template varule(R"(__tessom_varule::<#varule_ty>();)");
-    static const syntax::Template encodes(R"(__tessom_encodes::<#encodeable_ty, #varule_ty>();)");
-    static const syntax::Template t(R"(
-        const _: () = {
-            #[allow(dead_code)]
-            fn __tessom_field_checks #maybe_lt_bound () {
-                fn __tessom_as_ule<__TessomT: ?::core::marker::Sized + tessom::ule::AsULE>() {}
-                fn __tessom_varule<__TessomT: ?::core::marker::Sized + tessom::ule::VarULE>() {}
-                fn __tessom_encodes<
-                    __TessomT: ?::core::marker::Sized + tessom::ule::EncodeAsVarULE<__TessomV>,
-                    __TessomV: ?::core::marker::Sized + tessom::ule::VarULE,
-                >() {}
-                #(#checks)*
-            }
-        };
-    )");
     std::vector<syntax::TokenStream> checks;
     for (const utils::FieldInfo& info : sized) {
-        checks.push_back(as_ule.expand({{"cfg", info.cfg()}, {"ty", info.field->ty.tokens}}));
+        checks.push_back(field_checks_as_ule.expand({{"cfg", info.cfg()}, {"ty", info.field->ty.tokens}}));
     }
     for (const UnsizedField& field : unsized.fields) {
         syntax::TokenStream varule_ty = field.kind.varule_ty();
-        checks.push_back(varule.expand({{"varule_ty", varule_ty}}));
+        checks.push_back(field_checks_varule.expand({{"varule_ty", varule_ty}}));
         // Only a custom type can fail to encode where its VarULE type is one:
         // every other kind encodes as itself.
         if (field.kind.kind == UnsizedFieldKind::Kind::Custom) {
-            checks.push_back(encodes.expand({{"encodeable_ty", field.kind.encodeable_ty()}, {"varule_ty", varule_ty}}));
+            checks.push_back(
+                field_checks_encodes.expand({{"encodeable_ty", field.kind.encodeable_ty()}, {"varule_ty", varule_ty}}));
         }
     }
-    return t.expand({{"maybe_lt_bound", maybe_lt_bound}, {"checks", std::move(checks)}});
+    return field_checks_template.expand({{"maybe_lt_bound", maybe_lt_bound}, {"checks", std::move(checks)}});
 }
+
+const syntax::Template companion_struct_tail({"tail_vis", "tail_name", "tail_ty"}, R"(#tail_vis #tail_name #tail_ty)");
+
+const syntax::Template companion_struct_template({"repr_args", "doc", "vis", "ule_name", "named_guard", "field_list",
+                                                  "tuple_guard", "semi"},
+                                                 R"(
+    #[repr(#repr_args)]
+    #[doc = #doc]
+    #[allow(missing_docs)]
+    #vis struct #ule_name #named_guard #field_list #tuple_guard #semi
+)");
 
 // The guard goes before named fields and after tuple fields, as the
 // grammar has it; derive(VarULE) copies it onto its impl.
 inline syntax::TokenStream companion_struct(const syntax::Item& input, const syntax::Token& ule_name,
-                                            const std::vector<utils::FieldInfo>& sized,
-                                            const UnsizedFields& unsized, const syntax::TokenStream& guard) {
-    static const syntax::Template tail(R"(#tail_vis #tail_name #tail_ty)");
-    static const syntax::Template t(R"(
-        #[repr(#repr_args)]
-        #[doc = #doc]
-        #[allow(missing_docs)]
-        #vis struct #ule_name #named_guard #field_list #tuple_guard #semi
-    )");
+                                            const std::vector<utils::FieldInfo>& sized, const UnsizedFields& unsized,
+                                            const syntax::TokenStream& guard) {
     const bool tuple = input.fields.kind == syntax::Fields::Kind::Tuple;
     std::vector<syntax::TokenStream> entries = ule::make_ule_fields(sized);
-    entries.push_back(tail.expand({{"tail_vis", unsized.varule_vis()},
-                                   {"tail_name", unsized.varule_setter()},
-                                   {"tail_ty", unsized.varule_ty()}}));
+    entries.push_back(companion_struct_tail.expand({{"tail_vis", unsized.varule_vis()},
+                                                    {"tail_name", unsized.varule_setter()},
+                                                    {"tail_ty", unsized.varule_ty()}}));
     std::string name(input.ident.ident_name());
     std::string doc = "[`VarULE`](tessom::ule::VarULE) type for [`" + name + "`]. See [`" + name +
                       "`] for documentation.";
-    return t.expand({{"repr_args", utils::repr_for(input.fields)},
-                     {"doc", syntax::literal(syntax::string_literal(doc))},
-                     {"vis", input.vis.tokens},
-                     {"ule_name", ule_name},
-                     {"named_guard", tuple ? syntax::TokenStream() : guard},
-                     {"field_list", utils::wrap_field_inits(entries, input.fields)},
-                     {"tuple_guard", tuple ? guard : syntax::TokenStream()},
-                     {"semi", utils::semi_for(input.fields)}});
+    return companion_struct_template.expand({{"repr_args", utils::repr_for(input.fields)},
+                                             {"doc", syntax::literal(syntax::string_literal(doc))},
+                                             {"vis", input.vis.tokens},
+                                             {"ule_name", ule_name},
+                                             {"named_guard", tuple ? syntax::TokenStream() : guard},
+                                             {"field_list", utils::wrap_field_inits(entries, input.fields)},
+                                             {"tuple_guard", tuple ? guard : syntax::TokenStream()},
+                                             {"semi", utils::semi_for(input.fields)}});
 }
+
+const syntax::Template accessor_block_template({"ule_name", "guard", "getters"}, R"(
+    impl #ule_name #guard {
+        #getters
+    }
+)");
 
 inline syntax::TokenStream accessor_block(const syntax::Token& ule_name, const UnsizedFields& unsized,
                                           const syntax::TokenStream& guard) {
     std::optional<syntax::TokenStream> getters = unsized.maybe_multi_getters();
     if (!getters) return {};
-    static const syntax::Template t(R"(
-        impl #ule_name #guard {
-            #getters
-        }
-    )");
-    return t.expand({{"ule_name", ule_name}, {"guard", guard}, {"getters", std::move(*getters)}});
+    return accessor_block_template.expand({{"ule_name", ule_name}, {"guard", guard}, {"getters", std::move(*getters)}});
 }
+
+const syntax::Template lifetime_bound_template({"lt"}, R"(<#lt>)");
 
 inline syntax::TokenStream lifetime_bound(const std::optional<syntax::TokenStream>& lt) {
     if (!lt) return {};
-    static const syntax::Template t(R"(<#lt>)");
-    return t.expand({{"lt", *lt}});
+    return lifetime_bound_template.expand({{"lt", *lt}});
 }
 
 }  // namespace driver_detail
+
+const syntax::Template make_varule_impl_template({"input", "companion", "accessors", "encode_impl", "conversions",
+                                                  "varule_impl", "ordering", "equality", "map_kv", "serialize",
+                                                  "deserialize", "debug", "to_owned", "hash", "checks"},
+                                                 R"(
+    #input
+    #companion
+    #accessors
+    #encode_impl
+    #conversions
+    #varule_impl
+    #ordering
+    #equality
+    #map_kv
+    #serialize
+    #deserialize
+    #debug
+    #to_owned
+    #hash
+    #checks
+)");
 
 syntax::TokenStream make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     namespace detail = driver_detail;
@@ -315,38 +352,21 @@ syntax::TokenStream make_varule_impl(syntax::Token ule_name, syntax::Item input)
                                                             item_span, attrs.skip_from, encoding_guard);
     TraitImpls impls = make_trait_impls(name, ule_name, attrs, guard);
 
-    static const syntax::Template t(R"(
-        #input
-        #companion
-        #accessors
-        #encode_impl
-        #conversions
-        #varule_impl
-        #ordering
-        #equality
-        #map_kv
-        #serialize
-        #deserialize
-        #debug
-        #to_owned
-        #hash
-        #checks
-    )");
-    return t.expand({{"input", input.to_tokens()},
-                     {"companion", std::move(companion)},
-                     {"accessors", detail::accessor_block(ule_name, unsized, guard)},
-                     {"encode_impl", std::move(encode_impl)},
-                     {"conversions", std::move(conversions)},
-                     {"varule_impl", std::move(varule_impl)},
-                     {"ordering", std::move(impls.ordering)},
-                     {"equality", std::move(impls.equality)},
-                     {"map_kv", std::move(impls.map_kv)},
-                     {"serialize", std::move(impls.serialize)},
-                     {"deserialize", std::move(impls.deserialize)},
-                     {"debug", std::move(impls.debug)},
-                     {"to_owned", std::move(impls.to_owned)},
-                     {"hash", std::move(impls.hash)},
-                     {"checks", detail::field_checks(sized, unsized, maybe_lt_bound)}});
+    return make_varule_impl_template.expand({{"input", input.to_tokens()},
+                                             {"companion", std::move(companion)},
+                                             {"accessors", detail::accessor_block(ule_name, unsized, guard)},
+                                             {"encode_impl", std::move(encode_impl)},
+                                             {"conversions", std::move(conversions)},
+                                             {"varule_impl", std::move(varule_impl)},
+                                             {"ordering", std::move(impls.ordering)},
+                                             {"equality", std::move(impls.equality)},
+                                             {"map_kv", std::move(impls.map_kv)},
+                                             {"serialize", std::move(impls.serialize)},
+                                             {"deserialize", std::move(impls.deserialize)},
+                                             {"debug", std::move(impls.debug)},
+                                             {"to_owned", std::move(impls.to_owned)},
+                                             {"hash", std::move(impls.hash)},
+                                             {"checks", detail::field_checks(sized, unsized, maybe_lt_bound)}});
 }
 
 }  // namespace make_varule

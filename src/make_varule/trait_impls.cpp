@@ -12,161 +12,193 @@ namespace make_varule {
 
 namespace trait_impls_detail {
 
+// What the pieces draw from; each binds the names its template declares.
+struct Names {
+    const syntax::Token& name;
+    const syntax::Token& ule_name;
+    syntax::TokenStream conversion_path;
+    syntax::TokenStream serde_path;
+    syntax::TokenStream deserialize_error;
+    const syntax::TokenStream& guard;
+};
+
 // Every name the pieces introduce is reserved: a user's type called `S` or
 // `D` must not be captured by the parameter of `serialize<S>`. Each impl
 // carries the companion's guard, so that a field type the companion cannot
 // hold is reported once, at the field, and not again here.
 
-inline syntax::TokenStream ordering(const std::vector<syntax::Binding>& names) {
-    static const syntax::Template t(R"(
-        impl ::core::cmp::PartialOrd for #ule_name #guard {
-            fn partial_cmp(&self, __tessom_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
-                ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __tessom_other))
-            }
+const syntax::Template ordering_template({"ule_name", "guard", "conversion_path", "name"}, R"(
+    impl ::core::cmp::PartialOrd for #ule_name #guard {
+        fn partial_cmp(&self, __tessom_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
+            ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __tessom_other))
         }
-        impl ::core::cmp::Ord for #ule_name #guard {
-            fn cmp(&self, __tessom_other: &Self) -> ::core::cmp::Ordering {
+    }
+    impl ::core::cmp::Ord for #ule_name #guard {
+        fn cmp(&self, __tessom_other: &Self) -> ::core::cmp::Ordering {
+            let __tessom_this = #conversion_path::tessom_from(self);
+            let __tessom_other = #conversion_path::tessom_from(__tessom_other);
+            <#name as ::core::cmp::Ord>::cmp(&__tessom_this, &__tessom_other)
+        }
+    }
+)");
+
+inline syntax::TokenStream ordering(const Names& names) {
+    return ordering_template.expand({{"ule_name", names.ule_name},
+                                     {"guard", names.guard},
+                                     {"conversion_path", names.conversion_path},
+                                     {"name", names.name}});
+}
+
+const syntax::Template equality_template({"ule_name", "guard"}, R"(
+    impl ::core::cmp::PartialEq for #ule_name #guard {
+        fn eq(&self, __tessom_other: &Self) -> ::core::primitive::bool {
+            <Self as tessom::ule::VarULE>::as_bytes(self) == <Self as tessom::ule::VarULE>::as_bytes(__tessom_other)
+        }
+    }
+    impl ::core::cmp::Eq for #ule_name #guard {}
+)");
+
+inline syntax::TokenStream equality(const Names& names) {
+    return equality_template.expand({{"ule_name", names.ule_name}, {"guard", names.guard}});
+}
+
+const syntax::Template map_kv_template({"ule_name", "guard"}, R"(
+    impl<'__tessom_a> tessom::maps::TessomMapKV<'__tessom_a> for #ule_name #guard {
+        type Container = tessom::VarTessom<'__tessom_a, #ule_name>;
+        type Slice = tessom::VarTessomSlice<#ule_name>;
+        type GetType = #ule_name;
+        type OwnedType = tessom::__tessom_internal_reexport::boxed::Box<#ule_name>;
+    }
+)");
+
+inline syntax::TokenStream map_kv(const Names& names) {
+    return map_kv_template.expand({{"ule_name", names.ule_name}, {"guard", names.guard}});
+}
+
+const syntax::Template serialize_template({"serde_path", "ule_name", "guard", "conversion_path", "name"}, R"(
+    impl #serde_path::Serialize for #ule_name #guard {
+        fn serialize<__TessomS>(&self, __tessom_serializer: __TessomS)
+            -> ::core::result::Result<__TessomS::Ok, __TessomS::Error>
+        where __TessomS: #serde_path::Serializer {
+            if __tessom_serializer.is_human_readable() {
                 let __tessom_this = #conversion_path::tessom_from(self);
-                let __tessom_other = #conversion_path::tessom_from(__tessom_other);
-                <#name as ::core::cmp::Ord>::cmp(&__tessom_this, &__tessom_other)
+                <#name as #serde_path::Serialize>::serialize(&__tessom_this, __tessom_serializer)
+            } else {
+                __tessom_serializer.serialize_bytes(<Self as tessom::ule::VarULE>::as_bytes(self))
             }
         }
-    )");
-    return t.expand(names);
+    }
+)");
+
+inline syntax::TokenStream serialize(const Names& names) {
+    return serialize_template.expand({{"serde_path", names.serde_path},
+                                      {"ule_name", names.ule_name},
+                                      {"guard", names.guard},
+                                      {"conversion_path", names.conversion_path},
+                                      {"name", names.name}});
 }
 
-inline syntax::TokenStream equality(const std::vector<syntax::Binding>& names) {
-    static const syntax::Template t(R"(
-        impl ::core::cmp::PartialEq for #ule_name #guard {
-            fn eq(&self, __tessom_other: &Self) -> ::core::primitive::bool {
-                <Self as tessom::ule::VarULE>::as_bytes(self) == <Self as tessom::ule::VarULE>::as_bytes(__tessom_other)
+const syntax::Template deserialize_template({"serde_path", "ule_name", "guard", "name", "deserialize_error"}, R"(
+    impl<'__tessom_de> #serde_path::Deserialize<'__tessom_de>
+        for tessom::__tessom_internal_reexport::boxed::Box<#ule_name> #guard {
+        fn deserialize<__TessomD>(__tessom_deserializer: __TessomD)
+            -> ::core::result::Result<Self, __TessomD::Error>
+        where __TessomD: #serde_path::Deserializer<'__tessom_de> {
+            if __tessom_deserializer.is_human_readable() {
+                let __tessom_this = <#name as #serde_path::Deserialize>::deserialize(__tessom_deserializer)?;
+                ::core::result::Result::Ok(tessom::ule::encode_varule_to_box(&__tessom_this))
+            } else {
+                let __tessom_deserialized =
+                    <&#ule_name as #serde_path::Deserialize>::deserialize(__tessom_deserializer)?;
+                ::core::result::Result::Ok(tessom::ule::VarULE::to_boxed(__tessom_deserialized))
             }
         }
-        impl ::core::cmp::Eq for #ule_name #guard {}
-    )");
-    return t.expand(names);
-}
-
-inline syntax::TokenStream map_kv(const std::vector<syntax::Binding>& names) {
-    static const syntax::Template t(R"(
-        impl<'__tessom_a> tessom::maps::TessomMapKV<'__tessom_a> for #ule_name #guard {
-            type Container = tessom::VarTessom<'__tessom_a, #ule_name>;
-            type Slice = tessom::VarTessomSlice<#ule_name>;
-            type GetType = #ule_name;
-            type OwnedType = tessom::__tessom_internal_reexport::boxed::Box<#ule_name>;
-        }
-    )");
-    return t.expand(names);
-}
-
-inline syntax::TokenStream serialize(const std::vector<syntax::Binding>& names) {
-    static const syntax::Template t(R"(
-        impl #serde_path::Serialize for #ule_name #guard {
-            fn serialize<__TessomS>(&self, __tessom_serializer: __TessomS)
-                -> ::core::result::Result<__TessomS::Ok, __TessomS::Error>
-            where __TessomS: #serde_path::Serializer {
-                if __tessom_serializer.is_human_readable() {
-                    let __tessom_this = #conversion_path::tessom_from(self);
-                    <#name as #serde_path::Serialize>::serialize(&__tessom_this, __tessom_serializer)
-                } else {
-                    __tessom_serializer.serialize_bytes(<Self as tessom::ule::VarULE>::as_bytes(self))
-                }
+    }
+    impl<'__tessom_a, '__tessom_de: '__tessom_a> #serde_path::Deserialize<'__tessom_de> for &'__tessom_a #ule_name #guard {
+        fn deserialize<__TessomD>(__tessom_deserializer: __TessomD)
+            -> ::core::result::Result<Self, __TessomD::Error>
+        where __TessomD: #serde_path::Deserializer<'__tessom_de> {
+            if !__tessom_deserializer.is_human_readable() {
+                let __tessom_bytes =
+                    <&[::core::primitive::u8] as #serde_path::Deserialize>::deserialize(__tessom_deserializer)?;
+                <#ule_name as tessom::ule::VarULE>::parse_bytes(__tessom_bytes)
+                    .map_err(#serde_path::de::Error::custom)
+            } else {
+                ::core::result::Result::Err(#serde_path::de::Error::custom(#deserialize_error))
             }
         }
-    )");
-    return t.expand(names);
-}
+    }
+)");
 
 // Associated functions are called through their traits: `<&[u8]>::deserialize`
 // would need the trait imported in the user's module.
-inline syntax::TokenStream deserialize(const std::vector<syntax::Binding>& names) {
-    static const syntax::Template t(R"(
-        impl<'__tessom_de> #serde_path::Deserialize<'__tessom_de>
-            for tessom::__tessom_internal_reexport::boxed::Box<#ule_name> #guard {
-            fn deserialize<__TessomD>(__tessom_deserializer: __TessomD)
-                -> ::core::result::Result<Self, __TessomD::Error>
-            where __TessomD: #serde_path::Deserializer<'__tessom_de> {
-                if __tessom_deserializer.is_human_readable() {
-                    let __tessom_this = <#name as #serde_path::Deserialize>::deserialize(__tessom_deserializer)?;
-                    ::core::result::Result::Ok(tessom::ule::encode_varule_to_box(&__tessom_this))
-                } else {
-                    let __tessom_deserialized =
-                        <&#ule_name as #serde_path::Deserialize>::deserialize(__tessom_deserializer)?;
-                    ::core::result::Result::Ok(tessom::ule::VarULE::to_boxed(__tessom_deserialized))
-                }
-            }
-        }
-        impl<'__tessom_a, '__tessom_de: '__tessom_a> #serde_path::Deserialize<'__tessom_de> for &'__tessom_a #ule_name #guard {
-            fn deserialize<__TessomD>(__tessom_deserializer: __TessomD)
-                -> ::core::result::Result<Self, __TessomD::Error>
-            where __TessomD: #serde_path::Deserializer<'__tessom_de> {
-                if !__tessom_deserializer.is_human_readable() {
-                    let __tessom_bytes =
-                        <&[::core::primitive::u8] as #serde_path::Deserialize>::deserialize(__tessom_deserializer)?;
-                    <#ule_name as tessom::ule::VarULE>::parse_bytes(__tessom_bytes)
-                        .map_err(#serde_path::de::Error::custom)
-                } else {
-                    ::core::result::Result::Err(#serde_path::de::Error::custom(#deserialize_error))
-                }
-            }
-        }
-    )");
-    return t.expand(names);
+inline syntax::TokenStream deserialize(const Names& names) {
+    return deserialize_template.expand({{"serde_path", names.serde_path},
+                                        {"ule_name", names.ule_name},
+                                        {"guard", names.guard},
+                                        {"name", names.name},
+                                        {"deserialize_error", names.deserialize_error}});
 }
 
-inline syntax::TokenStream debug(const std::vector<syntax::Binding>& names) {
-    static const syntax::Template t(R"(
-        impl ::core::fmt::Debug for #ule_name #guard {
-            fn fmt(&self, __tessom_f: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
-                let __tessom_this = #conversion_path::tessom_from(self);
-                <#name as ::core::fmt::Debug>::fmt(&__tessom_this, __tessom_f)
-            }
+const syntax::Template debug_template({"ule_name", "guard", "conversion_path", "name"}, R"(
+    impl ::core::fmt::Debug for #ule_name #guard {
+        fn fmt(&self, __tessom_f: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
+            let __tessom_this = #conversion_path::tessom_from(self);
+            <#name as ::core::fmt::Debug>::fmt(&__tessom_this, __tessom_f)
         }
-    )");
-    return t.expand(names);
+    }
+)");
+
+inline syntax::TokenStream debug(const Names& names) {
+    return debug_template.expand({{"ule_name", names.ule_name},
+                                  {"guard", names.guard},
+                                  {"conversion_path", names.conversion_path},
+                                  {"name", names.name}});
 }
 
-inline syntax::TokenStream to_owned(const std::vector<syntax::Binding>& names) {
-    static const syntax::Template t(R"(
-        impl tessom::__tessom_internal_reexport::borrow::ToOwned for #ule_name #guard {
-            type Owned = tessom::__tessom_internal_reexport::boxed::Box<Self>;
-            fn to_owned(&self) -> Self::Owned {
-                tessom::ule::encode_varule_to_box(self)
-            }
+const syntax::Template to_owned_template({"ule_name", "guard"}, R"(
+    impl tessom::__tessom_internal_reexport::borrow::ToOwned for #ule_name #guard {
+        type Owned = tessom::__tessom_internal_reexport::boxed::Box<Self>;
+        fn to_owned(&self) -> Self::Owned {
+            tessom::ule::encode_varule_to_box(self)
         }
-    )");
-    return t.expand(names);
+    }
+)");
+
+inline syntax::TokenStream to_owned(const Names& names) {
+    return to_owned_template.expand({{"ule_name", names.ule_name}, {"guard", names.guard}});
 }
 
-inline syntax::TokenStream hash(const std::vector<syntax::Binding>& names) {
-    static const syntax::Template t(R"(
-        #[expect(clippy::derive_hash_xor_eq)]
-        impl ::core::hash::Hash for #ule_name #guard {
-            fn hash<__TessomH>(&self, __tessom_state: &mut __TessomH) where __TessomH: ::core::hash::Hasher {
-                ::core::hash::Hasher::write(__tessom_state, <#ule_name as tessom::ule::VarULE>::as_bytes(self));
-            }
+const syntax::Template hash_template({"ule_name", "guard"}, R"(
+    #[expect(clippy::derive_hash_xor_eq)]
+    impl ::core::hash::Hash for #ule_name #guard {
+        fn hash<__TessomH>(&self, __tessom_state: &mut __TessomH) where __TessomH: ::core::hash::Hasher {
+            ::core::hash::Hasher::write(__tessom_state, <#ule_name as tessom::ule::VarULE>::as_bytes(self));
         }
-    )");
-    return t.expand(names);
+    }
+)");
+
+inline syntax::TokenStream hash(const Names& names) {
+    return hash_template.expand({{"ule_name", names.ule_name}, {"guard", names.guard}});
 }
 
 }  // namespace trait_impls_detail
 
+const syntax::Template make_trait_impls_conversion_path(
+    {"name", "ule_name"}, R"(<#name as tessom::__tessom_internal_reexport::TessomFrom<#ule_name>>)");
+
+const syntax::Template make_trait_impls_serde_path({}, R"(tessom::__tessom_internal_reexport::serde)");
+
 TraitImpls make_trait_impls(const syntax::Token& name, const syntax::Token& ule_name, const utils::TessomAttrs& attrs,
                             const syntax::TokenStream& guard) {
-    static const syntax::Template conversion_path(
-        R"(<#name as tessom::__tessom_internal_reexport::TessomFrom<#ule_name>>)");
-    static const syntax::Template serde_path(R"(tessom::__tessom_internal_reexport::serde)");
     std::string deserialize_error = "&" + std::string(ule_name.ident_name()) + " can only deserialize in zero-copy ways";
-    // Every piece draws from the same names; a template ignores the ones it
-    // does not mention.
-    const std::vector<syntax::Binding> names{
-        {"name", name},
-        {"ule_name", ule_name},
-        {"conversion_path", conversion_path.expand({{"name", name}, {"ule_name", ule_name}})},
-        {"serde_path", serde_path.expand({})},
-        {"deserialize_error", syntax::literal(syntax::string_literal(deserialize_error))},
-        {"guard", guard},
+    const trait_impls_detail::Names names{
+        name,
+        ule_name,
+        make_trait_impls_conversion_path.expand({{"name", name}, {"ule_name", ule_name}}),
+        make_trait_impls_serde_path.expand({}),
+        syntax::literal(syntax::string_literal(deserialize_error)),
+        guard,
     };
     namespace pieces = trait_impls_detail;
     TraitImpls impls;

@@ -133,13 +133,15 @@ syntax::Result<OwnULETy> OwnULETy::new_(const syntax::Type& ty, std::string_view
         "Cannot automatically detect corresponding VarULE type for non-slice/path type inside a {}", context));
 }
 
+const syntax::Template varule_ty_str({}, R"(::core::primitive::str)");
+
+const syntax::Template varule_ty_slice({"elem"}, R"([#elem])");
+
 // Types built around the user's element type carry its span, so that the
 // compiler points at the element when it is not a ULE type.
 syntax::TokenStream OwnULETy::varule_ty() const {
-    static const syntax::Template str(R"(::core::primitive::str)");
-    static const syntax::Template slice(R"([#elem])");
-    if (kind == Kind::Str) return str.expand({});
-    return slice.expand_spanned(elem->span().start, {{"elem", elem->tokens}});
+    if (kind == Kind::Str) return varule_ty_str.expand({});
+    return varule_ty_slice.expand_spanned(elem->span().start, {{"elem", elem->tokens}});
 }
 
 std::string OwnULETy::debug() const {
@@ -164,12 +166,14 @@ syntax::Result<UnsizedFieldKind> UnsizedFieldKind::new_(const syntax::Type& ty,
         "Can only automatically detect corresponding VarULE types for path and reference types");
 }
 
+const syntax::Template varule_ty_tessom({"ty"}, R"(tessom::TessomSlice<#ty>)");
+
+const syntax::Template varule_ty_var_tessom({"ty"}, R"(tessom::VarTessomSlice<#ty>)");
+
 syntax::TokenStream UnsizedFieldKind::varule_ty() const {
-    static const syntax::Template tessom(R"(tessom::TessomSlice<#ty>)");
-    static const syntax::Template var_tessom(R"(tessom::VarTessomSlice<#ty>)");
     switch (kind) {
-        case Kind::Tessom: return tessom.expand_spanned(ty->span().start, {{"ty", ty->tokens}});
-        case Kind::VarTessom: return var_tessom.expand_spanned(ty->span().start, {{"ty", ty->tokens}});
+        case Kind::Tessom: return varule_ty_tessom.expand_spanned(ty->span().start, {{"ty", ty->tokens}});
+        case Kind::VarTessom: return varule_ty_var_tessom.expand_spanned(ty->span().start, {{"ty", ty->tokens}});
         case Kind::Custom: {
             syntax::TokenStream name;
             name.push(*varule_ident);
@@ -191,10 +195,12 @@ syntax::TokenStream UnsizedFieldKind::encodeable_ty() const {
     return varule_ty();
 }
 
+const syntax::Template encodeable_value_by_ref({"value"}, R"(&#value)");
+
+const syntax::Template encodeable_value_deref({"value"}, R"(&*#value)");
+
 syntax::TokenStream UnsizedFieldKind::encodeable_value(const syntax::TokenStream& value) const {
-    static const syntax::Template by_ref(R"(&#value)");
-    static const syntax::Template deref(R"(&*#value)");
-    return (kind == Kind::Custom ? by_ref : deref).expand({{"value", value}});
+    return (kind == Kind::Custom ? encodeable_value_by_ref : encodeable_value_deref).expand({{"value", value}});
 }
 
 bool UnsizedFieldKind::has_tf() const { return kind != Kind::Growable && kind != Kind::Boxed; }
@@ -217,22 +223,24 @@ syntax::Result<UnsizedField> UnsizedField::new_(const syntax::Field& field, std:
     return UnsizedField{std::move(*kind), utils::FieldInfo::new_for_field(field, index)};
 }
 
+const syntax::Template encodeable_tokens_self_field({"accessor"}, R"(self.#accessor)");
+
 std::pair<syntax::TokenStream, syntax::TokenStream> UnsizedField::encodeable_tokens() const {
-    static const syntax::Template self_field(R"(self.#accessor)");
-    syntax::TokenStream value = self_field.expand({{"accessor", field.accessor}});
+    syntax::TokenStream value = encodeable_tokens_self_field.expand({{"accessor", field.accessor}});
     return {kind.encodeable_ty(), kind.encodeable_value(value)};
 }
 
+const syntax::Template encode_func_template({"encodeable_ty", "varule_ty", "method", "encodeable_value", "args"}, R"(
+    <#encodeable_ty as tessom::ule::EncodeAsVarULE<#varule_ty>>::#method(#encodeable_value, #args)
+)");
+
 syntax::TokenStream UnsizedField::encode_func(std::string_view method, const syntax::TokenStream& args) const {
-    static const syntax::Template t(R"(
-        <#encodeable_ty as tessom::ule::EncodeAsVarULE<#varule_ty>>::#method(#encodeable_value, #args)
-    )");
     auto [encodeable_ty, encodeable_value] = encodeable_tokens();
-    return t.expand({{"encodeable_ty", std::move(encodeable_ty)},
-                     {"varule_ty", kind.varule_ty()},
-                     {"method", syntax::ident(method)},
-                     {"encodeable_value", std::move(encodeable_value)},
-                     {"args", args}});
+    return encode_func_template.expand({{"encodeable_ty", std::move(encodeable_ty)},
+                                        {"varule_ty", kind.varule_ty()},
+                                        {"method", syntax::ident(method)},
+                                        {"encodeable_value", std::move(encodeable_value)},
+                                        {"args", args}});
 }
 
 std::string UnsizedField::debug() const { return "UnsizedField { kind: " + kind.debug() + ", field: " + field.debug() + " }"; }

@@ -1,6 +1,7 @@
 #include "template.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -10,9 +11,10 @@
 
 namespace syntax {
 
-// The template after construction: runs of literal tokens, holes that
-// name a slot, and repetitions with the slots named directly in their body.
-// The root is a Sequence holding the slot names.
+// The template once built: runs of literal tokens, holes that name a slot,
+// and repetitions with the slots named directly in their body. The root is
+// a Sequence holding the slot names, which are the declared holes in their
+// declared order.
 struct Template::Node {
     enum class Kind { Sequence, Tokens, Hole, Repetition };
     Kind kind = Kind::Tokens;
@@ -21,18 +23,35 @@ struct Template::Node {
     std::vector<Node> body;                 // Sequence, Repetition
     std::optional<Token> separator;         // Repetition
     std::vector<std::size_t> direct_slots;  // Repetition: holes in the body, not in nested repetitions
-    std::vector<std::string> names;         // Sequence: the hole name of each slot
+    std::vector<std::string_view> names;    // Sequence: the hole name of each slot
 };
+
+Template* Template::newest_ = nullptr;
 
 namespace {
 namespace templating {
 
-std::size_t slot_for(std::vector<std::string>& names, std::string_view name) {
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) return i;
-    names.emplace_back(name);
-    return names.size() - 1;
-}
+// What a template's text makes of its declaration: the defect found first.
+struct Build {
+    const std::vector<std::string_view>& names;
+    std::vector<bool> used;
+    std::string defect;
+
+    // The slot of a hole, or names.size() for one that is not declared.
+    std::size_t slot_for(std::string_view name) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name) {
+                used[i] = true;
+                return i;
+            }
+        }
+        if (defect.empty()) defect = "template: hole `#" + std::string(name) + "` is not declared";
+        return names.size();
+    }
+    void fail(std::string message) {
+        if (defect.empty()) defect = std::move(message);
+    }
+};
 
 // A punct before `#` is Joint only because of the `#`, which a hole or a
 // repetition replaces; left Joint it could glue to what is interpolated.
@@ -41,8 +60,7 @@ void make_last_alone(std::vector<Token>& run) {
 }
 
 template <class Node>
-void parse_sequence(TokenView view, std::vector<Node>& nodes, std::vector<std::string>& names,
-                    std::vector<std::size_t>* direct_slots) {
+void parse_sequence(TokenView view, std::vector<Node>& nodes, Build& build, std::vector<std::size_t>* direct_slots) {
     std::vector<Token> run;
     auto flush = [&] {
         if (run.empty()) return;
@@ -60,7 +78,7 @@ void parse_sequence(TokenView view, std::vector<Node>& nodes, std::vector<std::s
             flush();
             Node hole;
             hole.kind = Node::Kind::Hole;
-            hole.slot = slot_for(names, next->text);
+            hole.slot = build.slot_for(next->text);
             if (direct_slots != nullptr && std::find(direct_slots->begin(), direct_slots->end(), hole.slot) ==
                                                direct_slots->end())
                 direct_slots->push_back(hole.slot);
@@ -74,7 +92,7 @@ void parse_sequence(TokenView view, std::vector<Node>& nodes, std::vector<std::s
             const TokenView group = whole_group(view.subspan(i + 1));
             Node repetition;
             repetition.kind = Node::Kind::Repetition;
-            parse_sequence(group_contents(group), repetition.body, names, &repetition.direct_slots);
+            parse_sequence(group_contents(group), repetition.body, build, &repetition.direct_slots);
             const std::size_t after = i + 1 + group.size();
             if (after < view.size() && view[after].is_punct('*')) {
                 i = after + 1;
@@ -84,11 +102,12 @@ void parse_sequence(TokenView view, std::vector<Node>& nodes, std::vector<std::s
                 repetition.separator = std::move(separator);
                 i = after + 2;
             } else {
-                abort_with("template: `#" + to_compact(group) +
+                build.fail("template: `#" + to_compact(group) +
                            "` must be followed by `*` or by one punctuation separator and `*`");
+                return;
             }
             if (repetition.direct_slots.empty())
-                abort_with("template: `#" + to_compact(group) + "` names no hole of its own to repeat over");
+                build.fail("template: `#" + to_compact(group) + "` names no hole of its own to repeat over");
             nodes.push_back(std::move(repetition));
             continue;
         }
@@ -106,13 +125,36 @@ struct Slot {
     bool has_current = false;
 };
 
+// Builds `root` from the text, or says why it cannot be built.
+template <class Node>
+std::string build_root(std::string_view source, std::span<const std::string_view> holes, Node& root) {
+    root.kind = Node::Kind::Sequence;
+    root.names.assign(holes.begin(), holes.end());
+    for (std::size_t i = 0; i < holes.size(); ++i) {
+        if (std::find(holes.begin(), holes.begin() + static_cast<std::ptrdiff_t>(i), holes[i]) !=
+            holes.begin() + static_cast<std::ptrdiff_t>(i))
+            return "template: hole `#" + std::string(holes[i]) + "` is declared twice";
+    }
+    // A template lives as long as the process; so do its tokens' texts.
+    const ArenaScope lasting(nullptr);
+    Result<LexedSource> lexed = lex(source);
+    if (!lexed) return "template does not lex: " + lexed.error().message + "\n" + std::string(source);
+    Build build{root.names, std::vector<bool>(holes.size()), {}};
+    parse_sequence(lexed->tokens.view(), root.body, build, nullptr);
+    if (!build.defect.empty()) return build.defect;
+    for (std::size_t i = 0; i < holes.size(); ++i) {
+        if (!build.used[i]) return "template: declared hole `#" + std::string(holes[i]) + "` is not in the text";
+    }
+    return {};
+}
+
 struct Expansion {
-    const std::vector<std::string>& names;
+    const std::vector<std::string_view>& names;
     std::vector<Slot> slots;
     TokenStream& out;
     Span span = call_site;
 
-    std::string hole(std::size_t slot) const { return "`#" + names[slot] + "`"; }
+    std::string hole(std::size_t slot) const { return "`#" + std::string(names[slot]) + "`"; }
 };
 
 template <class Node>
@@ -199,45 +241,76 @@ void expand_root(const Node& root, std::span<const Binding> bindings, TokenStrea
             expansion.slots[slot].has_current = true;
         }
     }
+    // Every hole found its binding, so more bindings than holes means one
+    // that names no hole, or a hole bound twice.
+    if (bindings.size() != root.names.size()) {
+        for (std::size_t i = 0; i < bindings.size(); ++i) {
+            const std::string name(bindings[i].name);
+            if (std::find(root.names.begin(), root.names.end(), bindings[i].name) == root.names.end())
+                abort_with("template: binding `" + name + "` names no declared hole");
+            for (std::size_t j = 0; j < i; ++j)
+                if (bindings[j].name == bindings[i].name) abort_with("template: hole `#" + name + "` is bound twice");
+        }
+    }
     expand_nodes(root.body, expansion);
 }
 
 }  // namespace templating
 }  // namespace
 
-Template::Template(std::string_view source) {
-    // A template lives as long as the process; so do its tokens' texts.
-    const ArenaScope lasting(nullptr);
-    Result<LexedSource> lexed = lex(source);
-    if (!lexed) abort_with("template does not lex: " + lexed.error().message + "\n" + std::string(source));
-    Node root;
-    root.kind = Node::Kind::Sequence;
-    templating::parse_sequence(lexed->tokens.view(), root.body, root.names, nullptr);
-    nodes_.push_back(std::move(root));
+Template::Template(std::initializer_list<std::string_view> holes, std::string_view source)
+    : source_(source), holes_(holes), next_(newest_) {
+    newest_ = this;
 }
 
-Template::~Template() = default;
+Template::~Template() {
+    delete root_.load(std::memory_order_acquire);
+    for (Template** link = &newest_; *link != nullptr; link = &(*link)->next_) {
+        if (*link == this) {
+            *link = next_;
+            break;
+        }
+    }
+}
+
+// Two threads may build the same template at once; one of them keeps its
+// build, the other throws its own away.
+const Template::Node& Template::root() const {
+    if (const Node* built = root_.load(std::memory_order_acquire)) return *built;
+    auto root = std::make_unique<Node>();
+    std::string defect = templating::build_root(source_, holes_, *root);
+    if (!defect.empty()) abort_with(std::move(defect));
+    const Node* expected = nullptr;
+    if (root_.compare_exchange_strong(expected, root.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return *root.release();
+    return *expected;
+}
+
+std::string Template::defect() const {
+    Node root;
+    return templating::build_root(source_, holes_, root);
+}
+
+std::vector<const Template*> Template::registered() {
+    std::vector<const Template*> all;
+    for (const Template* t = newest_; t != nullptr; t = t->next_) all.push_back(t);
+    return all;
+}
 
 TokenStream Template::expand(std::initializer_list<Binding> bindings) const {
     TokenStream out;
-    templating::expand_root(nodes_.front(), std::span<const Binding>(bindings.begin(), bindings.size()), out);
-    return out;
-}
-
-TokenStream Template::expand(const std::vector<Binding>& bindings) const {
-    TokenStream out;
-    templating::expand_root(nodes_.front(), std::span<const Binding>(bindings), out);
+    templating::expand_root(root(), std::span<const Binding>(bindings.begin(), bindings.size()), out);
     return out;
 }
 
 TokenStream Template::expand_spanned(Span span, std::initializer_list<Binding> bindings) const {
     TokenStream out;
-    templating::expand_root(nodes_.front(), std::span<const Binding>(bindings.begin(), bindings.size()), out, span);
+    templating::expand_root(root(), std::span<const Binding>(bindings.begin(), bindings.size()), out, span);
     return out;
 }
 
-void Template::expand_into(TokenStream& out, const std::vector<Binding>& bindings) const {
-    templating::expand_root(nodes_.front(), std::span<const Binding>(bindings), out);
+void Template::expand_into(TokenStream& out, std::initializer_list<Binding> bindings) const {
+    templating::expand_root(root(), std::span<const Binding>(bindings.begin(), bindings.size()), out);
 }
 
 TokenStream ident(std::string_view name, Span span) {

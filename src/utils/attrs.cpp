@@ -170,8 +170,9 @@ inline std::optional<TokenStream> cfg_attr_condition(TokenView args) {
 
 }  // namespace attrs_detail
 
+const syntax::Template cfg_predicate_all({"conditions"}, R"(all(#(#conditions),*))");
+
 std::optional<TokenStream> cfg_predicate(const std::vector<Attribute>& attrs) {
-    static const syntax::Template all(R"(all(#(#conditions),*))");
     std::vector<TokenStream> conditions;
     for (const Attribute& attr : attrs) {
         if (attr.inner || attr.args_kind != Attribute::Args::Delimited ||
@@ -187,7 +188,7 @@ std::optional<TokenStream> cfg_predicate(const std::vector<Attribute>& attrs) {
     }
     if (conditions.empty()) return std::nullopt;
     if (conditions.size() == 1) return std::move(conditions.front());
-    return all.expand({{"conditions", std::move(conditions)}});
+    return cfg_predicate_all.expand({{"conditions", std::move(conditions)}});
 }
 
 const Attribute* first_cfg_attribute(const std::vector<Attribute>& attrs) {
@@ -198,11 +199,12 @@ const Attribute* first_cfg_attribute(const std::vector<Attribute>& attrs) {
     return nullptr;
 }
 
+const syntax::Template cfg_attributes_template({"predicate"}, R"(#[cfg(#predicate)])");
+
 TokenStream cfg_attributes(const std::vector<Attribute>& attrs) {
-    static const syntax::Template t(R"(#[cfg(#predicate)])");
     std::optional<TokenStream> predicate = cfg_predicate(attrs);
     if (!predicate) return {};
-    return t.expand({{"predicate", std::move(*predicate)}});
+    return cfg_attributes_template.expand({{"predicate", std::move(*predicate)}});
 }
 
 bool is_tessom_attribute(const Attribute& attr) {

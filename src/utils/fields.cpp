@@ -93,10 +93,11 @@ TokenStream FieldInfo::getter() const {
     return fields_detail::single(suffixed_ident("field", index, field->span().start));
 }
 
+const syntax::Template setter_template({"name"}, R"(#name :)");
+
 TokenStream FieldInfo::setter() const {
     if (!fields_detail::is_named(*field)) return {};
-    static const syntax::Template t(R"(#name :)");
-    return t.expand({{"name", *field->ident}});
+    return setter_template.expand({{"name", *field->ident}});
 }
 
 std::string FieldInfo::getter_doc_name() const {
@@ -114,15 +115,18 @@ std::string FieldInfo::debug() const {
            ", index: " + std::to_string(index) + " }";
 }
 
+const syntax::Template repr_for_transparent({}, R"(transparent)");
+
+const syntax::Template repr_for_c_packed({}, R"(C, packed)");
+
 TokenStream repr_for(const Fields& fields) {
-    static const syntax::Template transparent(R"(transparent)");
-    static const syntax::Template c_packed(R"(C, packed)");
-    return fields.size() == 1 ? transparent.expand({}) : c_packed.expand({});
+    return fields.size() == 1 ? repr_for_transparent.expand({}) : repr_for_c_packed.expand({});
 }
 
+const syntax::Template semi_for_template({}, R"(;)");
+
 TokenStream semi_for(const Fields& fields) {
-    static const syntax::Template semi(R"(;)");
-    return fields.kind == Fields::Kind::Tuple ? semi.expand({}) : TokenStream{};
+    return fields.kind == Fields::Kind::Tuple ? semi_for_template.expand({}) : TokenStream{};
 }
 
 Token suffixed_ident(std::string_view name, std::size_t suffix, Span span) {
@@ -145,56 +149,62 @@ Token generated_suffixed_ident(std::string_view name, std::size_t suffix, Span s
     return generated_ident(suffixed_ident(name, suffix, span).text, span);
 }
 
+const syntax::Template cfg_size_of_unconditional({"ty"}, R"(::core::mem::size_of::<#ty>())");
+
+const syntax::Template cfg_size_of_conditional({"predicate", "ty"}, R"({
+    #[cfg(#predicate)]
+    let __tessom_size: ::core::primitive::usize = ::core::mem::size_of::<#ty>();
+    #[cfg(not(#predicate))]
+    let __tessom_size: ::core::primitive::usize = 0;
+    __tessom_size
+})");
+
 TokenStream cfg_size_of(const std::vector<Attribute>& attrs, const TokenStream& ty, Span span) {
-    static const syntax::Template unconditional(R"(::core::mem::size_of::<#ty>())");
-    static const syntax::Template conditional(R"({
-        #[cfg(#predicate)]
-        let __tessom_size: ::core::primitive::usize = ::core::mem::size_of::<#ty>();
-        #[cfg(not(#predicate))]
-        let __tessom_size: ::core::primitive::usize = 0;
-        __tessom_size
-    })");
     std::optional<TokenStream> predicate = cfg_predicate(attrs);
-    if (!predicate) return unconditional.expand_spanned(span, {{"ty", ty}});
-    return conditional.expand_spanned(span, {{"predicate", *predicate}, {"ty", ty}});
+    if (!predicate) return cfg_size_of_unconditional.expand_spanned(span, {{"ty", ty}});
+    return cfg_size_of_conditional.expand_spanned(span, {{"predicate", *predicate}, {"ty", ty}});
 }
 
-TokenStream guard_where_clause(const std::vector<FieldInfo>& fields, const syntax::Template& field_predicates) {
-    static const syntax::Template t(R"(where #(#predicates),*)");
+const syntax::Template guard_where_clause_template({"predicates"}, R"(where #(#predicates),*)");
+
+TokenStream guard_where_clause(const std::vector<FieldInfo>& fields,
+                               TokenStream (*field_predicates)(const FieldInfo&)) {
     std::vector<TokenStream> predicates;
     for (const FieldInfo& info : fields) {
         if (cfg_predicate(info.field->attrs)) continue;
-        predicates.push_back(field_predicates.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}}));
+        predicates.push_back(field_predicates(info));
     }
     if (predicates.empty()) return {};
-    return t.expand({{"predicates", std::move(predicates)}});
+    return guard_where_clause_template.expand({{"predicates", std::move(predicates)}});
 }
+
+const syntax::Template bound_checks_check({"cfg", "ty"}, R"(#cfg __tessom_check::<#ty>();)");
+
+const syntax::Template bound_checks_template({"bound", "checks"}, R"(
+    const _: fn() = || {
+        fn __tessom_check<__TessomT: ?::core::marker::Sized + #bound>() {}
+        #(#checks)*
+    };
+)");
 
 TokenStream bound_checks(const std::vector<FieldInfo>& fields, const TokenStream& bound) {
     // The compiler points an unmet bound of a generic argument at the
     // argument itself, the field's type as written.
-    static const syntax::Template check(R"(#cfg __tessom_check::<#ty>();)");
-    static const syntax::Template t(R"(
-        const _: fn() = || {
-            fn __tessom_check<__TessomT: ?::core::marker::Sized + #bound>() {}
-            #(#checks)*
-        };
-    )");
     std::vector<TokenStream> checks;
     for (const FieldInfo& info : fields) {
-        checks.push_back(check.expand({{"cfg", info.cfg()}, {"ty", info.field->ty.tokens}}));
+        checks.push_back(bound_checks_check.expand({{"cfg", info.cfg()}, {"ty", info.field->ty.tokens}}));
     }
-    return t.expand({{"bound", bound}, {"checks", std::move(checks)}});
+    return bound_checks_template.expand({{"bound", bound}, {"checks", std::move(checks)}});
 }
 
+const syntax::Template wrap_field_inits_named({"inits"}, R"({ #(#inits),* })");
+
+const syntax::Template wrap_field_inits_tuple({"inits"}, R"(( #(#inits),* ))");
+
 TokenStream wrap_field_inits(const std::vector<TokenStream>& inits, const Fields& fields) {
-    static const syntax::Template named(R"({ #(#inits),* })");
-    static const syntax::Template tuple(R"(( #(#inits),* ))");
     switch (fields.kind) {
-        case Fields::Kind::Named:
-            return named.expand({{"inits", inits}});
-        case Fields::Kind::Tuple:
-            return tuple.expand({{"inits", inits}});
+        case Fields::Kind::Named: return wrap_field_inits_named.expand({{"inits", inits}});
+        case Fields::Kind::Tuple: return wrap_field_inits_tuple.expand({{"inits", inits}});
         case Fields::Kind::Unit:
             break;
     }
@@ -203,44 +213,52 @@ TokenStream wrap_field_inits(const std::vector<TokenStream>& inits, const Fields
         "fields");
 }
 
+const syntax::Template per_field_offsets_step_ule_type({"field_type"}, R"(<#field_type as tessom::ule::AsULE>::ULE)");
+
+// Sizes and offsets are locals computed in `const` blocks, not `const`
+// items: an item inside a function does not see the where-clause of the
+// impl around it, on which the guards rely.
+// Appended to the code so far. A conditional field's own code runs in a
+// block compiled with the field; its size is 0 when the field is not, so the
+// offsets after it stay right.
+const syntax::Template per_field_offsets_step_template({"size_ident", "size", "offset_ident", "prev_offset",
+                                                        "field_code"},
+                                                       R"(
+    ;
+    let #size_ident : ::core::primitive::usize = const { #size };
+    let #offset_ident : ::core::primitive::usize = #prev_offset + #size_ident ;
+    #field_code ;
+)");
+
+const syntax::Template per_field_offsets_step_conditional({"cfg", "per_field_code"}, R"(#cfg { #per_field_code })");
+
 TokenStream per_field_offsets_step(TokenStream code, const FieldInfo& info, bool use_ule_types,
                                    const Token& prev_offset, const Token& size_ident, const Token& offset_ident,
                                    const TokenStream& per_field_code) {
-    static const syntax::Template ule_type(R"(<#field_type as tessom::ule::AsULE>::ULE)");
-    // Sizes and offsets are locals computed in `const` blocks, not `const`
-    // items: an item inside a function does not see the where-clause of the
-    // impl around it, on which the guards rely.
-    // Appended to the code so far, which is the step's leading `#code`. A
-    // conditional field's own code runs in a block compiled with the field;
-    // its size is 0 when the field is not, so the offsets after it stay right.
-    static const syntax::Template step(R"(
-        ;
-        let #size_ident : ::core::primitive::usize = const { #size };
-        let #offset_ident : ::core::primitive::usize = #prev_offset + #size_ident ;
-        #field_code ;
-    )");
-    static const syntax::Template conditional(R"(#cfg { #per_field_code })");
     const TokenStream& field_type = info.field->ty.tokens;
     const TokenStream cfg = info.cfg();
     TokenStream ty =
-        use_ule_types ? ule_type.expand_spanned(info.type_span(), {{"field_type", field_type}}) : field_type;
-    step.expand_into(code, {
-                               {"size_ident", size_ident},
-                               {"size", cfg_size_of(info.field->attrs, ty, info.type_span())},
-                               {"offset_ident", offset_ident},
-                               {"prev_offset", prev_offset},
-                               {"field_code", cfg.empty() ? per_field_code
-                                                          : conditional.expand({{"cfg", cfg},
-                                                                                {"per_field_code", per_field_code}})},
-                           });
+        use_ule_types ? per_field_offsets_step_ule_type.expand_spanned(info.type_span(), {{"field_type", field_type}})
+                      : field_type;
+    per_field_offsets_step_template.expand_into(
+        code, {
+                  {"size_ident", size_ident},
+                  {"size", cfg_size_of(info.field->attrs, ty, info.type_span())},
+                  {"offset_ident", offset_ident},
+                  {"prev_offset", prev_offset},
+                  {"field_code", cfg.empty() ? per_field_code
+                                             : per_field_offsets_step_conditional.expand(
+                                                   {{"cfg", cfg}, {"per_field_code", per_field_code}})},
+              });
     return code;
 }
 
 Token zero_ident() { return generated_ident("zero"); }
 
+const syntax::Template zero_const_template({}, R"(let __tessom_zero: ::core::primitive::usize = 0;)");
+
 TokenStream zero_const() {
-    static const syntax::Template t(R"(let __tessom_zero: ::core::primitive::usize = 0;)");
-    return t.expand({});
+    return zero_const_template.expand({});
 }
 
 }  // namespace utils

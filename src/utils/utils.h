@@ -105,12 +105,12 @@ TokenStream cfg_size_of(const std::vector<Attribute>& attrs, const TokenStream& 
 // emitted around it are guarded by `where for<'__tessom> #ty: Bound, ...`:
 // a bound under `for<>` is not checked where it is written, and an item
 // whose guard fails is simply never usable, so nothing fails in it. The one
-// report then comes from `bound_checks`, at the type. `predicates` is a
-// template of the predicates for one field's type `#ty`, each under
-// `for<'__tessom>`. Conditional fields stay out of the guard (a where-clause
-// cannot carry `#[cfg]`; their type may not even exist). Empty when no field
-// is unconditional.
-TokenStream guard_where_clause(const std::vector<FieldInfo>& fields, const syntax::Template& predicates);
+// report then comes from `bound_checks`, at the type. `predicates` gives
+// the predicates for one field's type, each under `for<'__tessom>`.
+// Conditional fields stay out of the guard (a where-clause cannot carry
+// `#[cfg]`; their type may not even exist). Empty when no field is
+// unconditional.
+TokenStream guard_where_clause(const std::vector<FieldInfo>& fields, TokenStream (*predicates)(const FieldInfo&));
 // `const _: fn() = || { ... };` that requires `#ty: #bound` of every field,
 // each where the field's type is written (and compiled with its field).
 TokenStream bound_checks(const std::vector<FieldInfo>& fields, const TokenStream& bound);

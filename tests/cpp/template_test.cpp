@@ -1,16 +1,23 @@
 #include "syntax/template.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "lib.h"
 #include "support/test_support.h"
 #include "syntax/error.h"
 
 namespace {
 
-using syntax::Binding;
 using syntax::call_site;
 using syntax::Span;
 using syntax::Template;
@@ -36,12 +43,12 @@ std::string abort_message(F&& run) {
 }
 
 TEST(Template, WithoutHolesGivesItsOwnTokens) {
-    const Template t("impl core::fmt::Debug for X { fn f(&self) -> u8 { 0 } }");
+    const Template t({}, "impl core::fmt::Debug for X { fn f(&self) -> u8 { 0 } }");
     EXPECT_TOKENS(t.expand({}), "impl core::fmt::Debug for X { fn f(&self) -> u8 { 0 } }");
 }
 
 TEST(Template, HolesInterpolateAndKeepTheirSpans) {
-    static const Template t(R"(
+    const Template t({"ule_name", "ordering"}, R"(
         impl core::cmp::PartialOrd for #ule_name {
             fn partial_cmp(&self, other: &Self) -> Option<#ordering> { Some(self.cmp(other)) }
         }
@@ -70,7 +77,7 @@ TEST(Template, HolesInterpolateAndKeepTheirSpans) {
 // A spanned expansion locates its own tokens, groups included, at the given
 // token while they stay the call site; interpolated tokens keep their spans.
 TEST(Template, SpannedExpansionLocatesItsOwnTokens) {
-    static const Template t(R"(<#ty as tessom::ule::ULE>::validate_bytes(x))");
+    const Template t({"ty"}, R"(<#ty as tessom::ule::ULE>::validate_bytes(x))");
     const TokenStream ty = tokens("[u8]");
     const TokenStream out = t.expand_spanned(Span{4}, {{"ty", ty}});
     EXPECT_TOKENS(out, "<[u8] as tessom::ule::ULE>::validate_bytes(x)");
@@ -89,12 +96,12 @@ TEST(Template, SpannedExpansionLocatesItsOwnTokens) {
 }
 
 TEST(Template, TheSameHoleMayAppearSeveralTimes) {
-    const Template t("#a + #a * #b");
+    const Template t({"a", "b"}, "#a + #a * #b");
     EXPECT_TOKENS(t.expand({{"a", tokens("x")}, {"b", tokens("(y)")}}), "x + x * (y)");
 }
 
 TEST(Template, HolesTakeTokensIdentsAndLiterals) {
-    const Template t("const #name: usize = #value; let _ = self.#index;");
+    const Template t({"name", "value", "index"}, "const #name: usize = #value; let _ = self.#index;");
     const TokenStream out = t.expand({{"name", syntax::ident("SIZE_0", Span{7})},
                                       {"value", syntax::literal(syntax::usize_literal(2))},
                                       {"index", Token{syntax::TokenKind::Literal, 0, Span{9}, 0, "0"}}});
@@ -105,7 +112,7 @@ TEST(Template, HolesTakeTokensIdentsAndLiterals) {
 }
 
 TEST(Template, HoleInsideGroupsKeepsGroupLengthsRight) {
-    const Template t("f(#a, [#b]) { #a }");
+    const Template t({"a", "b"}, "f(#a, [#b]) { #a }");
     const TokenStream out = t.expand({{"a", tokens("x + (y)")}, {"b", tokens("")}});
     EXPECT_TOKENS(out, "f(x + (y), []) { x + (y) }");
     EXPECT_EQ(out[1].group_len, 10u);
@@ -123,10 +130,15 @@ class Repetition : public ::testing::TestWithParam<RepetitionCase> {};
 
 TEST_P(Repetition, RepeatsOverTheListWithItsSeparator) {
     const RepetitionCase& c = GetParam();
-    const Template t(c.source);
     std::vector<TokenStream> items;
     for (const char* item : c.items) items.push_back(tokens(item));
-    EXPECT_TOKENS(t.expand({{"item", items}, {"ty", tokens("Foo")}}), c.expected);
+    if (std::string_view(c.source).find("#ty") == std::string_view::npos) {
+        const Template t({"item"}, c.source);
+        EXPECT_TOKENS(t.expand({{"item", items}}), c.expected);
+    } else {
+        const Template t({"item", "ty"}, c.source);
+        EXPECT_TOKENS(t.expand({{"item", items}, {"ty", tokens("Foo")}}), c.expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         RepetitionCase{"#(#item)**", {"a", "b"}, "a b *"}));
 
 TEST(Template, SeparatorIsAnAlonePunct) {
-    const Template t("#(#x),*");
+    const Template t({"x"}, "#(#x),*");
     const TokenStream out = t.expand({{"x", list({"a", "b"})}});
     ASSERT_EQ(out.size(), 3u);
     EXPECT_TRUE(out[1].is_punct(','));
@@ -153,26 +165,26 @@ TEST(Template, SeparatorIsAnAlonePunct) {
 }
 
 TEST(Template, ListsInOneRepetitionGoInLockstep) {
-    const Template t("#( #name: #ty = #value ),*");
+    const Template t({"name", "ty", "value"}, "#( #name: #ty = #value ),*");
     const TokenStream out =
         t.expand({{"name", list({"a", "b"})}, {"ty", list({"u8", "u16"})}, {"value", list({"1", "2"})}});
     EXPECT_TOKENS(out, "a: u8 = 1, b: u16 = 2");
 }
 
 TEST(Template, NestedRepetitionsIterateTheirOwnLists) {
-    const Template t("#( #name: [ #( #field ),* ] );*");
+    const Template t({"name", "field"}, "#( #name: [ #( #field ),* ] );*");
     const TokenStream out = t.expand({{"name", list({"A", "B"})}, {"field", list({"x", "y", "z"})}});
     EXPECT_TOKENS(out, "A: [x, y, z]; B: [x, y, z]");
 }
 
 TEST(Template, AnOuterListIsFixedInsideANestedRepetition) {
-    const Template t("#( #outer: #( (#outer, #inner) )* )|*");
+    const Template t({"outer", "inner"}, "#( #outer: #( (#outer, #inner) )* )|*");
     const TokenStream out = t.expand({{"outer", list({"1", "2"})}, {"inner", list({"a", "b"})}});
     EXPECT_TOKENS(out, "1: (1, a) (1, b) | 2: (2, a) (2, b)");
 }
 
 TEST(Template, HashBeforeBracketOrBangIsLiteral) {
-    const Template t("#[doc = #doc] #![allow(x)] # [inline] #a");
+    const Template t({"doc", "a"}, "#[doc = #doc] #![allow(x)] # [inline] #a");
     const TokenStream out = t.expand({{"doc", syntax::literal("\" hi\"", Span{5})}, {"a", tokens("x")}});
     EXPECT_TOKENS(out, "#[doc = \" hi\"] #![allow(x)] #[inline] x");
     EXPECT_EQ(out[4].span, 5u);
@@ -180,7 +192,7 @@ TEST(Template, HashBeforeBracketOrBangIsLiteral) {
 
 TEST(Template, APunctBeforeAHoleIsNotGluedToTheInterpolation) {
     // Left Joint, `&` and `=` would merge with the interpolated `&`, `=`.
-    const Template t("&#a =#b");
+    const Template t({"a", "b"}, "&#a =#b");
     const TokenStream out = t.expand({{"a", tokens("&x")}, {"b", tokens("= y")}});
     ASSERT_TRUE(out[0].is_punct('&'));
     EXPECT_FALSE(out[0].joint());
@@ -189,25 +201,18 @@ TEST(Template, APunctBeforeAHoleIsNotGluedToTheInterpolation) {
 }
 
 TEST(Template, ExpandIntoAppendsToAnOpenStream) {
-    const Template t("#x,");
+    const Template t({"x"}, "#x,");
     TokenStream out;
     out.open(syntax::Delimiter::Parenthesis);
-    const std::vector<Binding> first = {{"x", tokens("a")}};
-    const std::vector<Binding> second = {{"x", tokens("[b]")}};
-    t.expand_into(out, first);
-    t.expand_into(out, second);
+    t.expand_into(out, {{"x", tokens("a")}});
+    t.expand_into(out, {{"x", tokens("[b]")}});
     out.close();
     EXPECT_TOKENS(out, "(a, [b],)");
     EXPECT_EQ(out[0].group_len, out.size());
 }
 
-TEST(Template, UnusedBindingsAreIgnored) {
-    const Template t("#a");
-    EXPECT_TOKENS(t.expand({{"b", tokens("y")}, {"a", tokens("x")}}), "x");
-}
-
 TEST(Template, ManyExpansionsOfOneTemplateStayIndependent) {
-    static const Template t("const #name: [u8; #n] = [#(#byte),*];");
+    const Template t({"name", "n", "byte"}, "const #name: [u8; #n] = [#(#byte),*];");
     for (std::size_t n = 0; n < 50; ++n) {
         std::vector<TokenStream> bytes;
         std::string expected_bytes;
@@ -226,30 +231,41 @@ TEST(Template, ManyExpansionsOfOneTemplateStayIndependent) {
 // --- aborts ---
 
 TEST(Template, MismatchedListLengthsAbort) {
-    const Template t("#( #a = #b ),*");
+    const Template t({"a", "b"}, "#( #a = #b ),*");
     const std::string message = abort_message([&] { t.expand({{"a", list({"x", "y"})}, {"b", list({"1"})}}); });
     EXPECT_EQ(message, "template: a repetition iterates lists of different lengths: `#a` has 2, `#b` has 1");
 }
 
-TEST(Template, AMissingBindingAbortsNamingTheHole) {
-    const Template t("#present #missing");
+// The bindings must name exactly the declared holes, whatever path of the
+// text a given expansion would take.
+TEST(Template, BindingsThatAreNotTheDeclaredHolesAbort) {
+    const Template t({"present", "missing"}, "#present #missing");
     EXPECT_EQ(abort_message([&] { t.expand({{"present", tokens("x")}}); }),
               "template: hole `#missing` has no binding");
+    EXPECT_EQ(abort_message([&] {
+                  t.expand({{"present", tokens("x")}, {"missing", tokens("y")}, {"extra", tokens("z")}});
+              }),
+              "template: binding `extra` names no declared hole");
+    EXPECT_EQ(abort_message([&] {
+                  t.expand({{"present", tokens("x")}, {"missing", tokens("y")}, {"present", tokens("z")}});
+              }),
+              "template: hole `#present` is bound twice");
 }
 
 TEST(Template, AListOutsideARepetitionAborts) {
-    const Template t("#fields");
+    const Template t({"fields"}, "#fields");
     EXPECT_EQ(abort_message([&] { t.expand({{"fields", list({"a"})}}); }),
               "template: `#fields` is bound to a list but is not inside a repetition `#( ... )*`");
 }
 
 TEST(Template, ARepetitionWithoutAListAborts) {
-    const Template t("#( #a #b ),*");
+    const Template t({"a", "b"}, "#( #a #b ),*");
     EXPECT_EQ(abort_message([&] { t.expand({{"a", tokens("x")}, {"b", tokens("y")}}); }),
               "template: a repetition has no list to iterate; its holes `#a`, `#b` are single values");
 }
 
-TEST(Template, MalformedTemplatesAbortWhenBuilt) {
+// A defect is found without expanding, and the first expansion aborts with it.
+TEST(Template, MalformedTemplatesAreDefective) {
     struct Case {
         const char* source;
         const char* message;
@@ -259,13 +275,205 @@ TEST(Template, MalformedTemplatesAbortWhenBuilt) {
         {"#(#a),", "template: `#( # a )` must be followed by `*` or by one punctuation separator and `*`"},
         {"#(#a)::*", "template: `#( # a )` must be followed by `*` or by one punctuation separator and `*`"},
         {"#(#a)(x)*", "template: `#( # a )` must be followed by `*` or by one punctuation separator and `*`"},
-        {"#(a, b),*", "template: `#( a , b )` names no hole of its own to repeat over"},
+        {"#(a, b),* #a", "template: `#( a , b )` names no hole of its own to repeat over"},
         {"#(#(#a)*)*", "template: `#( # ( # a ) * )` names no hole of its own to repeat over"},
-        {"fn f() { \"unterminated }", "template does not lex: unterminated double quote string\n"
-                                      "fn f() { \"unterminated }"},
-        {"fn f() { )", "template does not lex: mismatched closing delimiter: `)`\nfn f() { )"},
+        {"#a #b", "template: hole `#b` is not declared"},
+        {"a", "template: declared hole `#a` is not in the text"},
+        {"fn f() { \"unterminated } #a",
+         "template does not lex: unterminated double quote string\n"
+         "fn f() { \"unterminated } #a"},
+        {"fn f() { ) #a", "template does not lex: mismatched closing delimiter: `)`\nfn f() { ) #a"},
     };
-    for (const Case& c : cases) EXPECT_EQ(abort_message([&] { Template t(c.source); }), c.message) << c.source;
+    for (const Case& c : cases) {
+        const Template t({"a"}, c.source);
+        EXPECT_EQ(t.defect(), c.message) << c.source;
+        EXPECT_EQ(abort_message([&] { t.expand({{"a", tokens("x")}}); }), c.message) << c.source;
+    }
+    EXPECT_EQ(Template({"a", "a"}, "#a").defect(), "template: hole `#a` is declared twice");
+}
+
+// Every template of the library, checked without running the generator
+// that uses it.
+TEST(Template, EveryTemplateOfTheLibraryMatchesItsDeclaration) {
+    const std::vector<const Template*> all = Template::registered();
+    ASSERT_FALSE(all.empty());
+    for (const Template* t : all) EXPECT_EQ(t->defect(), "") << t->source();
+}
+
+// --- the library's call sites, read from its sources ---
+
+// Just enough of C++ to find templates and their call sites: words,
+// one-character puncts and string literals (raw ones included), without
+// comments and character literals.
+struct CppToken {
+    enum class Kind { Word, Punct, String } kind;
+    std::string text;
+    std::size_t line;
+};
+
+std::vector<CppToken> cpp_tokens(const std::string& text) {
+    std::vector<CppToken> out;
+    std::size_t line = 1;
+    auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const std::size_t start_line = line;
+        if (c == '\n') {
+            ++line;
+            ++i;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (text.compare(i, 2, "//") == 0) {
+            i = text.find('\n', i);
+        } else if (text.compare(i, 2, "/*") == 0) {
+            const std::size_t end = text.find("*/", i);
+            line += static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(i),
+                                                        text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+            i = end + 2;
+        } else if (text.compare(i, 2, "R\"") == 0) {
+            const std::size_t open = text.find('(', i);
+            const std::string close = ")" + text.substr(i + 2, open - i - 2) + "\"";
+            const std::size_t end = text.find(close, open);
+            const std::string body = text.substr(open + 1, end - open - 1);
+            line += static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n'));
+            out.push_back({CppToken::Kind::String, body, start_line});
+            i = end + close.size();
+        } else if (c == '"' || c == '\'') {
+            std::string body;
+            for (++i; text[i] != c; ++i) {
+                if (text[i] == '\\') ++i;
+                body += text[i];
+            }
+            ++i;
+            if (c == '"') out.push_back({CppToken::Kind::String, body, start_line});
+        } else if (is_word(c)) {
+            const std::size_t start = i;
+            while (i < text.size() && is_word(text[i])) ++i;
+            out.push_back({CppToken::Kind::Word, text.substr(start, i - start), start_line});
+        } else {
+            out.push_back({CppToken::Kind::Punct, std::string(1, c), start_line});
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool is(const CppToken& token, std::string_view text) {
+    return token.kind != CppToken::Kind::String && token.text == text;
+}
+
+// The index just past the group opened at `open`.
+std::size_t past_group(const std::vector<CppToken>& tokens, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < tokens.size(); ++i) {
+        if (is(tokens[i], "(") || is(tokens[i], "{") || is(tokens[i], "[")) ++depth;
+        if ((is(tokens[i], ")") || is(tokens[i], "}") || is(tokens[i], "]")) && --depth == 0) return i + 1;
+    }
+    return tokens.size();
+}
+
+// The starts of the comma-separated parts of the group opened at `open`.
+std::vector<std::size_t> group_parts(const std::vector<CppToken>& tokens, std::size_t open) {
+    std::vector<std::size_t> parts;
+    const std::size_t end = past_group(tokens, open) - 1;
+    for (std::size_t i = open + 1; i < end;) {
+        if (parts.empty() || is(tokens[i - 1], ",")) parts.push_back(i);
+        const bool opens = is(tokens[i], "(") || is(tokens[i], "{") || is(tokens[i], "[");
+        i = opens ? past_group(tokens, i) : i + 1;
+    }
+    return parts;
+}
+
+using Holes = std::vector<std::string>;
+
+Holes sorted(Holes holes) {
+    std::sort(holes.begin(), holes.end());
+    return holes;
+}
+
+// Every template the library declares, and every expansion of one: each
+// call site must bind exactly the holes its template declares, so that a
+// misspelt binding fails here and not on the one path that runs it. Every
+// template is declared at namespace scope, so that the registry holds them
+// all before any generator runs.
+TEST(Template, EveryCallSiteOfTheLibraryBindsTheDeclaredHoles) {
+    // The library's objects register their templates; the entry point links
+    // them all in, as in the macro crate.
+    ASSERT_TRUE(
+        lib::expand(lib::Macro::Ule, {}, tokens("#[repr(transparent)] struct X(u8);").view(), lib::Stack::Caller));
+    struct Source {
+        std::string path;
+        std::vector<CppToken> tokens;
+    };
+    std::vector<Source> sources;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator("src")) {
+        if (entry.path().extension() != ".cpp" || entry.path().parent_path().filename() == "syntax") continue;
+        std::ifstream file(entry.path());
+        sources.push_back({entry.path().string(), cpp_tokens(std::string((std::istreambuf_iterator<char>(file)),
+                                                                         std::istreambuf_iterator<char>()))});
+    }
+    ASSERT_FALSE(sources.empty());
+
+    // `syntax::Template name({"hole", ...}, R"(...)")`
+    // Per file: each is used only where it is declared.
+    std::map<std::string, std::map<std::string, Holes>> declared_in;
+    std::size_t declarations = 0;
+    for (const Source& source : sources) {
+        const std::vector<CppToken>& t = source.tokens;
+        std::map<std::string, Holes>& declared = declared_in[source.path];
+        for (std::size_t i = 0; i + 4 < t.size(); ++i) {
+            if (!is(t[i], "Template") || !is(t[i - 1], ":")) continue;
+            const std::string where = source.path + ":" + std::to_string(t[i].line);
+            ASSERT_TRUE(t[i + 1].kind == CppToken::Kind::Word && is(t[i + 2], "(") && is(t[i + 3], "{")) << where;
+            Holes holes;
+            for (std::size_t part : group_parts(t, i + 3)) holes.push_back(t[part].text);
+            ++declarations;
+            EXPECT_TRUE(declared.emplace(t[i + 1].text, sorted(holes)).second)
+                << where << ": `" << t[i + 1].text << "` is declared twice";
+            EXPECT_FALSE(t[i - 3].text == "static") << where << ": declared inside a function";
+        }
+    }
+    EXPECT_EQ(Template::registered().size(), declarations);
+
+    // `name.expand({{"hole", value}, ...})`, `(a ? b : c).expand(...)`,
+    // `expand_spanned(span, {...})`, `expand_into(out, {...})`
+    for (const Source& source : sources) {
+        const std::vector<CppToken>& t = source.tokens;
+        std::map<std::string, Holes>& declared = declared_in[source.path];
+        std::map<std::string, bool> expanded;
+        for (std::size_t i = 1; i + 2 < t.size(); ++i) {
+            if (!is(t[i], ".") || !is(t[i + 2], "(")) continue;
+            if (!is(t[i + 1], "expand") && !is(t[i + 1], "expand_spanned") && !is(t[i + 1], "expand_into")) continue;
+            const std::string where = source.path + ":" + std::to_string(t[i].line);
+            std::vector<std::string> receivers;
+            if (is(t[i - 1], ")")) {
+                for (std::size_t j = i - 1, depth = 0; j > 0; --j) {
+                    if (is(t[j], ")")) ++depth;
+                    if (is(t[j], "(") && --depth == 0) break;
+                    if (declared.count(t[j].text) != 0) receivers.push_back(t[j].text);
+                }
+            } else {
+                receivers.push_back(t[i - 1].text);
+            }
+            ASSERT_FALSE(receivers.empty()) << where << ": which template does this expand?";
+            const std::vector<std::size_t> arguments = group_parts(t, i + 2);
+            ASSERT_FALSE(arguments.empty()) << where;
+            const std::size_t list = arguments.back();
+            ASSERT_TRUE(is(t[list], "{")) << where << ": the bindings are not written out at the call";
+            Holes bound;
+            for (std::size_t binding : group_parts(t, list)) {
+                ASSERT_TRUE(is(t[binding], "{") && t[binding + 1].kind == CppToken::Kind::String) << where;
+                bound.push_back(t[binding + 1].text);
+            }
+            for (const std::string& receiver : receivers) {
+                ASSERT_EQ(declared.count(receiver), 1u) << where << ": `" << receiver << "` is not a template";
+                EXPECT_EQ(sorted(bound), declared[receiver]) << where << ": `" << receiver << "`";
+                expanded[receiver] = true;
+            }
+        }
+        for (const auto& [name, holes] : declared)
+            EXPECT_TRUE(expanded[name]) << source.path << ": `" << name << "` is never expanded";
+    }
 }
 
 TEST(Template, IdentAndLiteralHelpersMakeOneTokenStreams) {
