@@ -46,13 +46,13 @@ Parsed parse(syntax::TokenView tokens, Stack stack, int dedicated_limit = syntax
 std::optional<syntax::TokenStream> ule_derive(syntax::TokenView item, Stack stack) {
     auto parsed = entry_detail::parse(item, stack);
     if (!parsed.item) return parsed.error;
-    return ule::derive_impl(*parsed.item);
+    return syntax::render(ule::derive_impl(*parsed.item));
 }
 
 std::optional<syntax::TokenStream> varule_derive(syntax::TokenView item, Stack stack) {
     auto parsed = entry_detail::parse(item, stack);
     if (!parsed.item) return parsed.error;
-    return varule::derive_impl(*parsed.item, std::nullopt);
+    return syntax::render(varule::derive_impl(*parsed.item, std::nullopt));
 }
 
 std::optional<syntax::TokenStream> make_ule(syntax::TokenView arguments, syntax::TokenView item, Stack stack) {
@@ -63,7 +63,7 @@ std::optional<syntax::TokenStream> make_ule(syntax::TokenView arguments, syntax:
     // the attribute itself, the call site, is where that error belongs.
     auto ule_name = syntax::parse_single_ident(arguments, syntax::SpanRange{});
     if (!ule_name) return syntax::render(ule_name.error());
-    return make_ule::make_ule_impl(std::move(*ule_name), std::move(*parsed.item));
+    return syntax::render(make_ule::make_ule_impl(std::move(*ule_name), std::move(*parsed.item)));
 }
 
 std::optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, syntax::TokenView item, Stack stack) {
@@ -71,7 +71,7 @@ std::optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, synt
     if (!parsed.item) return parsed.error;
     auto ule_name = syntax::parse_single_ident(arguments, syntax::SpanRange{});
     if (!ule_name) return syntax::render(ule_name.error());
-    return make_varule::make_varule_impl(std::move(*ule_name), std::move(*parsed.item));
+    return syntax::render(make_varule::make_varule_impl(std::move(*ule_name), std::move(*parsed.item)));
 }
 
 std::optional<syntax::TokenStream> expand(Macro macro, syntax::TokenView arguments, syntax::TokenView item,

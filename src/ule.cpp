@@ -75,8 +75,8 @@ const syntax::Template derive_impl_template({"name", "where_clause", "validators
     }
 )");
 
-syntax::TokenStream derive_impl(const syntax::Item& input) {
-    if (auto error = ule_detail::check_input(input)) return syntax::render(*error);
+syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input) {
+    if (auto error = ule_detail::check_input(input)) return std::move(*error);
 
     auto fields = utils::FieldInfo::make_list(input.fields.fields);
     auto validators = generate_ule_validators(fields);

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "syntax/ast.h"
+#include "syntax/error.h"
 #include "utils/utils.h"
 
 namespace ule {
 
-syntax::TokenStream derive_impl(const syntax::Item& input);
+syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input);
 utils::PerFieldOffsets generate_ule_validators(const std::vector<utils::FieldInfo>& fields);
 std::vector<syntax::TokenStream> make_ule_fields(const std::vector<utils::FieldInfo>& fields);
 

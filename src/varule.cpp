@@ -101,9 +101,9 @@ const syntax::Template derive_impl_template({"size_const", "prefix_size", "name"
     }
 )tpl");
 
-syntax::TokenStream derive_impl(const syntax::Item& input,
-                                const std::optional<syntax::TokenStream>& last_field_validator) {
-    if (auto error = varule_detail::check_input(input)) return syntax::render(*error);
+syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input,
+                                                const std::optional<syntax::TokenStream>& last_field_validator) {
+    if (auto error = varule_detail::check_input(input)) return std::move(*error);
 
     const std::vector<syntax::Field>& fields = input.fields.fields;
     if (fields.empty()) syntax::abort_with("Already verified that struct is not empty");

@@ -4,13 +4,14 @@
 #include <optional>
 
 #include "syntax/ast.h"
+#include "syntax/error.h"
 #include "syntax/token.h"
 
 namespace varule {
 
 // `last_field_validator` replaces the tail's own validation when the tail
 // packs several unsized fields.
-syntax::TokenStream derive_impl(const syntax::Item& input,
-                                const std::optional<syntax::TokenStream>& last_field_validator);
+syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input,
+                                                const std::optional<syntax::TokenStream>& last_field_validator);
 
 }  // namespace varule

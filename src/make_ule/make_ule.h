@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "../syntax/ast.h"
+#include "../syntax/error.h"
 #include "../utils/utils.h"
 
 namespace make_ule {
 
-syntax::TokenStream make_ule_impl(syntax::Token ule_name, syntax::Item input);
+// A failed check of the body keeps the item, with the error after it.
+syntax::Output make_ule_impl(syntax::Token ule_name, syntax::Item input);
 
 // The body generators return the first failed check as an error: the driver
 // then emits nothing that would name the companion.

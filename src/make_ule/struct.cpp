@@ -183,7 +183,9 @@ syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& na
     // `A + B` before `as`): that is the user's type at fault, reported at it.
     syntax::Result<syntax::Item> ule_struct = syntax::parse_item(companion.view(), syntax::deep_nesting_depth + 1);
     if (!ule_struct) return ule_struct.take_error();
-    syntax::TokenStream derived = ule::derive_impl(ule_struct.value());
+    // The companion is built to pass derive(ULE)'s checks.
+    syntax::Result<syntax::TokenStream> derived = ule::derive_impl(ule_struct.value());
+    if (!derived) return derived.take_error();
 
     std::vector<syntax::TokenStream> to_unaligned_parts;
     std::vector<syntax::TokenStream> from_unaligned_parts;
@@ -200,7 +202,7 @@ syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& na
     syntax::TokenStream hash = attrs.derive_hash
                                    ? struct_detail::hash_impl(ule_name, guard)
                                    : syntax::TokenStream();
-    return struct_detail::output(std::move(as_ule), ule_struct.value().to_tokens(), std::move(derived),
+    return struct_detail::output(std::move(as_ule), ule_struct.value().to_tokens(), std::move(derived.value()),
                                  std::move(ordering), std::move(hash), utils::bound_checks(fields, bound));
 }
 

@@ -50,15 +50,15 @@ const syntax::Template make_tf_and_from_impl_template({"lt", "ule_name", "name",
     #maybe_from
 )");
 
-syntax::TokenStream make_tf_and_from_impl(const std::vector<utils::FieldInfo>& sized_fields,
-                                          const UnsizedFields& unsized_fields, const syntax::Fields& fields,
-                                          const syntax::Token& name, const syntax::Token& ule_name,
-                                          const std::optional<syntax::TokenStream>& lt, syntax::SpanRange input_span,
-                                          bool skip_from, const syntax::TokenStream& guard) {
-    if (!unsized_fields.has_tf()) return {};
-    if (!lt) {
-        return syntax::render(syntax::error_at(input_span, "Can only generate TessomFrom impls for types with lifetimes"));
-    }
+syntax::Result<syntax::TokenStream> make_tf_and_from_impl(const std::vector<utils::FieldInfo>& sized_fields,
+                                                          const UnsizedFields& unsized_fields,
+                                                          const syntax::Fields& fields, const syntax::Token& name,
+                                                          const syntax::Token& ule_name,
+                                                          const std::optional<syntax::TokenStream>& lt,
+                                                          syntax::SpanRange input_span, bool skip_from,
+                                                          const syntax::TokenStream& guard) {
+    if (!unsized_fields.has_tf()) return syntax::TokenStream();
+    if (!lt) return syntax::error_at(input_span, "Can only generate TessomFrom impls for types with lifetimes");
 
     std::vector<syntax::TokenStream> inits;
     inits.reserve(sized_fields.size() + unsized_fields.fields.size());

@@ -270,48 +270,26 @@ inline syntax::TokenStream lifetime_bound(const std::optional<syntax::TokenStrea
 
 }  // namespace driver_detail
 
-const syntax::Template make_varule_impl_template({"input", "companion", "accessors", "encode_impl", "conversions",
-                                                  "varule_impl", "ordering", "equality", "map_kv", "serialize",
-                                                  "deserialize", "debug", "to_owned", "hash", "checks"},
-                                                 R"(
-    #input
-    #companion
-    #accessors
-    #encode_impl
-    #conversions
-    #varule_impl
-    #ordering
-    #equality
-    #map_kv
-    #serialize
-    #deserialize
-    #debug
-    #to_owned
-    #hash
-    #checks
-)");
-
-syntax::TokenStream make_varule_impl(syntax::Token ule_name, syntax::Item input) {
+syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     namespace detail = driver_detail;
-    if (auto error = detail::check_generics(input.generics)) return syntax::render(*error);
+    if (auto error = detail::check_generics(input.generics)) return std::move(*error);
 
     // Errors about the item point at it as the user wrote it, helper
     // attributes included.
     syntax::SpanRange item_span = input.span();
     syntax::Result<utils::TessomAttrs> extracted = utils::extract_attributes_common(input.attrs, item_span, true);
-    if (!extracted) return syntax::render(extracted.error());
+    if (!extracted) return extracted.take_error();
     utils::TessomAttrs& attrs = extracted.value();
 
     syntax::Result<std::optional<syntax::TokenStream>> lifetime = detail::lifetime_of(input.generics);
-    if (!lifetime) return syntax::render(lifetime.error());
+    if (!lifetime) return lifetime.take_error();
     const std::optional<syntax::TokenStream>& lt = lifetime.value();
 
     if (input.kind != syntax::Item::Kind::Struct) {
-        return syntax::render(syntax::error_at(item_span, "#[make_varule] must be applied to a struct"));
+        return syntax::error_at(item_span, "#[make_varule] must be applied to a struct");
     }
     if (input.fields.empty()) {
-        return syntax::render(
-            syntax::error_at(item_span, "#[make_varule] must be applied to a struct with at least one field"));
+        return syntax::error_at(item_span, "#[make_varule] must be applied to a struct with at least one field");
     }
 
     std::vector<syntax::Field>& fields = input.fields.fields;
@@ -319,16 +297,16 @@ syntax::TokenStream make_varule_impl(syntax::Token ule_name, syntax::Item input)
     custom_varules.reserve(fields.size());
     for (syntax::Field& field : fields) {
         auto custom = utils::extract_field_attributes(field.attrs);
-        if (!custom) return syntax::render(custom.error());
+        if (!custom) return custom.take_error();
         custom_varules.push_back(std::move(*custom));
     }
 
     // From here on the item's fields stay where they are: the split below
     // points into them.
     detail::FieldSplit split = detail::split_fields(fields, custom_varules);
-    if (split.unsized.empty()) return syntax::render(detail::no_unsized_field(fields, custom_varules));
-    if (auto error = detail::check_tuple_order(input.fields, split.unsized)) return syntax::render(*error);
-    if (auto error = detail::check_cfg(input.fields, split.unsized)) return syntax::render(*error);
+    if (split.unsized.empty()) return detail::no_unsized_field(fields, custom_varules);
+    if (auto error = detail::check_tuple_order(input.fields, split.unsized)) return std::move(*error);
+    if (auto error = detail::check_cfg(input.fields, split.unsized)) return std::move(*error);
 
     UnsizedFields unsized = UnsizedFields::new_(std::move(split.unsized), std::move(attrs.format));
     const std::vector<utils::FieldInfo>& sized = split.sized;
@@ -344,29 +322,35 @@ syntax::TokenStream make_varule_impl(syntax::Token ule_name, syntax::Item input)
     // them, so a companion that does not parse is a user error at those
     // tokens, not an inconsistency.
     syntax::Result<syntax::Item> ule_struct = syntax::parse_item(companion.view(), syntax::deep_nesting_depth + 1);
-    if (!ule_struct) return syntax::render(ule_struct.error());
-    syntax::TokenStream varule_impl = varule::derive_impl(ule_struct.value(), unsized.varule_validator());
+    if (!ule_struct) return ule_struct.take_error();
+    // The companion is built to pass derive(VarULE)'s checks.
+    syntax::Result<syntax::TokenStream> varule_impl =
+        varule::derive_impl(ule_struct.value(), unsized.varule_validator());
+    if (!varule_impl) return varule_impl.take_error();
 
     syntax::TokenStream encode_impl = make_encode_impl(sized, unsized, name, ule_name, maybe_lt_bound, encoding_guard);
-    syntax::TokenStream conversions = make_tf_and_from_impl(sized, unsized, input.fields, name, ule_name, lt,
-                                                            item_span, attrs.skip_from, encoding_guard);
+    syntax::Result<syntax::TokenStream> conversions = make_tf_and_from_impl(
+        sized, unsized, input.fields, name, ule_name, lt, item_span, attrs.skip_from, encoding_guard);
     TraitImpls impls = make_trait_impls(name, ule_name, attrs, guard);
 
-    return make_varule_impl_template.expand({{"input", input.to_tokens()},
-                                             {"companion", std::move(companion)},
-                                             {"accessors", detail::accessor_block(ule_name, unsized, guard)},
-                                             {"encode_impl", std::move(encode_impl)},
-                                             {"conversions", std::move(conversions)},
-                                             {"varule_impl", std::move(varule_impl)},
-                                             {"ordering", std::move(impls.ordering)},
-                                             {"equality", std::move(impls.equality)},
-                                             {"map_kv", std::move(impls.map_kv)},
-                                             {"serialize", std::move(impls.serialize)},
-                                             {"deserialize", std::move(impls.deserialize)},
-                                             {"debug", std::move(impls.debug)},
-                                             {"to_owned", std::move(impls.to_owned)},
-                                             {"hash", std::move(impls.hash)},
-                                             {"checks", detail::field_checks(sized, unsized, maybe_lt_bound)}});
+    syntax::Output out(input.to_tokens());
+    out.push(std::move(companion));
+    out.push(detail::accessor_block(ule_name, unsized, guard));
+    out.push(std::move(encode_impl));
+    // Without a lifetime the conversions cannot be written: their error
+    // stands where they would, and everything else stays.
+    out.push(std::move(conversions));
+    out.push(std::move(varule_impl.value()));
+    out.push(std::move(impls.ordering));
+    out.push(std::move(impls.equality));
+    out.push(std::move(impls.map_kv));
+    out.push(std::move(impls.serialize));
+    out.push(std::move(impls.deserialize));
+    out.push(std::move(impls.debug));
+    out.push(std::move(impls.to_owned));
+    out.push(std::move(impls.hash));
+    out.push(detail::field_checks(sized, unsized, maybe_lt_bound));
+    return out;
 }
 
 }  // namespace make_varule

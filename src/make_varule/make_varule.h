@@ -12,7 +12,7 @@
 
 namespace make_varule {
 
-syntax::TokenStream make_varule_impl(syntax::Token ule_name, syntax::Item input);
+syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input);
 
 // `maybe_lt_bound` is `<'a>` for a struct with a lifetime, else empty.
 syntax::TokenStream make_encode_impl(const std::vector<utils::FieldInfo>& sized_fields,
@@ -23,13 +23,15 @@ syntax::TokenStream make_encode_impl(const std::vector<utils::FieldInfo>& sized_
 // `guard` is the companion's where-clause (see `companion_guard`), which
 // every impl around the companion repeats.
 
-// Reports its one error, a missing lifetime, in the tokens it returns: the
-// rest of the output stands around it.
-syntax::TokenStream make_tf_and_from_impl(const std::vector<utils::FieldInfo>& sized_fields,
-                                          const UnsizedFields& unsized_fields, const syntax::Fields& fields,
-                                          const syntax::Token& name, const syntax::Token& ule_name,
-                                          const std::optional<syntax::TokenStream>& lt, syntax::SpanRange input_span,
-                                          bool skip_from, const syntax::TokenStream& guard);
+// Its one error, a missing lifetime, stands in for the conversions alone:
+// the rest of the output stays around it.
+syntax::Result<syntax::TokenStream> make_tf_and_from_impl(const std::vector<utils::FieldInfo>& sized_fields,
+                                                          const UnsizedFields& unsized_fields,
+                                                          const syntax::Fields& fields, const syntax::Token& name,
+                                                          const syntax::Token& ule_name,
+                                                          const std::optional<syntax::TokenStream>& lt,
+                                                          syntax::SpanRange input_span, bool skip_from,
+                                                          const syntax::TokenStream& guard);
 
 // The companion's optional trait impls, in the order they are emitted.
 struct TraitImpls {

@@ -32,6 +32,40 @@ TokenStream render(const std::vector<Error>& errors) {
     return out;
 }
 
+void Output::push(TokenStream tokens) {
+    if (tokens_.empty()) {
+        tokens_ = std::move(tokens);
+    } else {
+        tokens_.append(tokens.view());
+    }
+}
+
+void Output::push(Error error) {
+    errors_.emplace_back(tokens_.size(), std::move(error));
+}
+
+void Output::push(Result<TokenStream> piece) {
+    if (piece) {
+        push(std::move(piece.value()));
+    } else {
+        push(piece.take_error());
+    }
+}
+
+TokenStream render(Output output) {
+    if (output.errors_.empty()) return std::move(output.tokens_);
+    TokenStream out;
+    const TokenView tokens = output.tokens_.view();
+    std::size_t done = 0;
+    for (const auto& [before, error] : output.errors_) {
+        out.append(tokens.subspan(done, before - done));
+        error_detail::render_into(out, error);
+        done = before;
+    }
+    out.append(tokens.subspan(done));
+    return out;
+}
+
 void abort_with(std::string message) { throw Abort{std::move(message)}; }
 
 }  // namespace syntax

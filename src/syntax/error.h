@@ -57,4 +57,31 @@ private:
     Error error_;
 };
 
+// A macro's answer before it is rendered: its tokens in order, each user
+// error standing where it is reported. An attribute macro may keep the
+// user's item next to its error, and a piece that cannot be generated may
+// stand in for itself alone while the rest of the output stays.
+class Output {
+public:
+    Output() = default;
+    Output(TokenStream tokens) : tokens_(std::move(tokens)) {}
+    Output(Error error) { push(std::move(error)); }
+    Output(Result<TokenStream> result) { push(std::move(result)); }
+
+    void push(TokenStream tokens);
+    void push(Error error);
+    // The piece's tokens, or its error in their place.
+    void push(Result<TokenStream> piece);
+
+private:
+    // Errors are kept apart, each with the number of tokens before it, so
+    // that an answer without one is handed on without a copy.
+    TokenStream tokens_;
+    std::vector<std::pair<std::size_t, Error>> errors_;
+    friend TokenStream render(Output output);
+};
+
+// The answer's tokens with every error rendered at its place.
+TokenStream render(Output output);
+
 }  // namespace syntax

@@ -51,14 +51,14 @@ inline const std::vector<Case>& cases() {
     return table;
 }
 
-// The output is that one compile error and nothing else, underlining the node.
-inline void expect_only_error(const syntax::TokenStream& out, const std::string& message, syntax::SpanRange span) {
-    EXPECT_EQ(test_support::error_message(out), message);
-    EXPECT_EQ(test_support::compact(out), test_support::compact(syntax::render(syntax::error_at(span, message))));
-    ASSERT_FALSE(out.empty());
+// The answer is that one error and nothing else, over the whole node.
+inline void expect_only_error(const syntax::Result<syntax::TokenStream>& out, const std::string& message,
+                              syntax::SpanRange span) {
+    ASSERT_FALSE(out.ok());
+    EXPECT_EQ(out.error().message, message);
     EXPECT_NE(span.start, syntax::call_site);
-    EXPECT_EQ(out[0].span, span.start);
-    EXPECT_EQ(out[out.size() - 1].span, span.end);
+    EXPECT_EQ(out.error().span.start, span.start);
+    EXPECT_EQ(out.error().span.end, span.end);
 }
 
 template <class Derive>

@@ -21,7 +21,7 @@ using test_support::ident;
 using test_support::normalized;
 
 syntax::TokenStream expand(std::string_view source) {
-    return make_ule::make_ule_impl(ident("FooULE"), test_support::item(source));
+    return syntax::render(make_ule::make_ule_impl(ident("FooULE"), test_support::item(source)));
 }
 
 // The guard of a companion of fields of these types.

@@ -23,7 +23,7 @@ using test_support::ident;
 using test_support::normalized;
 
 syntax::TokenStream expand(std::string_view source) {
-    return make_varule::make_varule_impl(ident("FooULE"), test_support::item(source));
+    return syntax::render(make_varule::make_varule_impl(ident("FooULE"), test_support::item(source)));
 }
 
 constexpr const char* identity_error =

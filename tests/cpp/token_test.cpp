@@ -194,6 +194,21 @@ TEST(Errors, SeveralRenderOneAfterAnother) {
     EXPECT_TRUE(syntax::render(std::vector<Error>{}).empty());
 }
 
+// Each error stands between the pieces pushed around it; groups before and
+// after it stay whole.
+TEST(Errors, AnOutputRendersEachErrorAtItsPlace) {
+    syntax::Output out(test_support::tokens("struct A { x: u8 }"));
+    out.push(syntax::Result<TokenStream>(syntax::error_at(Span{1}, "first")));
+    out.push(syntax::Result<TokenStream>(test_support::tokens("impl A {}")));
+    out.push(syntax::error_at(Span{2}, "second"));
+    const TokenStream rendered = syntax::render(std::move(out));
+    EXPECT_TOKENS(rendered, R"(struct A { x: u8 } ::core::compile_error! { "first" } impl A {}
+                               ::core::compile_error! { "second" })");
+    EXPECT_TRUE(rendered.balanced());
+    EXPECT_EQ(rendered[2].group_len, 5u);
+    EXPECT_TOKENS(syntax::render(syntax::Output(test_support::tokens("fn f() {}"))), "fn f() {}");
+}
+
 TEST(Errors, AbortWithThrowsItsMessage) {
     try {
         syntax::abort_with("internal: fields checked before");

@@ -110,14 +110,14 @@ TEST(UleDerive, EmitsTheUleImplementation) {
         SCOPED_TRACE(tc.source);
         auto item = test_support::item(tc.source);
         std::string last_offset = "__tessom_offset_" + std::to_string(tc.types.size() - 1);
-        EXPECT_TOKENS(ule::derive_impl(item),
+        EXPECT_TOKENS(test_support::generated(ule::derive_impl(item)),
                       ule_impl(tc.name, tc.where_clause, validators_for(tc.types), last_offset));
     }
 }
 
 TEST(UleDerive, NamesAndTypesKeepTheirInputSpans) {
     auto item = test_support::item("#[repr(transparent)] struct Foo { x: Bar }");
-    auto out = ule::derive_impl(item);
+    auto out = test_support::generated(ule::derive_impl(item));
     std::size_t names = 0;
     for (const syntax::Token& token : out.tokens()) {
         if (token.is_ident("Foo")) {

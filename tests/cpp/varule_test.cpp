@@ -117,7 +117,7 @@ TEST(VarUleDerive, EmitsPrefixSizeValidatorAndReferenceConstruction) {
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.source);
         auto item = test_support::item(tc.source);
-        EXPECT_TOKENS(varule::derive_impl(item, std::nullopt), varule_impl(tc.expected));
+        EXPECT_TOKENS(test_support::generated(varule::derive_impl(item, std::nullopt)), varule_impl(tc.expected));
     }
 }
 
@@ -125,13 +125,13 @@ TEST(VarUleDerive, ReplacementValidatorTakesThePlaceOfTheTailCheck) {
     auto item = test_support::item("#[repr(C, packed)] struct FooULE { a: A, b: B, unsized_fields: Multi }");
     const char* replacement =
         "let multi = <Multi as tessom::ule::VarULE>::parse_bytes(__tessom_last_field_bytes)?; unsafe { multi.check()?; }";
-    auto out = varule::derive_impl(item, test_support::tokens(replacement));
+    auto out = test_support::generated(varule::derive_impl(item, test_support::tokens(replacement)));
     EXPECT_TOKENS(out, varule_impl({"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
                                     "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1",
                                     two_prefix_validators, replacement, "Multi"}));
 
     // An empty replacement is still a replacement: nothing validates the tail.
-    auto bare = varule::derive_impl(item, syntax::TokenStream{});
+    auto bare = test_support::generated(varule::derive_impl(item, syntax::TokenStream{}));
     EXPECT_TOKENS(bare, varule_impl({"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
                                      "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1",
                                      two_prefix_validators, "", "Multi"}));
@@ -139,7 +139,7 @@ TEST(VarUleDerive, ReplacementValidatorTakesThePlaceOfTheTailCheck) {
 
 TEST(VarUleDerive, EmittedNamesKeepTheirSpans) {
     auto item = test_support::item("#[repr(C, packed)] struct Foo { a: A, tail: Tail }");
-    auto out = varule::derive_impl(item, std::nullopt);
+    auto out = test_support::generated(varule::derive_impl(item, std::nullopt));
     for (const syntax::Token& token : out.tokens()) {
         if (token.is_ident("Foo")) {
             EXPECT_EQ(token.span, item.ident.span);

@@ -135,6 +135,14 @@ std::string error_message(const TokenStream& tokens) {
     return "";
 }
 
+TokenStream generated(syntax::Result<TokenStream> result) {
+    if (!result) {
+        ADD_FAILURE() << "unexpected error: " << result.error().message;
+        return {};
+    }
+    return std::move(result.value());
+}
+
 syntax::Token ident(const char* name) {
     Token token;
     token.kind = TokenKind::Ident;

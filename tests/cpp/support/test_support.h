@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "syntax/ast.h"
+#include "syntax/error.h"
 #include "syntax/token.h"
 
 namespace test_support {
@@ -26,6 +27,9 @@ inline std::string compact(const syntax::TokenStream& tokens) { return compact(t
 
 // The first compile_error! message in `tokens`, or "" if there is none.
 std::string error_message(const syntax::TokenStream& tokens);
+
+// What a generator that must succeed made; its error fails the test.
+syntax::TokenStream generated(syntax::Result<syntax::TokenStream> result);
 
 // An identifier without a span, such as a companion's name.
 syntax::Token ident(const char* name);
