@@ -85,8 +85,11 @@ unsigned hex_value(char c) {
 }
 
 bool is_keyword(std::string_view name) {
+    // Asked of every name the parser reads; most are no keyword and fail on
+    // their length or first letter.
+    if (name.size() < 2 || name.size() > 8) return false;
     for (std::string_view keyword : token_detail::keywords)
-        if (keyword == name) return true;
+        if (keyword[0] == name[0] && keyword == name) return true;
     return false;
 }
 
@@ -249,9 +252,7 @@ void TokenStream::append(TokenView view) {
         append(copy);
         return;
     }
-    // Tokens are plain bytes: one copy of the whole view, not one per token.
-    tokens_.resize(base + view.size());
-    if (!view.empty()) std::memcpy(static_cast<void*>(&tokens_[base]), view.data(), view.size_bytes());
+    tokens_.insert(tokens_.end(), view.begin(), view.end());
     std::vector<std::size_t> opens;
     for (std::size_t i = base; i < tokens_.size(); ++i) {
         Token& token = tokens_[i];
