@@ -118,7 +118,8 @@ std::optional<syntax::TokenStream> from_flat(const TsdInput* input) {
         }
         syntax::Token token;
         token.span = record.span;
-        token.aux = record.aux;
+        // Only puncts and groups have an aux; any other kind's is ignored.
+        if (record.kind == 1 || record.kind == 3 || record.kind == 4) token.aux = record.aux;
         token.text = text.substr(record.text_offset, record.text_len);
         switch (record.kind) {
             case 0:
@@ -149,9 +150,6 @@ std::optional<syntax::TokenStream> from_flat(const TsdInput* input) {
             default:
                 return std::nullopt;
         }
-        if (token.kind != syntax::TokenKind::Punct && token.kind != syntax::TokenKind::Open &&
-            token.kind != syntax::TokenKind::Close && record.aux != 0)
-            return std::nullopt;
         tokens.push_back(token);
     }
     if (!open_delimiters.empty() || !stream.assign(std::move(tokens))) return std::nullopt;

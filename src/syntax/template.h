@@ -17,54 +17,34 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "token.h"
 
 namespace syntax {
 
-// One interpolated value: tokens, or a list of token streams for repetition.
-// A value made from a named stream or token only refers to it (bindings live
-// for one expand call, which the named object outlives); a temporary is moved
-// in. Copying every interpolated stream at every level of nesting was most of
-// the cost of an expansion.
+// One interpolated value: tokens, or a list of token streams for
+// repetition. It only refers to what it is made from: bindings are written
+// as a brace list in the call that expands them, so even a temporary
+// outlives the expansion that reads it. Owning, copying and destroying
+// streams here cost time at every level of nesting, and code at every one
+// of the library's bindings.
 class Value {
 public:
     Value(const TokenStream& tokens) : view_(tokens.view()) {}
-    Value(TokenStream&& tokens) : owned_(std::move(tokens)), view_(owned_.view()), owns_(true) {}
     Value(const Token& token) : view_(&token, 1) {}
-    Value(Token&& token) : owns_(true) {
-        owned_.push(token);
-        view_ = owned_.view();
-    }
-    Value(const std::vector<TokenStream>& list) : list_(&list), is_list_(true) {}
-    Value(std::vector<TokenStream>&& list)
-        : owned_list_(std::move(list)), list_(&owned_list_), is_list_(true), owns_(true) {}
-    Value(const Value& other)
-        : owned_(other.owned_), view_(other.view_), owned_list_(other.owned_list_), list_(other.list_),
-          is_list_(other.is_list_), owns_(other.owns_) {
-        repoint();
-    }
-    Value& operator=(const Value&) = delete;
+    Value(const std::vector<TokenStream>& list) : list_(&list) {}
 
-    bool is_list() const { return is_list_; }
+    bool is_list() const { return list_ != nullptr; }
     TokenView single() const { return view_; }
     const std::vector<TokenStream>& list() const { return *list_; }
 
 private:
-    void repoint() {
-        if (!owns_) return;
-        view_ = owned_.view();
-        if (is_list_) list_ = &owned_list_;
-    }
-
-    TokenStream owned_;
     TokenView view_;
-    std::vector<TokenStream> owned_list_;
     const std::vector<TokenStream>* list_ = nullptr;
-    bool is_list_ = false;
-    bool owns_ = false;
 };
+static_assert(std::is_trivially_copyable_v<Value> && std::is_trivially_destructible_v<Value>);
 
 struct Binding {
     std::string_view name;

@@ -272,6 +272,10 @@ void run_all(const Encoded& arguments, const Encoded& item, bool input_well_form
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
+    // What the lexer keeps of each input is freed with it, as the boundary
+    // does for each macro call.
+    syntax::TextArena arena;
+    const syntax::ArenaScope scope(&arena);
     const std::uint8_t* rest = data + 1;
     std::size_t rest_size = size - 1;
     if (data[0] & 1) {
