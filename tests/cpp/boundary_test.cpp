@@ -1,5 +1,6 @@
 // The C boundary the Rust crate calls: well-formed records come back as the
 // expansion, anything malformed as an abort, and every answer is freed.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -120,6 +121,42 @@ TEST(Boundary, ExpandsWellFormedRecords) {
         }
     }
     EXPECT_TRUE(kept_name_span);
+}
+
+// What the answer's flags promise the Rust side, which checks neither
+// again: a raw name comes without its `r#`, and a literal copied from the
+// input is named by its span handle instead of its text.
+TEST(Boundary, AnswersMarkRawNamesAndCopiedLiterals) {
+    Records arguments = records("LevelULE");
+    Records item = records("#[repr(u8)] #[derive(Copy, Clone)] enum Level { r#type = 3, Low = 0x10 }");
+    // Handles number the arguments' records, then the item's.
+    std::uint32_t handle = 0;
+    for (Records* input : {&arguments, &item})
+        for (TsdToken& record : input->tokens) record.span = handle++;
+    const TsdInput a = arguments.input();
+    const TsdInput b = item.input();
+    TsdOutput out;
+    tsd_expand(2, &a, &b, &out);
+    ASSERT_EQ(out.status, TSD_STATUS_TOKENS);
+    bool raw_type = false;
+    std::vector<std::string> copied;
+    for (std::size_t i = 0; i < out.len; ++i) {
+        const TsdToken& r = out.tokens[i];
+        const std::string text(out.text + r.text_offset, r.text_len);
+        EXPECT_FALSE(r.kind == 0 && text.starts_with("r#")) << text;
+        if (r.flags == TSD_FLAG_RAW) raw_type = raw_type || text == "type";
+        if (r.flags == TSD_FLAG_COPIED) {
+            EXPECT_TRUE(r.kind == 2 && text.empty());
+            const TsdToken& source = item.tokens.at(r.span - arguments.tokens.size());
+            copied.push_back(item.text.substr(source.text_offset, source.text_len));
+        }
+        if (r.kind == 2 && r.flags == 0) {
+            EXPECT_FALSE(text.empty());
+        }
+    }
+    tsd_free(&out);
+    EXPECT_TRUE(raw_type);
+    EXPECT_NE(std::find(copied.begin(), copied.end(), "0x10"), copied.end());
 }
 
 // On the caller's stack an item may nest as deep as the parser's first

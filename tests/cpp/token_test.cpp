@@ -56,6 +56,9 @@ TEST(TokenStream, RejectsMalformedIdentsAndPuncts) {
     EXPECT_THROW(out.ident("a b"), syntax::Abort);
     EXPECT_THROW(out.ident("1x"), syntax::Abort);
     EXPECT_THROW(out.ident("r#"), syntax::Abort);
+    // The Rust side builds names unchecked: these may never be raw.
+    for (const char* name : {"r#_", "r#crate", "r#self", "r#Self", "r#super"})
+        EXPECT_THROW(out.ident(name), syntax::Abort) << name;
     EXPECT_THROW(out.punct('('), syntax::Abort);
     EXPECT_THROW(out.literal(""), syntax::Abort);
     out.ident("_");
@@ -117,6 +120,67 @@ TEST(TokenStream, AssignChecksBalance) {
         EXPECT_FALSE(stream.assign(c.tokens));
         EXPECT_TRUE(stream.empty());
     }
+}
+
+TEST(TokenRules, PunctsAtSpellsJointRunsAndArrowsCloseNoAngle) {
+    struct Case {
+        const char* source;
+        std::size_t at;
+        const char* chars;
+        bool spelled;
+    };
+    const Case cases[] = {
+        {"a -> b", 1, "->", true},   {"a - > b", 1, "->", false}, {"x => y", 1, "=>", true},
+        {"a ..= b", 1, "..=", true}, {"a .. = b", 1, "..=", false}, {"a ::", 1, "::", true},
+        {"a :", 1, "::", false},     {"- >", 0, ">", false},      {"a", 0, "", false},
+        {"a", 5, "-", false},
+    };
+    for (const Case& c : cases) {
+        const TokenStream tokens = test_support::tokens(c.source);
+        EXPECT_EQ(syntax::puncts_at(tokens.view(), c.at, c.chars), c.spelled) << c.source << " at " << c.at;
+    }
+    const TokenStream arrows = test_support::tokens("f -> T > => >> - >");
+    std::vector<bool> tips;
+    for (std::size_t i = 0; i < arrows.size(); ++i)
+        if (arrows[i].is_punct('>')) tips.push_back(syntax::is_arrow_tip(arrows.view(), i));
+    EXPECT_EQ(tips, (std::vector<bool>{true, false, true, false, false, false}));
+}
+
+TEST(TokenRules, KeywordsAndRawNames) {
+    for (const char* keyword : {"as", "fn", "Self", "virtual", "yield", "unsized", "struct"})
+        EXPECT_TRUE(syntax::is_keyword(keyword)) << keyword;
+    // Later editions' keywords stay names: old crates use them as such.
+    for (const char* name : {"async", "await", "dyn", "try", "gen", "u8", "Struct", "selfish", "_", ""})
+        EXPECT_FALSE(syntax::is_keyword(name)) << name;
+    EXPECT_TRUE(syntax::can_be_raw("fn"));
+    EXPECT_FALSE(syntax::can_be_raw("Self"));
+    EXPECT_TRUE(syntax::is_operator("<<="));
+    EXPECT_FALSE(syntax::is_operator("<-"));
+}
+
+// A token's text is a view: what a generator forms must outlive the
+// string it came from, until the expansion's arena goes.
+TEST(TextArena, FormedTextsLiveAsLongAsTheArenaInScope) {
+    syntax::TextArena arena;
+    TokenStream out;
+    {
+        const syntax::ArenaScope scope(&arena);
+        std::string name = "formed_name";
+        out.ident(name);
+        name.assign(name.size(), 'x');
+        const std::string big(100000, 'q');
+        EXPECT_EQ(syntax::store_text(big), big);  // larger than a block
+        {
+            syntax::TextArena inner;
+            const syntax::ArenaScope nested(&inner);
+            EXPECT_EQ(syntax::store_text("inner"), "inner");
+        }
+        out.literal(std::string("7u8"));
+    }
+    EXPECT_EQ(out[0].text, "formed_name");
+    EXPECT_EQ(out[1].text, "7u8");
+    EXPECT_EQ(syntax::punct_text(';'), ";");
+    EXPECT_THROW(syntax::punct_text('('), syntax::Abort);
 }
 
 TEST(TokenView, GroupHelpersAndSpanRanges) {
