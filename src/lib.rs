@@ -813,88 +813,96 @@ struct Frame {
     trees: Vec<TokenTree>,
 }
 
+/// Macro crates are built unoptimised in users' builds, so this loop runs
+/// as written: one pass, the frame being filled held in a local, spans made
+/// only where a token has one of its own, and no text read for puncts and
+/// delimiters.
 fn rebuild(tokens: &[TsdToken], text: &str, origins: &[Origin]) -> TokenStream {
-    let origin_at = |handle: u32| match origins.get(handle as usize) {
-        Some(origin) => origin,
-        None => fail(format!("span handle {handle} out of range")),
-    };
+    let call_site = Span::call_site();
     // A located span costs the compiler a round trip to make, and the core
     // locates many tokens at the same few input tokens.
     let mut located: Vec<Option<Span>> = vec![None; origins.len()];
-    let mut span_of = |handle: u32| match handle {
-        CALL_SITE => Span::call_site(),
-        handle if handle & LOCATED_AT != 0 => {
-            let at = handle & !LOCATED_AT;
-            let origin = origin_at(at);
-            *located[at as usize].get_or_insert_with(|| Span::call_site().located_at(origin.span))
-        }
-        handle => origin_at(handle).span,
-    };
-    // The innermost group being filled is last.
-    let mut stack = vec![Frame { open: None, trees: Vec::new() }];
+    let mut outer: Vec<Frame> = Vec::new();
+    let mut frame = Frame { open: None, trees: Vec::new() };
     for token in tokens {
-        let start = token.text_offset as usize;
-        let end = start.checked_add(token.text_len as usize);
-        let Some(token_text) = end.and_then(|end| text.get(start..end)) else {
-            fail(format!("text at {start}+{} out of bounds", token.text_len));
-        };
+        let span = if token.span == CALL_SITE { call_site } else { span_of(token.span, origins, &mut located) };
         let tree = match token.kind {
-            // The core forms only well-formed names and hands the compiler's
-            // own back as they came, so they are not checked again here.
-            KIND_IDENT if token.flags == FLAG_RAW => TokenTree::Ident(Ident::new_raw(token_text, span_of(token.span))),
-            KIND_IDENT => TokenTree::Ident(Ident::new(token_text, span_of(token.span))),
             KIND_PUNCT => {
-                let &[c] = token_text.as_bytes() else {
-                    fail(format!("`{token_text}` is not one punctuation character"));
+                let c = match text.as_bytes().get(token.text_offset as usize) {
+                    Some(&c) if token.text_len == 1 => char::from(c),
+                    _ => fail(format!("punct text at {}+{}", token.text_offset, token.text_len)),
                 };
-                let spacing = if token.aux == 1 { Spacing::Joint } else { Spacing::Alone };
-                let mut punct = Punct::new(char::from(c), spacing);
-                punct.set_span(span_of(token.span));
+                let mut punct = Punct::new(c, if token.aux == 1 { Spacing::Joint } else { Spacing::Alone });
+                punct.set_span(span);
                 TokenTree::Punct(punct)
             }
+            // The core forms only well-formed names and hands the compiler's
+            // own back as they came, so they are not checked again here.
+            KIND_IDENT if token.flags == FLAG_RAW => TokenTree::Ident(Ident::new_raw(token_text(text, token), span)),
+            KIND_IDENT => TokenTree::Ident(Ident::new(token_text(text, token), span)),
             // Parsing an input literal's text would lex it a second time, and
             // one the compiler has already reported as malformed (a bad
             // escape) would be reported again, as a fatal error in
             // "<proc-macro source code>" that hides the user's others.
-            KIND_LITERAL if token.flags == FLAG_COPIED => match &origin_at(token.span).literal {
-                Some(literal) => TokenTree::Literal(literal.clone()),
-                None => fail(format!("span handle {} is no literal to copy", token.span)),
+            KIND_LITERAL if token.flags == FLAG_COPIED => match origins.get(token.span as usize) {
+                Some(Origin { literal: Some(literal), .. }) => TokenTree::Literal(literal.clone()),
+                _ => fail(format!("span handle {} is no literal to copy", token.span)),
             },
             KIND_LITERAL => {
-                let Ok(mut literal) = token_text.parse::<Literal>() else {
-                    fail(format!("`{token_text}` is not a literal"));
+                let literal_text = token_text(text, token);
+                let Ok(mut literal) = literal_text.parse::<Literal>() else {
+                    fail(format!("`{literal_text}` is not a literal"));
                 };
-                literal.set_span(span_of(token.span));
+                literal.set_span(span);
                 TokenTree::Literal(literal)
             }
             KIND_OPEN => {
-                let delimiter = delimiter_from_code(token.aux).unwrap_or_else(|| {
-                    fail(format!("unknown delimiter {}", token.aux))
-                });
-                stack.push(Frame { open: Some((delimiter, span_of(token.span))), trees: Vec::new() });
+                let Some(delimiter) = delimiter_from_code(token.aux) else {
+                    fail(format!("unknown delimiter {}", token.aux));
+                };
+                outer.push(std::mem::replace(&mut frame, Frame { open: Some((delimiter, span)), trees: Vec::new() }));
                 continue;
             }
             KIND_CLOSE => {
-                // Popping the outermost frame means there was no group to close.
-                let Some(Frame { open: Some((delimiter, open_span)), trees }) = stack.pop() else {
+                // The outermost frame has no group to close.
+                let (Some((delimiter, open_span)), Some(parent)) = (frame.open, outer.pop()) else {
                     fail("a group closed that was never opened".to_string());
                 };
                 if delimiter_from_code(token.aux) != Some(delimiter) {
                     fail("a group closed with another delimiter".to_string());
                 }
+                let trees = std::mem::replace(&mut frame, parent).trees;
                 let mut group = Group::new(delimiter, trees.into_iter().collect());
                 group.set_span(open_span);
                 TokenTree::Group(group)
             }
             kind => fail(format!("unknown token kind {kind}")),
         };
-        if let Some(frame) = stack.last_mut() {
-            frame.trees.push(tree);
-        }
+        frame.trees.push(tree);
     }
-    match stack.pop() {
-        Some(Frame { open: None, trees }) if stack.is_empty() => trees.into_iter().collect(),
-        _ => fail("a group was never closed".to_string()),
+    if frame.open.is_some() || !outer.is_empty() {
+        fail("a group was never closed".to_string());
+    }
+    frame.trees.into_iter().collect()
+}
+
+/// The span a core handle stands for.
+fn span_of(handle: u32, origins: &[Origin], located: &mut [Option<Span>]) -> Span {
+    let at = (handle & !LOCATED_AT) as usize;
+    let Some(origin) = origins.get(at) else {
+        fail(format!("span handle {handle} out of range"));
+    };
+    if handle & LOCATED_AT == 0 {
+        return origin.span;
+    }
+    *located[at].get_or_insert_with(|| Span::call_site().located_at(origin.span))
+}
+
+fn token_text<'a>(text: &'a str, token: &TsdToken) -> &'a str {
+    let start = token.text_offset as usize;
+    match start.checked_add(token.text_len as usize).and_then(|end| text.get(start..end)) {
+        Some(token_text) => token_text,
+        None => fail(format!("text at {start}+{} out of bounds", token.text_len)),
     }
 }
 
