@@ -26,12 +26,6 @@ TokenStream render(const Error& error) {
     return out;
 }
 
-TokenStream render(const std::vector<Error>& errors) {
-    TokenStream out;
-    for (const Error& error : errors) error_detail::render_into(out, error);
-    return out;
-}
-
 void Output::push(TokenStream tokens) {
     if (tokens_.empty()) {
         tokens_ = std::move(tokens);

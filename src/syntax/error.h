@@ -25,7 +25,6 @@ inline Error error_at(Span span, std::string message) { return Error{std::move(m
 // span, the braces and the string the end span, so the compiler underlines
 // the whole node.
 TokenStream render(const Error& error);
-TokenStream render(const std::vector<Error>& errors);
 
 // Thrown for internal inconsistencies; caught at the C boundary and raised
 // on the Rust side as a panic with this message.

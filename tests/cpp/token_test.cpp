@@ -249,15 +249,6 @@ TEST(Errors, RenderAsACompileErrorSpanningTheNode) {
     EXPECT_EQ(test_support::error_message(out), "derive(ULE) needs \"repr\"");
 }
 
-TEST(Errors, SeveralRenderOneAfterAnother) {
-    const std::vector<Error> errors = {syntax::error_at(Span{1}, "first"), syntax::error_at(Span{2}, "second")};
-    const TokenStream out = syntax::render(errors);
-    EXPECT_TOKENS(out, R"(::core::compile_error! { "first" } ::core::compile_error! { "second" })");
-    EXPECT_EQ(out[10].span, 2u);
-    EXPECT_EQ(test_support::error_message(out), "first");
-    EXPECT_TRUE(syntax::render(std::vector<Error>{}).empty());
-}
-
 // Each error stands between the pieces pushed around it; groups before and
 // after it stay whole.
 TEST(Errors, AnOutputRendersEachErrorAtItsPlace) {
