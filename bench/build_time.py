@@ -46,19 +46,7 @@ def build(side):
 def write_sides():
     shutil.rmtree(WORK, ignore_errors=True)
     for side, (dependency, _) in SIDES.items():
-        os.makedirs(os.path.join(WORK, side, "src"))
-        with open(manifest(side), "w") as f:
-            f.write(f"""[package]
-name = "bench-{side}"
-version = "0.0.0"
-edition = "2021"
-publish = false
-[dependencies]
-{dependency}
-[workspace]
-""")
-        with open(os.path.join(WORK, side, "src", "lib.rs"), "w") as f:
-            f.write("")
+        timing.write_crate(os.path.dirname(manifest(side)), f"bench-{side}", dependency + "\n", "")
 
 
 def main():

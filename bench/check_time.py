@@ -121,21 +121,6 @@ def zerocopy_available():
     return True
 
 
-def write_crate(path, name, dependencies, source):
-    os.makedirs(os.path.join(path, "src"), exist_ok=True)
-    with open(os.path.join(path, "Cargo.toml"), "w") as f:
-        f.write(f"""[package]
-name = "{name}"
-version = "0.0.0"
-edition = "2021"
-publish = false
-[dependencies]
-{dependencies}[workspace]
-""")
-    with open(os.path.join(path, "src", "lib.rs"), "w") as f:
-        f.write(source)
-
-
 def check(path):
     timing.cargo(*TOOLCHAIN, "check", "-q", "-j", "2", "--manifest-path", os.path.join(path, "Cargo.toml"),
                  env=ENV)
@@ -145,7 +130,7 @@ def prepare_sides(directory, items, dependencies):
     """Writes the annotated crate and its written-out twin; returns both paths."""
     annotated = os.path.join(WORK, directory, "annotated")
     expanded = os.path.join(WORK, directory, "expanded")
-    write_crate(annotated, f"bench-{directory}-annotated", dependencies,
+    timing.write_crate(annotated, f"bench-{directory}-annotated", dependencies,
                 "#![allow(dead_code)]\n" + "".join(items()))
     output = timing.cargo(*TOOLCHAIN, "rustc", "-q", "--profile=check", "--manifest-path",
                           os.path.join(annotated, "Cargo.toml"), "--", "-Zunpretty=expanded",
@@ -160,7 +145,7 @@ def prepare_sides(directory, items, dependencies):
     # The first check builds the dependencies, which no timed run repeats.
     check(annotated)
     while True:
-        write_crate(expanded, f"bench-{directory}-expanded", dependencies,
+        timing.write_crate(expanded, f"bench-{directory}-expanded", dependencies,
                     "".join(f"#![feature({f})]\n" for f in sorted(features)) + header + output)
         diagnostics = subprocess.run(
             timing.pinned([timing.CARGO_LOCAL, *TOOLCHAIN, "check", "-q", "-j", "2", "--manifest-path",

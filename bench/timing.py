@@ -49,6 +49,22 @@ def ensure_packages(*packages):
     subprocess.run([os.path.join(ROOT, "scripts", "ensure-packages"), *packages], check=True)
 
 
+def write_crate(path, name, dependencies, source):
+    """A one-file crate outside any workspace; `dependencies` ends in a newline."""
+    os.makedirs(os.path.join(path, "src"), exist_ok=True)
+    with open(os.path.join(path, "Cargo.toml"), "w") as f:
+        f.write(f"""[package]
+name = "{name}"
+version = "0.0.0"
+edition = "2021"
+publish = false
+[dependencies]
+{dependencies}[workspace]
+""")
+    with open(os.path.join(path, "src", "lib.rs"), "w") as f:
+        f.write(source)
+
+
 def timed(action):
     """Wall and CPU seconds of `action()`, which runs child processes."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)

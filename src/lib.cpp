@@ -156,16 +156,21 @@ std::optional<syntax::TokenStream> from_flat(const TsdInput* input) {
     return stream;
 }
 
-// The input record a span handle names, if any.
-const TsdToken* input_record(syntax::Span span, const TsdInput* arguments, const TsdInput* item) {
-    if (span == syntax::call_site || (span & syntax::located_flag) != 0) return nullptr;
+// The text of the input literal a span handle names; empty if it names
+// none.
+std::string_view input_literal(syntax::Span span, const TsdInput* arguments, const TsdInput* item) {
+    if (span == syntax::call_site || (span & syntax::located_flag) != 0) return {};
     std::size_t index = span;
     for (const TsdInput* input : {arguments, item}) {
         const std::size_t len = input == nullptr ? 0 : input->len;
-        if (index < len) return &input->tokens[index];
+        if (index < len) {
+            const TsdToken& record = input->tokens[index];
+            if (record.kind != 2) return {};
+            return std::string_view(input->text + record.text_offset, record.text_len);
+        }
         index -= len;
     }
-    return nullptr;
+    return {};
 }
 
 void set_abort(TsdOutput* out, std::string_view message) {
@@ -187,10 +192,8 @@ bool is_text_kind(syntax::TokenKind kind) {
 // A literal whose text is still the very bytes of the input literal its span
 // names: the Rust side hands back the compiler's own token.
 bool is_copied_literal(const syntax::Token& token, const TsdInput* arguments, const TsdInput* item) {
-    const TsdToken* record = input_record(token.span, arguments, item);
-    if (record == nullptr || record->kind != 2) return false;
-    const TsdInput* input = token.span < (arguments == nullptr ? 0 : arguments->len) ? arguments : item;
-    return token.text.data() == input->text + record->text_offset && token.text.size() == record->text_len;
+    const std::string_view input = input_literal(token.span, arguments, item);
+    return !input.empty() && token.text.data() == input.data() && token.text.size() == input.size();
 }
 
 std::unique_ptr<Answer> to_flat(const syntax::TokenStream& stream, const TsdInput* arguments, const TsdInput* item) {
