@@ -1,0 +1,520 @@
+//! The same records validated, read and encoded by tessom, by bincode with
+//! serde and by rkyv with its validation, side by side in one process.
+//!
+//! `runtime-speed [ROUNDS]` runs ROUNDS rounds (default 7) and prints one
+//! line per measurement (`sample<TAB>round<TAB>phase<TAB>library<TAB>ns`),
+//! then the table of this process. `runtime-speed --summarize FILE...` reads
+//! the samples of several processes and prints their table. In each round
+//! every phase runs once for every library, in an order that reverses every
+//! other round, so that a slow stretch of a shared machine hits all three.
+
+use std::borrow::Cow;
+use std::collections::BTreeMap;
+use std::hint::black_box;
+use std::time::Instant;
+
+use bytecheck::CheckBytes;
+use rkyv::ser::serializers::{AlignedSerializer, AllocScratch, CompositeSerializer, FallbackScratch, HeapScratch};
+use rkyv::ser::Serializer as _;
+use rkyv::{AlignedVec, Infallible};
+use tessom::ule::{EncodeAsVarULE, VarULE};
+use tessom::vecs::Index32;
+use tessom::{make_varule, VarTessom, VarTessomSlice};
+
+const RECORDS: usize = 100_000;
+
+#[make_varule(RecordULE)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Record<'a> {
+    id: u32,
+    grade: char,
+    name: Cow<'a, str>,
+    tags: VarTessom<'a, str>,
+}
+
+#[derive(serde::Serialize)]
+struct SerdeRecord {
+    id: u32,
+    grade: char,
+    name: String,
+    tags: Vec<String>,
+}
+
+/// What a reader of bincode's bytes gets without copying the text.
+#[derive(serde::Deserialize)]
+struct SerdeRecordRef<'a> {
+    id: u32,
+    grade: char,
+    #[serde(borrow)]
+    name: &'a str,
+    #[serde(borrow)]
+    tags: Vec<&'a str>,
+}
+
+#[derive(rkyv::Archive, rkyv::Serialize)]
+#[archive_attr(derive(CheckBytes))]
+struct RkyvRecord {
+    id: u32,
+    grade: char,
+    name: String,
+    tags: Vec<String>,
+}
+
+/// The records, in each library's own in-memory form.
+struct Data {
+    ours: Vec<Record<'static>>,
+    serde: Vec<SerdeRecord>,
+    rkyv: Vec<RkyvRecord>,
+    ours_bytes: Vec<u8>,
+    bincode_bytes: Vec<u8>,
+    rkyv_bytes: AlignedVec,
+    /// Positions for the random lookups.
+    lookups: Vec<usize>,
+}
+
+/// splitmix64: deterministic, so every run measures the same records.
+struct Rng(u64);
+
+impl Rng {
+    fn next(&mut self) -> u64 {
+        self.0 = self.0.wrapping_add(0x9E37_79B9_7F4A_7C15);
+        let mut z = self.0;
+        z = (z ^ (z >> 30)).wrapping_mul(0xBF58_476D_1CE4_E5B9);
+        z = (z ^ (z >> 27)).wrapping_mul(0x94D0_49BB_1331_11EB);
+        z ^ (z >> 31)
+    }
+
+    fn below(&mut self, n: usize) -> usize {
+        (self.next() % n as u64) as usize
+    }
+}
+
+fn make_data() -> Data {
+    const GRADES: &[char] = &['A', 'B', 'C', 'D', 'E', 'F', 'é', 'Ω'];
+    const FIRST: &[&str] = &["Ada", "Grace", "Edsger", "Barbara", "Ken", "Søren", "Niklaus", "Frances"];
+    const LAST: &[&str] = &["Lovelace", "Hopper", "Dijkstra", "Liskov", "Thompson", "Kierkegaard", "Wirth", "Allen"];
+    const TAGS: &[&str] = &["new", "vip", "eu", "us", "sale", "x", "ü", "gold", "beta", "ops"];
+    let mut rng = Rng(16);
+    let mut plain = Vec::with_capacity(RECORDS);
+    for i in 0..RECORDS {
+        // About 35 bytes: two names and a street number.
+        let name = format!(
+            "{} {} of {} Street {:05}",
+            FIRST[rng.below(FIRST.len())],
+            LAST[rng.below(LAST.len())],
+            LAST[rng.below(LAST.len())],
+            rng.below(100_000)
+        );
+        let tags: Vec<String> = (0..1 + rng.below(3)).map(|_| TAGS[rng.below(TAGS.len())].to_string()).collect();
+        plain.push((i as u32 * 7 + 3, GRADES[rng.below(GRADES.len())], name, tags));
+    }
+    let ours: Vec<Record<'static>> = plain
+        .iter()
+        .map(|(id, grade, name, tags)| Record {
+            id: *id,
+            grade: *grade,
+            name: Cow::Owned(name.clone()),
+            tags: VarTessom::from(tags),
+        })
+        .collect();
+    let serde: Vec<SerdeRecord> = plain
+        .iter()
+        .map(|(id, grade, name, tags)| SerdeRecord { id: *id, grade: *grade, name: name.clone(), tags: tags.clone() })
+        .collect();
+    let rkyv: Vec<RkyvRecord> = plain
+        .into_iter()
+        .map(|(id, grade, name, tags)| RkyvRecord { id, grade, name, tags })
+        .collect();
+    let ours_bytes = encode_set_ours(&ours).as_bytes().to_vec();
+    let bincode_bytes = encode_set_bincode(&serde);
+    let rkyv_bytes = encode_set_rkyv(&rkyv);
+    let lookups = (0..RECORDS).map(|_| rng.below(RECORDS)).collect();
+    Data { ours, serde, rkyv, ours_bytes, bincode_bytes, rkyv_bytes, lookups }
+}
+
+// What every reader adds up, so that all three are seen to read the same
+// values: every field, the text through its length and first byte.
+fn fold(sum: u64, id: u32, grade: char, name: &str, tags: impl Iterator<Item = usize>) -> u64 {
+    let mut sum = sum
+        .wrapping_add(u64::from(id))
+        .wrapping_add(u64::from(grade))
+        .wrapping_add(name.len() as u64)
+        .wrapping_add(u64::from(name.as_bytes().first().copied().unwrap_or(0)));
+    for tag in tags {
+        sum = sum.wrapping_add(tag as u64 + 1);
+    }
+    sum
+}
+
+fn sum_ours(records: &VarTessomSlice<RecordULE, Index32>) -> u64 {
+    records.iter().fold(0, |sum, r| {
+        let id = <u32 as tessom::ule::AsULE>::from_unaligned(r.id);
+        let grade = <char as tessom::ule::AsULE>::from_unaligned(r.grade);
+        fold(sum, id, grade, r.name(), r.tags().iter().map(str::len))
+    })
+}
+
+fn read_ours(bytes: &[u8]) -> u64 {
+    sum_ours(VarTessomSlice::<RecordULE, Index32>::parse_bytes(bytes).unwrap())
+}
+
+fn read_ours_unchecked(bytes: &[u8]) -> u64 {
+    // SAFETY: the bytes were validated when the data was made.
+    sum_ours(unsafe { VarTessomSlice::<RecordULE, Index32>::from_bytes_unchecked(bytes) })
+}
+
+fn validate_ours(bytes: &[u8]) -> u64 {
+    VarTessomSlice::<RecordULE, Index32>::parse_bytes(bytes).unwrap().len() as u64
+}
+
+fn read_bincode(bytes: &[u8]) -> u64 {
+    let records: Vec<SerdeRecordRef<'_>> = bincode::deserialize(bytes).unwrap();
+    records.iter().fold(0, |sum, r| fold(sum, r.id, r.grade, r.name, r.tags.iter().map(|t| t.len())))
+}
+
+fn sum_rkyv(records: &rkyv::vec::ArchivedVec<ArchivedRkyvRecord>) -> u64 {
+    records.iter().fold(0, |sum, r| {
+        let grade = char::from(r.grade);
+        fold(sum, u32::from(r.id), grade, r.name.as_str(), r.tags.iter().map(|t| t.len()))
+    })
+}
+
+fn read_rkyv(bytes: &[u8]) -> u64 {
+    sum_rkyv(rkyv::check_archived_root::<Vec<RkyvRecord>>(bytes).unwrap())
+}
+
+fn read_rkyv_unchecked(bytes: &[u8]) -> u64 {
+    // SAFETY: the bytes were validated when the data was made.
+    sum_rkyv(unsafe { rkyv::archived_root::<Vec<RkyvRecord>>(bytes) })
+}
+
+fn validate_rkyv(bytes: &[u8]) -> u64 {
+    rkyv::check_archived_root::<Vec<RkyvRecord>>(bytes).unwrap().len() as u64
+}
+
+fn encode_set_ours(records: &[Record<'_>]) -> VarTessom<'static, RecordULE, Index32> {
+    VarTessom::from(records)
+}
+
+fn encode_set_bincode(records: &[SerdeRecord]) -> Vec<u8> {
+    bincode::serialize(records).unwrap()
+}
+
+fn encode_set_rkyv(records: &Vec<RkyvRecord>) -> AlignedVec {
+    rkyv::to_bytes::<_, 4096>(records).unwrap()
+}
+
+fn encode_each_ours(records: &[Record<'_>]) -> u64 {
+    let mut buf = Vec::new();
+    let mut total = 0;
+    for r in records {
+        let len = EncodeAsVarULE::<RecordULE>::encode_var_ule_len(r);
+        // Only growth is zero-filled: a reused buffer keeps its bytes, and
+        // the write covers all of them.
+        buf.resize(len, 0);
+        r.encode_var_ule_write(&mut buf);
+        total += black_box(&buf).len() as u64;
+    }
+    total
+}
+
+fn encode_each_bincode(records: &[SerdeRecord]) -> u64 {
+    let mut buf = Vec::new();
+    let mut total = 0;
+    for r in records {
+        buf.clear();
+        bincode::serialize_into(&mut buf, r).unwrap();
+        total += black_box(&buf).len() as u64;
+    }
+    total
+}
+
+type RkyvScratch = FallbackScratch<HeapScratch<4096>, AllocScratch>;
+
+fn encode_each_rkyv(records: &[RkyvRecord]) -> u64 {
+    let mut buf = AlignedVec::new();
+    let mut scratch = Some(RkyvScratch::default());
+    let mut total = 0;
+    for r in records {
+        buf.clear();
+        let mut serializer =
+            CompositeSerializer::new(AlignedSerializer::new(&mut buf), scratch.take().unwrap(), Infallible);
+        serializer.serialize_value(r).unwrap();
+        let (_, kept, _) = serializer.into_components();
+        scratch = Some(kept);
+        total += black_box(&buf).len() as u64;
+    }
+    total
+}
+
+// The lookups read views made once: what they measure is the reach into the
+// bytes, not a validation spread over them.
+fn ours_view(data: &Data) -> &VarTessomSlice<RecordULE, Index32> {
+    // SAFETY: the bytes were validated when the data was made.
+    unsafe { VarTessomSlice::from_bytes_unchecked(&data.ours_bytes) }
+}
+
+fn rkyv_view(data: &Data) -> &rkyv::vec::ArchivedVec<ArchivedRkyvRecord> {
+    // SAFETY: the bytes were validated when the data was made.
+    unsafe { rkyv::archived_root::<Vec<RkyvRecord>>(&data.rkyv_bytes) }
+}
+
+fn lookup_id_ours(data: &Data) -> u64 {
+    let records = ours_view(data);
+    data.lookups
+        .iter()
+        .map(|&i| u64::from(<u32 as tessom::ule::AsULE>::from_unaligned(records.get(i).unwrap().id)))
+        .sum()
+}
+
+fn lookup_name_ours(data: &Data) -> u64 {
+    let records = ours_view(data);
+    data.lookups.iter().map(|&i| records.get(i).unwrap().name().len() as u64).sum()
+}
+
+fn lookup_id_rkyv(data: &Data) -> u64 {
+    let records = rkyv_view(data);
+    data.lookups.iter().map(|&i| u64::from(u32::from(records[i].id))).sum()
+}
+
+fn lookup_name_rkyv(data: &Data) -> u64 {
+    let records = rkyv_view(data);
+    data.lookups.iter().map(|&i| records[i].name.len() as u64).sum()
+}
+
+const OURS: &str = "tessom";
+const BINCODE: &str = "bincode";
+const RKYV: &str = "rkyv";
+const LIBRARIES: [&str; 3] = [OURS, BINCODE, RKYV];
+
+/// One row of the table: for each library that takes part, what it runs.
+struct Phase {
+    name: &'static str,
+    /// What bincode's and rkyv's side is, for the table.
+    note: &'static str,
+    runs: Vec<(&'static str, Box<dyn Fn(&Data) -> u64>)>,
+    /// Phases whose lookups touch one record each time are timed per lookup.
+    lookups: bool,
+}
+
+fn phases() -> Vec<Phase> {
+    fn run(f: impl Fn(&Data) -> u64 + 'static) -> Box<dyn Fn(&Data) -> u64> {
+        Box::new(f)
+    }
+    vec![
+        Phase {
+            name: "validate, then read every field",
+            note: "bincode: borrowed deserialize; rkyv: check_archived_root",
+            runs: vec![
+                (OURS, run(|d| read_ours(&d.ours_bytes))),
+                (BINCODE, run(|d| read_bincode(&d.bincode_bytes))),
+                (RKYV, run(|d| read_rkyv(&d.rkyv_bytes))),
+            ],
+            lookups: false,
+        },
+        Phase {
+            name: "validate only",
+            note: "",
+            runs: vec![
+                (OURS, run(|d| validate_ours(&d.ours_bytes))),
+                (RKYV, run(|d| validate_rkyv(&d.rkyv_bytes))),
+            ],
+            lookups: false,
+        },
+        Phase {
+            name: "encode the whole set as one container",
+            note: "ours: VarTessom<RecordULE, Index32>",
+            runs: vec![
+                (OURS, run(|d| encode_set_ours(&d.ours).as_bytes().len() as u64)),
+                (BINCODE, run(|d| encode_set_bincode(&d.serde).len() as u64)),
+                (RKYV, run(|d| encode_set_rkyv(&d.rkyv).len() as u64)),
+            ],
+            lookups: false,
+        },
+        Phase {
+            name: "encode one record into a reused buffer",
+            note: "",
+            runs: vec![
+                (OURS, run(|d| encode_each_ours(&d.ours))),
+                (BINCODE, run(|d| encode_each_bincode(&d.serde))),
+                (RKYV, run(|d| encode_each_rkyv(&d.rkyv))),
+            ],
+            lookups: false,
+        },
+        Phase {
+            name: "read every field, unchecked",
+            note: "",
+            runs: vec![
+                (OURS, run(|d| read_ours_unchecked(&d.ours_bytes))),
+                (RKYV, run(|d| read_rkyv_unchecked(&d.rkyv_bytes))),
+            ],
+            lookups: false,
+        },
+        Phase {
+            name: "random lookup of the id",
+            note: "",
+            runs: vec![(OURS, run(lookup_id_ours)), (RKYV, run(lookup_id_rkyv))],
+            lookups: true,
+        },
+        Phase {
+            name: "random lookup of the name",
+            note: "",
+            runs: vec![(OURS, run(lookup_name_ours)), (RKYV, run(lookup_name_rkyv))],
+            lookups: true,
+        },
+    ]
+}
+
+/// Before anything is timed: every library reads the same values, and the
+/// encodings that the timed runs make are the ones read.
+fn check_agreement(data: &Data) {
+    let sums = [
+        read_ours(&data.ours_bytes),
+        read_bincode(&data.bincode_bytes),
+        read_rkyv(&data.rkyv_bytes),
+        read_ours_unchecked(&data.ours_bytes),
+        read_rkyv_unchecked(&data.rkyv_bytes),
+    ];
+    assert!(sums.iter().all(|&s| s == sums[0]), "the libraries read different sums: {sums:?}");
+    assert_eq!(lookup_id_ours(data), lookup_id_rkyv(data), "id lookups differ");
+    assert_eq!(lookup_name_ours(data), lookup_name_rkyv(data), "name lookups differ");
+    assert_eq!(encode_set_ours(&data.ours).as_bytes(), &data.ours_bytes[..]);
+    let each: u64 = data.ours.iter().map(|r| EncodeAsVarULE::<RecordULE>::encode_var_ule_len(r) as u64).sum();
+    assert_eq!(encode_each_ours(&data.ours), each);
+    let records = VarTessomSlice::<RecordULE, Index32>::parse_bytes(&data.ours_bytes).unwrap();
+    assert!(records.iter().map(Record::from).eq(data.ours.iter().cloned()), "records do not read back");
+    println!(
+        "# {RECORDS} records, all three read sum {}; bytes: tessom {}, bincode {}, rkyv {}",
+        sums[0],
+        data.ours_bytes.len(),
+        data.bincode_bytes.len(),
+        data.rkyv_bytes.len()
+    );
+}
+
+type Samples = BTreeMap<(String, String), Vec<(u32, f64)>>;
+
+fn measure(rounds: u32) -> Samples {
+    let data = make_data();
+    check_agreement(&data);
+    let phases = phases();
+    let mut samples = Samples::new();
+    // One round unrecorded, to fault the buffers in and settle the clocks.
+    for round in 0..=rounds {
+        for phase in &phases {
+            let mut order: Vec<_> = phase.runs.iter().collect();
+            if round % 2 == 1 {
+                order.reverse();
+            }
+            for (library, f) in order {
+                let start = Instant::now();
+                black_box(f(black_box(&data)));
+                let ns = start.elapsed().as_nanos() as f64;
+                let per = if phase.lookups { data.lookups.len() } else { RECORDS };
+                if round > 0 {
+                    let ns = ns / per as f64;
+                    println!("sample\t{round}\t{}\t{library}\t{ns:.3}", phase.name);
+                    samples.entry((phase.name.to_string(), library.to_string())).or_default().push((round, ns));
+                }
+            }
+        }
+    }
+    samples
+}
+
+fn quantile(sorted: &[f64], q: f64) -> f64 {
+    let pos = q * (sorted.len() - 1) as f64;
+    let (lo, hi) = (pos.floor() as usize, pos.ceil() as usize);
+    sorted[lo] + (sorted[hi] - sorted[lo]) * (pos - lo as f64)
+}
+
+fn sorted(mut values: Vec<f64>) -> Vec<f64> {
+    values.sort_by(f64::total_cmp);
+    values
+}
+
+/// Median, and the spread as first and third quartile.
+fn stats(values: Vec<f64>) -> (f64, f64, f64) {
+    let v = sorted(values);
+    (quantile(&v, 0.5), quantile(&v, 0.25), quantile(&v, 0.75))
+}
+
+/// Our time over theirs within each round (both ran in it, side by side):
+/// the quartiles of those ratios.
+fn round_ratios(ours: &[(u32, f64)], theirs: &[(u32, f64)]) -> Option<(f64, f64)> {
+    let theirs: BTreeMap<u32, f64> = theirs.iter().copied().collect();
+    let ratios: Vec<f64> = ours.iter().filter_map(|(round, ns)| theirs.get(round).map(|t| ns / t)).collect();
+    if ratios.is_empty() {
+        return None;
+    }
+    let r = sorted(ratios);
+    Some((quantile(&r, 0.25), quantile(&r, 0.75)))
+}
+
+fn print_table(samples: &Samples) {
+    let rounds = samples.values().map(Vec::len).max().unwrap_or(0);
+    println!();
+    println!("ns per record (per lookup for lookups); median [first–third quartile] of {rounds} rounds;");
+    println!("ratio = tessom / theirs: of the medians, and [quartiles of the per-round ratios]");
+    println!();
+    println!("| phase | tessom | bincode | rkyv 0.7 | vs bincode | vs rkyv |");
+    println!("|---|--:|--:|--:|--:|--:|");
+    for phase in phases() {
+        let get = |library: &str| samples.get(&(phase.name.to_string(), library.to_string()));
+        let cell = |library: &str| match get(library) {
+            Some(s) => {
+                let (median, q1, q3) = stats(s.iter().map(|x| x.1).collect());
+                format!("{median:.1} [{q1:.1}–{q3:.1}]")
+            }
+            None => "–".to_string(),
+        };
+        let ratio = |library: &str| match (get(OURS), get(library)) {
+            (Some(ours), Some(theirs)) => {
+                let (m_ours, _, _) = stats(ours.iter().map(|x| x.1).collect());
+                let (m_theirs, _, _) = stats(theirs.iter().map(|x| x.1).collect());
+                let (lo, hi) = round_ratios(ours, theirs).unwrap_or((f64::NAN, f64::NAN));
+                format!("{:.2} [{lo:.2}–{hi:.2}]", m_ours / m_theirs)
+            }
+            _ => String::new(),
+        };
+        let name = if phase.note.is_empty() { phase.name.to_string() } else { format!("{} ({})", phase.name, phase.note) };
+        println!(
+            "| {name} | {} | {} | {} | {} | {} |",
+            cell(OURS),
+            cell(BINCODE),
+            cell(RKYV),
+            ratio(BINCODE),
+            ratio(RKYV)
+        );
+    }
+}
+
+fn summarize(files: &[String]) -> Samples {
+    let mut samples = Samples::new();
+    // Rounds of different processes are different rounds.
+    for (p, file) in files.iter().enumerate() {
+        let text = std::fs::read_to_string(file).unwrap_or_else(|e| panic!("{file}: {e}"));
+        for line in text.lines() {
+            let fields: Vec<&str> = line.split('\t').collect();
+            if let ["sample", round, phase, library, ns] = fields[..] {
+                assert!(LIBRARIES.contains(&library), "{file}: unknown library {library}");
+                let round = p as u32 * 1000 + round.parse::<u32>().unwrap();
+                samples
+                    .entry((phase.to_string(), library.to_string()))
+                    .or_default()
+                    .push((round, ns.parse().unwrap()));
+            }
+        }
+    }
+    samples
+}
+
+fn main() {
+    let args: Vec<String> = std::env::args().skip(1).collect();
+    if args.first().map(String::as_str) == Some("--summarize") {
+        print_table(&summarize(&args[1..]));
+        return;
+    }
+    let rounds = args.first().map_or(7, |r| r.parse().expect("usage: runtime-speed [ROUNDS] | --summarize FILE..."));
+    print_table(&measure(rounds));
+}
