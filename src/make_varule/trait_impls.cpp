@@ -191,7 +191,8 @@ const syntax::Template make_trait_impls_serde_path({}, R"(tessom::__tessom_inter
 
 TraitImpls make_trait_impls(const syntax::Token& name, const syntax::Token& ule_name, const utils::TessomAttrs& attrs,
                             const syntax::TokenStream& guard) {
-    std::string deserialize_error = "&" + std::string(ule_name.ident_name()) + " can only deserialize in zero-copy ways";
+    const std::string deserialize_error =
+        syntax::concat("&", ule_name.ident_name(), " can only deserialize in zero-copy ways");
     const trait_impls_detail::Names names{
         name,
         ule_name,

@@ -3,6 +3,7 @@
 // earlier check rules out aborts.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,21 @@
 #include "token.h"
 
 namespace syntax {
+
+// Joins message pieces by appending into one reserved string. Prepending a
+// literal to a temporary (`"`" + std::string(name)`) makes g++ 12 at -O3
+// report a false -Wrestrict inside libstdc++ (GCC PR 105651), which fails the
+// Release build; this form gives it nothing to misjudge.
+template <class... Pieces>
+std::string concat(const Pieces&... pieces) {
+    const std::string_view views[] = {std::string_view(pieces)...};
+    std::size_t size = 0;
+    for (const std::string_view view : views) size += view.size();
+    std::string out;
+    out.reserve(size);
+    for (const std::string_view view : views) out.append(view);
+    return out;
+}
 
 struct Error {
     std::string message;

@@ -307,11 +307,7 @@ private:
         const std::size_t end = scan_ident(start + 2);
         const std::string_view name = src_.substr(start + 2, end - start - 2);
         if (!can_be_raw(name)) {
-            // Appended rather than `"`" + std::string(name) + ...`: g++ 12 at
-            // -O3 reports a false -Wrestrict on that prepend (GCC PR 105651).
-            std::string message = "`";
-            message.append(name).append("` cannot be a raw identifier");
-            return fail(start, std::move(message));
+            return fail(start, concat("`", name, "` cannot be a raw identifier"));
         }
         emit(TokenKind::Ident, 0, src_.substr(start, end - start), start);
         pos_ = end;

@@ -145,8 +145,8 @@ private:
         switch (tok.kind) {
         case TokenKind::Ident:
             if (tok.text == "_") return "reserved identifier `_`";
-            if (is_keyword(tok.text)) return "keyword `" + std::string(tok.text) + "`";
-            return "`" + std::string(tok.text) + "`";
+            if (is_keyword(tok.text)) return concat("keyword `", tok.text, "`");
+            return concat("`", tok.text, "`");
         case TokenKind::Punct: {
             // Name the operator the joint puncts spell, as the user wrote it.
             std::string run(tok.text);
@@ -157,7 +157,7 @@ private:
             return "`" + run + "`";
         }
         case TokenKind::Literal:
-            return "`" + std::string(tok.text) + "`";
+            return concat("`", tok.text, "`");
         case TokenKind::Open:
         case TokenKind::Close:
             switch (tok.delimiter()) {

@@ -332,7 +332,7 @@ std::vector<CppToken> cpp_tokens(const std::string& text) {
             i = end + 2;
         } else if (text.compare(i, 2, "R\"") == 0) {
             const std::size_t open = text.find('(', i);
-            const std::string close = ")" + text.substr(i + 2, open - i - 2) + "\"";
+            const std::string close = syntax::concat(")", text.substr(i + 2, open - i - 2), "\"");
             const std::size_t end = text.find(close, open);
             const std::string body = text.substr(open + 1, end - open - 1);
             line += static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n'));
