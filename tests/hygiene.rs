@@ -4,7 +4,7 @@
 //! ones, and locals' names taken by constants (which would turn a binding
 //! into a pattern). Validators must still refuse exactly what the field
 //! types refuse.
-#![deny(warnings)]
+#![deny(warnings, rust_2018_idioms)]
 
 /// A byte no greater than `N`: the field type whose meaning a captured `N`
 /// would change.

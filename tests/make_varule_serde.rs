@@ -1,7 +1,7 @@
 //! Companions through serde: a human-readable format sees the user's value,
 //! a binary one the encoded bytes, which a borrowed companion reads in place
 //! and validates.
-#![deny(warnings)]
+#![deny(warnings, rust_2018_idioms)]
 
 use std::borrow::Cow;
 

@@ -268,6 +268,19 @@ inline syntax::TokenStream lifetime_bound(const std::optional<syntax::TokenStrea
     return lifetime_bound_template.expand({{"lt", *lt}});
 }
 
+// The struct named where its lifetime is not declared. Written out even
+// there: a bare `Name` hides the lifetime, which `rust_2018_idioms` refuses.
+const syntax::Template elided_lifetime_type_template({"name"}, R"(#name<'_>)");
+
+inline syntax::TokenStream struct_type(const syntax::Token& name, const std::optional<syntax::TokenStream>& lt) {
+    if (!lt) {
+        syntax::TokenStream bare;
+        bare.push(name);
+        return bare;
+    }
+    return elided_lifetime_type_template.expand({{"name", name}});
+}
+
 }  // namespace driver_detail
 
 syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
@@ -331,7 +344,7 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     syntax::TokenStream encode_impl = make_encode_impl(sized, unsized, name, ule_name, maybe_lt_bound, encoding_guard);
     syntax::Result<syntax::TokenStream> conversions = make_tf_and_from_impl(
         sized, unsized, input.fields, name, ule_name, lt, item_span, attrs.skip_from, encoding_guard);
-    TraitImpls impls = make_trait_impls(name, ule_name, attrs, guard);
+    TraitImpls impls = make_trait_impls(detail::struct_type(name, lt), ule_name, attrs, guard);
 
     syntax::Output out(input.to_tokens());
     out.push(std::move(companion));

@@ -45,7 +45,9 @@ struct TraitImpls {
     syntax::TokenStream hash;
 };
 
-TraitImpls make_trait_impls(const syntax::Token& name, const syntax::Token& ule_name, const utils::TessomAttrs& attrs,
-                            const syntax::TokenStream& guard);
+// `name_ty` is the struct as a type where its lifetime is not in scope:
+// `Name`, or `Name<'_>`.
+TraitImpls make_trait_impls(const syntax::TokenStream& name_ty, const syntax::Token& ule_name,
+                            const utils::TessomAttrs& attrs, const syntax::TokenStream& guard);
 
 }  // namespace make_varule

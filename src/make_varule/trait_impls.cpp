@@ -14,7 +14,7 @@ namespace trait_impls_detail {
 
 // What the pieces draw from; each binds the names its template declares.
 struct Names {
-    const syntax::Token& name;
+    const syntax::TokenStream& name;
     const syntax::Token& ule_name;
     syntax::TokenStream conversion_path;
     syntax::TokenStream serde_path;
@@ -189,14 +189,14 @@ const syntax::Template make_trait_impls_conversion_path(
 
 const syntax::Template make_trait_impls_serde_path({}, R"(tessom::__tessom_internal_reexport::serde)");
 
-TraitImpls make_trait_impls(const syntax::Token& name, const syntax::Token& ule_name, const utils::TessomAttrs& attrs,
-                            const syntax::TokenStream& guard) {
+TraitImpls make_trait_impls(const syntax::TokenStream& name_ty, const syntax::Token& ule_name,
+                            const utils::TessomAttrs& attrs, const syntax::TokenStream& guard) {
     const std::string deserialize_error =
         syntax::concat("&", ule_name.ident_name(), " can only deserialize in zero-copy ways");
     const trait_impls_detail::Names names{
-        name,
+        name_ty,
         ule_name,
-        make_trait_impls_conversion_path.expand({{"name", name}, {"ule_name", ule_name}}),
+        make_trait_impls_conversion_path.expand({{"name", name_ty}, {"ule_name", ule_name}}),
         make_trait_impls_serde_path.expand({}),
         syntax::literal(syntax::string_literal(deserialize_error)),
         guard,

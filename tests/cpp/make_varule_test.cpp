@@ -283,7 +283,8 @@ TEST(MakeVarULEEncode, NoLifetimeAndNoSizedFields) {
 }
 
 // The eight optional pieces, written once; each flag combination must give
-// exactly the pieces it switches on, in their order.
+// exactly the pieces it switches on, in their order. The struct is named
+// with its lifetime written out, as `rust_2018_idioms` wants.
 const char* const ordering_impls = R"(
     impl ::core::cmp::PartialOrd for FooULE GUARD {
         fn partial_cmp(&self, __tessom_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
@@ -292,10 +293,10 @@ const char* const ordering_impls = R"(
     }
     impl ::core::cmp::Ord for FooULE GUARD {
         fn cmp(&self, __tessom_other: &Self) -> ::core::cmp::Ordering {
-            let __tessom_this = <Foo as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(self);
+            let __tessom_this = <Foo<'_> as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(self);
             let __tessom_other =
-                <Foo as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(__tessom_other);
-            <Foo as ::core::cmp::Ord>::cmp(&__tessom_this, &__tessom_other)
+                <Foo<'_> as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(__tessom_other);
+            <Foo<'_> as ::core::cmp::Ord>::cmp(&__tessom_this, &__tessom_other)
         }
     }
 )";
@@ -321,8 +322,8 @@ const char* const serialize_impl = R"(
             -> ::core::result::Result<__TessomS::Ok, __TessomS::Error>
         where __TessomS: tessom::__tessom_internal_reexport::serde::Serializer {
             if __tessom_serializer.is_human_readable() {
-                let __tessom_this = <Foo as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(self);
-                <Foo as tessom::__tessom_internal_reexport::serde::Serialize>::serialize(&__tessom_this, __tessom_serializer)
+                let __tessom_this = <Foo<'_> as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(self);
+                <Foo<'_> as tessom::__tessom_internal_reexport::serde::Serialize>::serialize(&__tessom_this, __tessom_serializer)
             } else {
                 __tessom_serializer.serialize_bytes(<Self as tessom::ule::VarULE>::as_bytes(self))
             }
@@ -336,7 +337,7 @@ const char* const deserialize_impls = R"(
         where __TessomD: tessom::__tessom_internal_reexport::serde::Deserializer<'__tessom_de> {
             if __tessom_deserializer.is_human_readable() {
                 let __tessom_this =
-                    <Foo as tessom::__tessom_internal_reexport::serde::Deserialize>::deserialize(__tessom_deserializer)?;
+                    <Foo<'_> as tessom::__tessom_internal_reexport::serde::Deserialize>::deserialize(__tessom_deserializer)?;
                 ::core::result::Result::Ok(tessom::ule::encode_varule_to_box(&__tessom_this))
             } else {
                 let __tessom_deserialized =
@@ -364,8 +365,8 @@ const char* const deserialize_impls = R"(
 const char* const debug_impl = R"(
     impl ::core::fmt::Debug for FooULE GUARD {
         fn fmt(&self, __tessom_f: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
-            let __tessom_this = <Foo as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(self);
-            <Foo as ::core::fmt::Debug>::fmt(&__tessom_this, __tessom_f)
+            let __tessom_this = <Foo<'_> as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(self);
+            <Foo<'_> as ::core::fmt::Debug>::fmt(&__tessom_this, __tessom_f)
         }
     }
 )";
@@ -417,7 +418,8 @@ TEST(MakeVarULETraitImpls, FlagsSwitchExactlyTheirPieces) {
         auto attrs = utils::extract_attributes_common(item.attrs, item.span(), true);
         ASSERT_TRUE(attrs) << c.attrs;
         make_varule::TraitImpls impls =
-            make_varule::make_trait_impls(ident("Foo"), ident("FooULE"), *attrs, test_support::tokens(guard));
+            make_varule::make_trait_impls(test_support::tokens("Foo<'_>"), ident("FooULE"), *attrs,
+                                          test_support::tokens(guard));
         syntax::TokenStream all;
         for (const syntax::TokenStream* piece : {&impls.ordering, &impls.equality, &impls.map_kv, &impls.serialize,
                                                  &impls.deserialize, &impls.debug, &impls.to_owned, &impls.hash})
