@@ -13,7 +13,7 @@ use alloc::boxed::Box;
 use core::fmt;
 
 pub(crate) use encode::encode_to_bytes;
-pub use encode::{encode_varule_to_box, EncodeAsVarULE};
+pub use encode::{encode_varule_append, encode_varule_to_box, EncodeAsVarULE};
 pub use multi::MultiFieldsULE;
 pub use plain::{CharULE, RawBytesULE};
 

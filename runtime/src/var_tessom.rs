@@ -10,7 +10,9 @@ use core::ops::{Deref, Range};
 
 use crate::cow::MaybeOwned;
 use crate::ule::{encode_to_bytes, EncodeAsVarULE, UleError, VarULE};
-use crate::vecs::{check_fits, read_entry, write_entry, Index16, VarTessomFormat};
+use crate::vecs::{
+    check_fits, overflow_panic, read_entry, write_entry, Index16, IndexOverflowError, VarTessomFormat,
+};
 
 /// The index of a validated variable-width sequence (layout in [`vecs`](crate::vecs)).
 ///
@@ -147,16 +149,35 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
 /// panicking when they do not fit the format.
 #[track_caller]
 pub(crate) fn encoded_len<F: VarTessomFormat>(count: usize, data_len: usize) -> usize {
-    if count == 0 {
-        return 0;
+    match try_encoded_len::<F>(count, data_len) {
+        Ok(len) => len,
+        Err(error) => overflow_panic(error),
     }
-    check_fits::<F>(count, "values");
-    check_fits::<F>(data_len, "bytes of data");
+}
+
+/// Computes the encoded length of `count` values holding `data_len` bytes.
+#[inline]
+pub(crate) fn try_encoded_len<F: VarTessomFormat>(
+    count: usize,
+    data_len: usize,
+) -> Result<usize, IndexOverflowError> {
+    if count == 0 {
+        return Ok(0);
+    }
+    IndexOverflowError::check::<F>(count, data_len)?;
+    // Both parts are at most `MAX_INDEX`, at most `u32::MAX`: the sum of
+    // `count + 1` entries and the data overflows only on a 16- or 32-bit
+    // target, where such a length could not be allocated anyway.
     count
         .checked_add(1)
         .and_then(|n| n.checked_mul(F::INDEX_WIDTH))
         .and_then(|n| n.checked_add(data_len))
-        .expect("tessom: encoded length overflows usize")
+        .ok_or(IndexOverflowError {
+            format: F::NAME,
+            max: F::MAX_INDEX,
+            values: count,
+            data_len,
+        })
 }
 
 /// Sums value lengths, panicking on overflow.
@@ -182,7 +203,7 @@ pub(crate) fn write_index<F: VarTessomFormat>(
         assert!(out.is_empty(), "{MISMATCH}");
         return (&mut [], out);
     }
-    check_fits::<F>(count, "values");
+    check_fits::<F>(count, 0);
     let width = F::INDEX_WIDTH;
     let header = count.checked_add(1).and_then(|n| n.checked_mul(width));
     let Some((index, data)) = header.and_then(|n| out.split_at_mut_checked(n)) else {
@@ -196,7 +217,7 @@ pub(crate) fn write_index<F: VarTessomFormat>(
         end = end
             .checked_add(len)
             .expect("tessom: encoded length overflows usize");
-        check_fits::<F>(end, "bytes of data");
+        check_fits::<F>(count, end);
         write_entry::<F>(end, entry);
         written += 1;
     }
@@ -357,9 +378,7 @@ impl<T: VarULE + ?Sized + Hash, F: VarTessomFormat> Hash for VarTessomSlice<T, F
 /// A sequence of variable-width values of type `T`, borrowed from validated
 /// bytes or owning its encoding.
 ///
-/// Dereferences to [`VarTessomSlice`], where the accessors live. `F` is the
-/// index format ([`vecs`](crate::vecs)); it bounds the number of values and the total size
-/// of their bytes.
+/// Dereferences to [`VarTessomSlice`], where the accessors live.
 ///
 /// ```
 /// use tessom::VarTessom;
@@ -367,6 +386,34 @@ impl<T: VarULE + ?Sized + Hash, F: VarTessomFormat> Hash for VarTessomSlice<T, F
 /// let view = VarTessom::<str>::try_from_bytes(names.as_bytes()).unwrap();
 /// assert_eq!(view.get(2), Some("cde"));
 /// assert_eq!(view, names);
+/// ```
+///
+/// # How much it holds
+///
+/// `F` is the index format ([`vecs`](crate::vecs)); it bounds the number of
+/// values and the total size of their bytes. The default, [`Index16`], holds
+/// at most 65 535 values and 65 535 bytes of data: enough for a list of
+/// names, not for a table of a few thousand records. A large table takes
+/// [`Index32`](crate::vecs::Index32) (up to 4 GiB), and is best built with
+/// [`try_from_slice`](Self::try_from_slice) or
+/// [`try_from_iter`](Self::try_from_iter), which return an error where
+/// `From` and `collect` panic:
+///
+/// ```
+/// use tessom::vecs::{Index16, Index32};
+/// use tessom::VarTessom;
+///
+/// let rows: Vec<String> = (0..20_000).map(|i| format!("row {i}")).collect();
+/// let table = VarTessom::<str, Index32>::try_from_slice(&rows).unwrap();
+/// assert_eq!(table.get(19_999), Some("row 19999"));
+///
+/// let error = VarTessom::<str, Index16>::try_from_slice(&rows).unwrap_err();
+/// assert_eq!(
+///     error.to_string(),
+///     "168890 bytes of data do not fit an index of format Index16 (at most 65535): use a wider \
+///      index format, such as `VarTessom<T, Index32>` (or #[tessom::format(tessom::vecs::Index32)] \
+///      on a #[make_varule] struct)"
+/// );
 /// ```
 pub struct VarTessom<'a, T: ?Sized, F = Index16> {
     inner: MaybeOwned<'a, VarTessomSlice<T, F>>,
@@ -391,6 +438,76 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'a, T, F> {
     #[inline]
     pub fn try_from_bytes(bytes: &'a [u8]) -> Result<Self, UleError> {
         VarTessomSlice::parse_bytes(bytes).map(Self::new_borrowed)
+    }
+
+    /// Borrows `bytes` without validating them, for bytes that were
+    /// validated before (by [`try_from_bytes`](Self::try_from_bytes) or
+    /// `VarTessomSlice::<T, F>::validate_bytes`) or written by this crate.
+    ///
+    /// ```
+    /// use tessom::VarTessom;
+    ///
+    /// let names: VarTessom<str> = VarTessom::from(&["ab", "c"][..]);
+    /// // SAFETY: the bytes of a `VarTessom` of the same type and format.
+    /// let view = unsafe { VarTessom::<str>::from_bytes_unchecked(names.as_bytes()) };
+    /// assert_eq!(view, names);
+    /// ```
+    ///
+    /// # Safety
+    ///
+    /// `bytes` must be valid for `VarTessomSlice<T, F>`, index and values
+    /// alike: every accessor trusts them and reads without bounds checks.
+    #[inline]
+    pub unsafe fn from_bytes_unchecked(bytes: &'a [u8]) -> Self {
+        // SAFETY: forwarded to the caller.
+        Self::new_borrowed(unsafe { VarTessomSlice::from_bytes_unchecked(bytes) })
+    }
+
+    /// Encodes `values`, or says how much of them does not fit the format.
+    ///
+    /// Takes what `From<&[A]>` takes: any value that encodes as `T`
+    /// (`&str` or `String` for `str`, a `#[make_varule]` struct for its
+    /// companion, ...).
+    ///
+    /// ```
+    /// use tessom::vecs::Index8;
+    /// use tessom::VarTessom;
+    ///
+    /// let names = VarTessom::<str, Index8>::try_from_slice(&["ab", "c"]).unwrap();
+    /// assert_eq!(names.get(1), Some("c"));
+    /// let long = ["x".repeat(300)];
+    /// let error = VarTessom::<str, Index8>::try_from_slice(&long).unwrap_err();
+    /// assert_eq!((error.data_len, error.max), (300, 255));
+    /// ```
+    pub fn try_from_slice<A: EncodeAsVarULE<T>>(values: &[A]) -> Result<Self, IndexOverflowError> {
+        let data_len = values
+            .iter()
+            .try_fold(0usize, |sum, value| sum.checked_add(value.encode_var_ule_len()))
+            .unwrap_or(usize::MAX);
+        let len = try_encoded_len::<F>(values.len(), data_len)?;
+        let mut bytes = alloc::vec![0u8; len].into_boxed_slice();
+        <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_write(values, &mut bytes);
+        debug_assert!(VarTessomSlice::<T, F>::validate_bytes(&bytes).is_ok());
+        // SAFETY: `EncodeAsVarULE` for `[A]` writes a valid encoding.
+        Ok(unsafe { Self::from_owned_bytes_unchecked(bytes) })
+    }
+
+    /// Encodes the values of `iter`, or says how much of them does not fit
+    /// the format; [`try_from_slice`](Self::try_from_slice) over an iterator.
+    ///
+    /// ```
+    /// use tessom::vecs::Index32;
+    /// use tessom::VarTessom;
+    ///
+    /// let squares = VarTessom::<str, Index32>::try_from_iter((1..4).map(|i| (i * i).to_string()));
+    /// assert_eq!(squares.unwrap().iter().collect::<Vec<_>>(), ["1", "4", "9"]);
+    /// ```
+    pub fn try_from_iter<A, I>(iter: I) -> Result<Self, IndexOverflowError>
+    where
+        A: EncodeAsVarULE<T>,
+        I: IntoIterator<Item = A>,
+    {
+        Self::try_from_slice(&iter.into_iter().collect::<Vec<A>>())
     }
 
     /// Validates `bytes` and takes them over.
@@ -466,11 +583,17 @@ where
     A: EncodeAsVarULE<T>,
     F: VarTessomFormat,
 {
-    /// Encodes the values; panics if they do not fit the index format.
+    /// Encodes the values.
+    ///
+    /// Panics if they do not fit the index format, with a message that says
+    /// which wider format holds them; [`VarTessom::try_from_slice`] returns
+    /// the error instead.
+    #[track_caller]
     fn from(values: &[A]) -> Self {
-        let bytes = encode_to_bytes::<VarTessomSlice<T, F>, _>(values);
-        // SAFETY: `EncodeAsVarULE` for `[A]` writes a valid encoding.
-        unsafe { Self::from_owned_bytes_unchecked(bytes) }
+        match Self::try_from_slice(values) {
+            Ok(container) => container,
+            Err(error) => overflow_panic(error),
+        }
     }
 }
 
@@ -480,6 +603,7 @@ where
     A: EncodeAsVarULE<T>,
     F: VarTessomFormat,
 {
+    #[track_caller]
     fn from(values: &Vec<A>) -> Self {
         Self::from(values.as_slice())
     }
@@ -491,8 +615,36 @@ where
     A: EncodeAsVarULE<T>,
     F: VarTessomFormat,
 {
+    #[track_caller]
     fn from(values: Vec<A>) -> Self {
         Self::from(values.as_slice())
+    }
+}
+
+impl<T, A, F> FromIterator<A> for VarTessom<'_, T, F>
+where
+    T: VarULE + ?Sized,
+    A: EncodeAsVarULE<T>,
+    F: VarTessomFormat,
+{
+    /// Encodes the values.
+    ///
+    /// Panics if they do not fit the index format, with a message that says
+    /// which wider format holds them; [`VarTessom::try_from_iter`] returns
+    /// the error instead.
+    ///
+    /// ```
+    /// use tessom::VarTessom;
+    ///
+    /// let names: VarTessom<str> = ["ab", "c"].into_iter().collect();
+    /// assert_eq!(names.get(1), Some("c"));
+    /// ```
+    #[track_caller]
+    fn from_iter<I: IntoIterator<Item = A>>(iter: I) -> Self {
+        match Self::try_from_iter(iter) {
+            Ok(container) => container,
+            Err(error) => overflow_panic(error),
+        }
     }
 }
 

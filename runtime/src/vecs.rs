@@ -17,8 +17,14 @@
 //! - The ends never decrease and the last one equals `data.len()`.
 //!
 //! So the count, every offset and the data length are at most
-//! [`VarTessomFormat::MAX_INDEX`]. Encoding a sequence that exceeds it panics
-//! with a message naming the format; it is never written truncated.
+//! [`VarTessomFormat::MAX_INDEX`]: with the default, [`Index16`], a sequence
+//! holds at most 65 535 values and 65 535 bytes of data, which a table of a
+//! few thousand records already exceeds; [`Index32`] holds 4 GiB. A sequence
+//! that exceeds its format is never written truncated: the fallible
+//! constructors ([`VarTessom::try_from_slice`](crate::VarTessom::try_from_slice),
+//! [`try_from_iter`](crate::VarTessom::try_from_iter)) return an
+//! [`IndexOverflowError`], the others (`From`, `collect`) panic with its
+//! message, which names the wider format to use.
 //!
 //! ```
 //! use tessom::vecs::{Index16, Index8, VarTessomFormat};
@@ -31,7 +37,7 @@
 //! assert_eq!((Index8::MAX_INDEX, Index16::MAX_INDEX), (255, 65_535));
 //! ```
 
-use core::fmt::Debug;
+use core::fmt::{self, Debug};
 use core::hash::Hash;
 
 mod sealed {
@@ -98,14 +104,93 @@ pub(crate) fn write_entry<F: VarTessomFormat>(value: usize, out: &mut [u8]) {
     out.copy_from_slice(&(value as u64).to_le_bytes()[..F::INDEX_WIDTH]);
 }
 
-/// Panics unless `value` fits the format.
+/// Values that do not fit the index format they were to be encoded with:
+/// too many of them, or too many bytes of data.
+///
+/// Returned by the fallible constructors such as
+/// [`VarTessom::try_from_slice`](crate::VarTessom::try_from_slice); the
+/// panicking ones (`From`, `collect`) panic with the same message. Its text
+/// says how much did not fit which format, and the wider format to use.
+///
+/// ```
+/// use tessom::vecs::{Index32, Index8};
+/// use tessom::VarTessom;
+///
+/// let words = vec!["word"; 100];
+/// let error = VarTessom::<str, Index8>::try_from_slice(&words).unwrap_err();
+/// assert_eq!((error.format, error.max, error.values, error.data_len), ("Index8", 255, 100, 400));
+/// assert!(error.to_string().starts_with("400 bytes of data do not fit an index of format Index8"));
+/// assert!(VarTessom::<str, Index32>::try_from_slice(&words).is_ok());
+/// ```
+#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+#[non_exhaustive]
+pub struct IndexOverflowError {
+    /// The format's name, such as `"Index16"`.
+    pub format: &'static str,
+    /// The largest count or data length the format holds
+    /// ([`VarTessomFormat::MAX_INDEX`]).
+    pub max: usize,
+    /// How many values were to be encoded.
+    pub values: usize,
+    /// How many bytes of data they have together (`usize::MAX` if the sum
+    /// overflows).
+    pub data_len: usize,
+}
+
+impl IndexOverflowError {
+    /// Checks that `values` values of `data_len` bytes fit the format `F`.
+    #[inline]
+    pub(crate) fn check<F: VarTessomFormat>(values: usize, data_len: usize) -> Result<(), Self> {
+        if values <= F::MAX_INDEX && data_len <= F::MAX_INDEX {
+            return Ok(());
+        }
+        Err(IndexOverflowError {
+            format: F::NAME,
+            max: F::MAX_INDEX,
+            values,
+            data_len,
+        })
+    }
+}
+
+impl fmt::Display for IndexOverflowError {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        if self.values > self.max {
+            write!(f, "{} values", self.values)?;
+        } else if self.data_len == usize::MAX {
+            f.write_str("more bytes of data than a usize counts")?;
+        } else {
+            write!(f, "{} bytes of data", self.data_len)?;
+        }
+        write!(
+            f,
+            " do not fit an index of format {} (at most {})",
+            self.format, self.max
+        )?;
+        if self.max < Index32::MAX_INDEX {
+            f.write_str(
+                ": use a wider index format, such as `VarTessom<T, Index32>` \
+                 (or #[tessom::format(tessom::vecs::Index32)] on a #[make_varule] struct)",
+            )?;
+        }
+        Ok(())
+    }
+}
+
+impl core::error::Error for IndexOverflowError {}
+
+/// Panics with `error`'s message; for the constructors that promise to fit.
+#[cold]
+#[track_caller]
+pub(crate) fn overflow_panic(error: IndexOverflowError) -> ! {
+    panic!("tessom: {error}")
+}
+
+/// Panics unless `values` values of `data_len` bytes fit the format.
 #[inline]
 #[track_caller]
-pub(crate) fn check_fits<F: VarTessomFormat>(value: usize, what: &str) {
-    assert!(
-        value <= F::MAX_INDEX,
-        "tessom: {value} {what} do not fit an index of format {} (at most {})",
-        F::NAME,
-        F::MAX_INDEX,
-    );
+pub(crate) fn check_fits<F: VarTessomFormat>(values: usize, data_len: usize) {
+    if let Err(error) = IndexOverflowError::check::<F>(values, data_len) {
+        overflow_panic(error)
+    }
 }

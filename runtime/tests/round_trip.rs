@@ -246,9 +246,24 @@ fn values_that_do_not_fit_the_index_format_are_refused() {
     let too_big = ["x".repeat(200), "y".repeat(56)];
     let message = panic_message(|| drop(VarTessom::<str, Index8>::from(&too_big[..])));
     assert!(
-        message.contains("256 bytes of data do not fit an index of format Index8"),
+        message.contains("256 bytes of data do not fit an index of format Index8")
+            && message.contains("`VarTessom<T, Index32>`"),
         "{message}"
     );
+    let message = panic_message(|| drop(too_many.iter().copied().collect::<VarTessom<str, Index8>>()));
+    assert!(message.contains("256 values do not fit"), "{message}");
+
+    // The fallible constructors say the same without panicking.
+    let error = VarTessom::<str, Index8>::try_from_slice(&too_big).unwrap_err();
+    assert_eq!(
+        (error.format, error.max, error.values, error.data_len),
+        ("Index8", 255, 2, 256)
+    );
+    assert_eq!(format!("tessom: {error}"), message.replace("256 values", "256 bytes of data"));
+    let error = VarTessom::<str, Index8>::try_from_iter(too_many.iter().copied()).unwrap_err();
+    assert_eq!((error.values, error.data_len), (256, 0));
+    let fits = VarTessom::<str, Index16>::try_from_iter(too_big.iter().map(String::as_str)).unwrap();
+    assert_eq!(fits.get(1), Some(too_big[1].as_str()));
 
     let message = panic_message(|| {
         let _ = MultiFieldsULE::<2, Index8>::compute_encoded_len_for([200, 56]);

@@ -96,6 +96,39 @@ where
     unsafe { box_from_bytes(bytes) }
 }
 
+/// Appends the encoding of `value` as a `T` to `out`, and returns where in
+/// `out` it went.
+///
+/// For writing several values, or a value beside other data, into one
+/// buffer of the caller's without an allocation per value.
+///
+/// ```
+/// use tessom::ule::{encode_varule_append, VarULE};
+/// use tessom::VarTessomSlice;
+///
+/// let mut out = b"header".to_vec();
+/// let range = encode_varule_append::<_, VarTessomSlice<str>>(&["ab", "c"][..], &mut out);
+/// let names = VarTessomSlice::<str>::parse_bytes(&out[range]).unwrap();
+/// assert_eq!(names.get(1), Some("c"));
+/// ```
+pub fn encode_varule_append<S, T>(value: &S, out: &mut Vec<u8>) -> core::ops::Range<usize>
+where
+    S: EncodeAsVarULE<T> + ?Sized,
+    T: VarULE + ?Sized,
+{
+    let start = out.len();
+    let end = start
+        .checked_add(value.encode_var_ule_len())
+        .expect("tessom: encoded length overflows usize");
+    out.resize(end, 0);
+    value.encode_var_ule_write(&mut out[start..]);
+    debug_assert!(
+        T::validate_bytes(&out[start..]).is_ok(),
+        "EncodeAsVarULE wrote invalid bytes"
+    );
+    start..end
+}
+
 /// Encodes `value` into a new allocation of exactly its length.
 pub(crate) fn encode_to_bytes<T, S>(value: &S) -> Box<[u8]>
 where
