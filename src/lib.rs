@@ -413,11 +413,13 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 ///   fields last.
 /// - At least one variable-width field, written as `&'a str`, `&'a [T]`,
 ///   `Cow<'a, str>`, `Cow<'a, [T]>`, `String`, `Vec<T>`, `Box<str>`,
-///   `Box<[T]>`, `VarTessomCow<'a, X>`, `Tessom<'a, T>`, `VarTessom<'a, T>`
-///   (the type names are read as written, so not through a path such as
-///   `std::borrow::Cow`), or a path type marked `#[tessom::varule(...)]`.
-///   Slice elements are `ULE` types (`u8`, `bool`, unaligned forms).
-/// - Every other field of a type with `AsULE`. A field type that misses
+///   `Box<[T]>`, `VarTessomCow<'a, X>`, `Tessom<'a, T>`, `VarTessom<'a, T>`,
+///   `VarTessom<'a, T, F>` (the type names are read as written, so not
+///   through a path such as `std::borrow::Cow`), or a path type marked
+///   `#[tessom::varule(...)]`. Slice elements are `ULE` types (`u8`,
+///   `bool`, unaligned forms).
+/// - Every other field of a type with `AsULE`, which cannot name the
+///   struct's lifetime (the companion has none). A field type that misses
 ///   what the companion needs is reported once, at the field.
 /// - `Ord` on `Foo` for the companion's ordering, unless `Ord` is skipped.
 /// - `#[cfg]` and `#[cfg_attr]` are followed on sized fields (a field that

@@ -189,8 +189,9 @@ mod hostile {
     pub const deserializer: ::core::primitive::u8 = 0;
     pub const deserialized: ::core::primitive::u8 = 0;
 
-    /// Sized fields around a multi-field tail, a nested companion, and a
-    /// companion named like the generic parameters of the emitted methods.
+    /// Sized fields around a multi-field tail (one of them named like the
+    /// tail), a nested companion, and a companion named like the generic
+    /// parameters of the emitted methods.
     #[make_varule(R)]
     #[tessom::derive(Debug, Hash)]
     #[derive(::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
@@ -199,6 +200,7 @@ mod hostile {
         pub a: AtMost<SIZE>,
         pub name: &'a str,
         pub b: AtMost<OFFSET_0>,
+        pub unsized_fields: ::core::primitive::u8,
         #[tessom::varule(NameOnlyULE)]
         pub inner: NameOnly<'a>,
     }
@@ -337,9 +339,11 @@ fn conversions_and_derived_traits_work_under_hostile_names() {
 #[test]
 fn make_varule_companions_work_under_hostile_names() {
     use hostile::*;
-    let entry = Entry { a: AtMost(1), name: "n", b: AtMost(5), inner: NameOnly { c: AtMost(4), text: b"t" } };
+    let inner = NameOnly { c: AtMost(4), text: b"t" };
+    let entry = Entry { a: AtMost(1), name: "n", b: AtMost(5), unsized_fields: 3, inner };
     let boxed: ::std::boxed::Box<R> = tessom::ule::encode_varule_to_box(&entry);
     assert_eq!(Entry::from(&*boxed), entry);
+    assert_eq!((boxed.unsized_fields, boxed.name()), (3, "n"));
     assert_eq!(format!("{boxed:?}"), format!("{entry:?}"));
     // a <= 1 and b <= 5 are checked where the fields are, before the tail.
     let mut refused = boxed.as_bytes().to_vec();

@@ -76,6 +76,16 @@ struct Wide32<'a> {
     b: &'a str,
 }
 
+/// A container with its index format written out keeps that format inside
+/// the companion.
+#[make_varule(ListedULE)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+struct Listed<'a> {
+    id: u8,
+    names: VarTessom<'a, str, Index8>,
+    title: &'a str,
+}
+
 /// The only field is unsized: the companion is transparent over `str`.
 #[make_varule(NameULE)]
 #[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
@@ -196,6 +206,14 @@ fn index_formats_change_the_layout_not_the_values() {
     // The same bytes are not valid under the other format.
     assert!(Wide32ULE::parse_bytes(&narrow_bytes).is_err());
     let _ = (Index8, Index32);
+
+    let names = VarTessom::<str, Index8>::from(&["ab", "c"][..]);
+    let listed = Listed { id: 3, names: names.clone(), title: "t" };
+    let bytes = encode::<ListedULE, _>(&listed);
+    let ule = ListedULE::parse_bytes(&bytes).unwrap();
+    let read: &tessom::VarTessomSlice<str, Index8> = ule.names();
+    assert_eq!(read.as_bytes(), names.as_bytes());
+    assert_eq!(Listed::from(ule), listed);
 }
 
 #[test]

@@ -126,6 +126,22 @@ inline bool mentions_lifetime(syntax::TokenView tokens, const std::optional<synt
     return false;
 }
 
+// A sized field is kept in the companion, which has no lifetime: one whose
+// type names the struct's lifetime and was not recognised as unsized could
+// only fail there, as a lifetime the companion does not declare. Its own
+// classification message, at the field, says what would have made it unsized.
+inline std::optional<Error> check_sized_lifetimes(const std::vector<utils::FieldInfo>& sized,
+                                                  const std::vector<std::optional<syntax::Token>>& custom_varules,
+                                                  const std::optional<syntax::TokenStream>& lt) {
+    for (const utils::FieldInfo& info : sized) {
+        if (!mentions_lifetime(info.field->ty.tokens.view(), lt)) continue;
+        auto again = UnsizedField::new_(*info.field, info.index, custom_varules[info.index]);
+        if (again) syntax::abort_with("assertion failed: second classification of a sized field succeeded");
+        return syntax::error_at(info.field->span(), again.error().message);
+    }
+    return std::nullopt;
+}
+
 // The companion and every impl around it hold only under bounds that the
 // field types must meet (a `where` under `for<>` is not checked where it is
 // written): a field type that misses one is then reported once, at the
@@ -318,6 +334,7 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     // points into them.
     detail::FieldSplit split = detail::split_fields(fields, custom_varules);
     if (split.unsized.empty()) return detail::no_unsized_field(fields, custom_varules);
+    if (auto error = detail::check_sized_lifetimes(split.sized, custom_varules, lt)) return std::move(*error);
     if (auto error = detail::check_tuple_order(input.fields, split.unsized)) return std::move(*error);
     if (auto error = detail::check_cfg(input.fields, split.unsized)) return std::move(*error);
 

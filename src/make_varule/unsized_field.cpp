@@ -28,19 +28,24 @@ inline std::string formatted(std::string_view pattern, std::string_view context)
     return text;
 }
 
-// The single lifetime and the single type argument of `Name<'a, T>`.
+// The single lifetime and the type arguments of `Name<'a, T>`; a second
+// type argument is the format of `VarTessom<'a, T, F>`.
 struct AngleArgs {
     bool has_lifetime = false;
     const syntax::Type* type = nullptr;
+    const syntax::Type* format = nullptr;
 };
 
 inline syntax::Result<AngleArgs> angle_args(const syntax::PathArguments& arguments) {
     AngleArgs found;
     for (const syntax::GenericArgument& arg : arguments.args) {
+        const bool is_type = arg.kind == syntax::GenericArgument::Kind::Type && arg.type;
         if (arg.kind == syntax::GenericArgument::Kind::Lifetime && !found.has_lifetime) {
             found.has_lifetime = true;
-        } else if (arg.kind == syntax::GenericArgument::Kind::Type && found.type == nullptr && arg.type) {
+        } else if (is_type && found.type == nullptr) {
             found.type = arg.type.get();
+        } else if (is_type && found.format == nullptr) {
+            found.format = arg.type.get();
         } else {
             return message(std::string(path_type_generics_error));
         }
@@ -92,6 +97,13 @@ inline syntax::Result<UnsizedFieldKind> classify_path(const syntax::Type& ty) {
     auto args = angle_args(segment.arguments);
     if (!args) return args.take_error();
     const syntax::Type& arg = *args->type;
+    // Only the variable-width container takes a format: its slice does too.
+    if (args->format) {
+        if (!args->has_lifetime || name != "VarTessom") return message(std::string(path_type_generics_error));
+        UnsizedFieldKind kind = with_type(Kind::VarTessom, &arg);
+        kind.format = args->format;
+        return kind;
+    }
     if (args->has_lifetime) {
         if (name == "Tessom") return with_type(Kind::Tessom, &arg);
         if (name == "VarTessom") return with_type(Kind::VarTessom, &arg);
@@ -170,10 +182,17 @@ const syntax::Template varule_ty_tessom({"ty"}, R"(tessom::TessomSlice<#ty>)");
 
 const syntax::Template varule_ty_var_tessom({"ty"}, R"(tessom::VarTessomSlice<#ty>)");
 
+const syntax::Template varule_ty_var_tessom_format({"ty", "format"}, R"(tessom::VarTessomSlice<#ty, #format>)");
+
 syntax::TokenStream UnsizedFieldKind::varule_ty() const {
     switch (kind) {
         case Kind::Tessom: return varule_ty_tessom.expand_spanned(ty->span().start, {{"ty", ty->tokens}});
-        case Kind::VarTessom: return varule_ty_var_tessom.expand_spanned(ty->span().start, {{"ty", ty->tokens}});
+        case Kind::VarTessom:
+            if (format) {
+                return varule_ty_var_tessom_format.expand_spanned(ty->span().start,
+                                                                  {{"ty", ty->tokens}, {"format", format->tokens}});
+            }
+            return varule_ty_var_tessom.expand_spanned(ty->span().start, {{"ty", ty->tokens}});
         case Kind::Custom: {
             syntax::TokenStream name;
             name.push(*varule_ident);
@@ -209,7 +228,11 @@ std::string UnsizedFieldKind::debug() const {
     std::string name = classify_detail::kind_name(kind);
     switch (kind) {
         case Kind::Tessom:
-        case Kind::VarTessom: return name + "(" + syntax::to_source(ty->tokens.view()) + ")";
+        case Kind::VarTessom: {
+            std::string args = syntax::to_source(ty->tokens.view());
+            if (format) args += ", " + syntax::to_source(format->tokens.view());
+            return name + "(" + args + ")";
+        }
         case Kind::Custom:
             return name + "(" + syntax::to_source(ty->tokens.view()) + ", " + std::string(varule_ident->text) + ")";
         default: return name + "(" + own.debug() + ")";

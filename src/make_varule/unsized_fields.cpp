@@ -47,7 +47,9 @@ syntax::TokenStream UnsizedFields::varule_vis() const {
     return fields.front().field.field->vis.tokens;
 }
 
-const syntax::Template varule_setter_template({}, R"(unsized_fields:)");
+// The multi-field tail's name is generated like every other: a sized field
+// of the user's may be called `unsized_fields`.
+const syntax::Template varule_setter_template({}, R"(__tessom_unsized_fields:)");
 
 syntax::TokenStream UnsizedFields::varule_setter() const {
     if (!multi()) return fields.front().field.setter();
@@ -58,7 +60,7 @@ syntax::TokenStream UnsizedFields::varule_setter() const {
 syntax::TokenStream UnsizedFields::varule_accessor() const {
     // In a tuple struct the container sits where the first unsized field
     // was: the driver requires the unsized fields to come last there.
-    if (multi() && fields.front().field.field->ident) return syntax::ident("unsized_fields");
+    if (multi() && fields.front().field.field->ident) return syntax::ident("__tessom_unsized_fields");
     return fields.front().field.accessor;
 }
 

@@ -40,6 +40,7 @@ struct UnsizedFieldKind {
     Kind kind = Kind::Ref;
     OwnULETy own;                        // Cow, VarTessomCow, Growable, Boxed, Ref
     const syntax::Type* ty = nullptr;    // Tessom, VarTessom: the element type; Custom: the field's path type
+    const syntax::Type* format = nullptr;  // VarTessom: its index format, when written out
     std::optional<syntax::Token> varule_ident;  // Custom
 
     static syntax::Result<UnsizedFieldKind> new_(const syntax::Type& ty,

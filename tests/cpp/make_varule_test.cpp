@@ -66,6 +66,9 @@ TEST(MakeVarULEClassification, EveryKindAndEveryMessage) {
         {"VarTessom<'a, str>", nullptr,
          "VarTessom(str) varule=tessom :: VarTessomSlice < str > encode=tessom :: VarTessomSlice < str > "
          "value=& * self . f tf"},
+        {"VarTessom<'a, str, tessom::vecs::Index8>", nullptr,
+         "VarTessom(str, tessom :: vecs :: Index8) varule=tessom :: VarTessomSlice < str, tessom :: vecs :: Index8 > "
+         "encode=tessom :: VarTessomSlice < str, tessom :: vecs :: Index8 > value=& * self . f tf"},
         {"inner::Inner<'a>", "InnerULE",
          "Custom(inner :: Inner < 'a >, InnerULE) varule=InnerULE encode=inner :: Inner < 'a > value=& self . f tf"},
         // A custom name does not turn a reference into anything else.
@@ -83,6 +86,8 @@ TEST(MakeVarULEClassification, EveryKindAndEveryMessage) {
          "bracketed generics"},
         {"Cow<'a, 'b, str>", nullptr, std::string("error: ") + generics_error},
         {"Tessom<'a, u8, F>", nullptr, std::string("error: ") + generics_error},
+        {"VarTessom<str, F>", nullptr, std::string("error: ") + generics_error},
+        {"VarTessom<'a, str, F, G>", nullptr, std::string("error: ") + generics_error},
         {"Cow<'a>", nullptr, std::string("error: ") + generics_error},
         {"VarTessom<'a, str, N = 3>", nullptr, std::string("error: ") + generics_error},
         {"Cow<str>", nullptr, std::string("error: ") + identity_error},
@@ -127,7 +132,7 @@ TEST(MakeVarULEGroup, SingleAndMultiLayouts) {
         {"struct Foo<'a>(u8, Cow<'a, str>);", "F", "::core::primitive::str", "", "1",
          "<::core::primitive::str as tessom::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len(&*self.1, )", false},
         {"struct Foo<'a> { a: Cow<'a, str>, b: Vec<u32> }", nullptr,
-         "tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>", "unsized_fields :", "unsized_fields",
+         "tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>", "__tessom_unsized_fields :", "__tessom_unsized_fields",
          "tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>::compute_encoded_len_for(["
          "<::core::primitive::str as tessom::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len(&*self.a, ), "
          "<[u32] as tessom::ule::EncodeAsVarULE<[u32]>>::encode_var_ule_len(&*self.b, )])",
@@ -537,7 +542,7 @@ TEST(MakeVarULEDriver, CompanionOrdersSizedFieldsFirstAndDropsHelperAttributes) 
             for<'__tessom> [u8]: tessom::ule::VarULE
         {
             pub(crate) count: <u16 as tessom::ule::AsULE>::ULE,
-            unsized_fields: tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>
+            __tessom_unsized_fields: tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>
         }
         impl FooULE
         where
@@ -547,11 +552,11 @@ TEST(MakeVarULEDriver, CompanionOrdersSizedFieldsFirstAndDropsHelperAttributes) 
         {
             #[doc = "Access the VarULE type behind the unsized `name` field"]
             pub fn name<'__tessom_a>(&'__tessom_a self) -> &'__tessom_a NameULE {
-                unsafe { self.unsized_fields.get_field::<NameULE>(0usize) }
+                unsafe { self.__tessom_unsized_fields.get_field::<NameULE>(0usize) }
             }
             #[doc = "Access the VarULE type behind the unsized `other` field"]
             pub fn other<'__tessom_a>(&'__tessom_a self) -> &'__tessom_a [u8] {
-                unsafe { self.unsized_fields.get_field::<[u8]>(1usize) }
+                unsafe { self.__tessom_unsized_fields.get_field::<[u8]>(1usize) }
             }
         }
     )"))) << compact(output);
