@@ -44,6 +44,8 @@ use std::os::raw::{c_char, c_void};
 /// - Fields of `ULE` types: the unaligned forms `<T as AsULE>::ULE`,
 ///   `CharULE`, `bool`, `u8`, other derived or `#[make_ule]` types. Deriving
 ///   `Copy` and `Clone` too is needed, as `ULE` requires them.
+/// - At least one byte: a zero-sized struct is refused at its name, since
+///   validation and every slice divide by the size.
 ///
 /// It takes no helper attributes.
 ///
@@ -237,7 +239,10 @@ pub fn varule_derive(item: TokenStream) -> TokenStream {
 /// - No type, lifetime or const parameters.
 /// - A struct: at least one field, every field of a type with `AsULE`
 ///   (integers, `bool`, `char`, other `#[make_ule]` types, ...), and an
-///   `Ord` implementation on `Foo` unless `Ord` is skipped (below).
+///   `Ord` implementation on `Foo` unless `Ord` is skipped (below). Fields
+///   may be `#[cfg]`'d out, but not all at once: a configuration that
+///   leaves none is refused at the first field's condition, as the
+///   companion would be zero-sized.
 /// - An enum: `#[repr(u8)]`, at least one variant, no variant with fields,
 ///   and every discriminant written out as an integer literal from 0 to
 ///   255 (`A = 3`, `B = 0x10`; not `A = ONE + 1`, nor left to the

@@ -56,11 +56,34 @@ syntax::TokenStream field_validator(const utils::FieldInfo& info, const syntax::
 
 }  // namespace ule_detail
 
-const syntax::Template derive_impl_template({"name", "where_clause", "validators", "last_offset"}, R"(
+// A ULE type has at least one byte: the validator below and every slice of
+// the type divide by its size. The size is only known to the compiler, so
+// the check is a constant assertion, at the struct. The one inside the impl
+// holds under its where-clause but is evaluated only when code is generated;
+// the free one is seen by `cargo check` too, and is left out when there is
+// a where-clause, because naming the type outside it would report a bound
+// the companion's guard keeps quiet.
+const syntax::Template nonzero_size_assertion({"name"}, R"(
+    ::core::assert!(
+        ::core::mem::size_of::<#name>() != 0,
+        "derive(ULE) cannot be applied to a zero-sized struct: a ULE type must have at least one byte"
+    );
+)");
+
+const syntax::Template nonzero_size_item_template({"assertion"}, R"(
+    const _: () = { #assertion };
+)");
+
+const syntax::Template derive_impl_template({"nonzero_size_item", "name", "where_clause", "assertion", "validators",
+                                             "last_offset"},
+                                            R"(
     unsafe impl tessom::ule::ULE for #name #where_clause {
         #[inline]
         fn validate_bytes(__tessom_bytes_all: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
-            let __tessom_size: ::core::primitive::usize = const { ::core::mem::size_of::<#name>() };
+            let __tessom_size: ::core::primitive::usize = const {
+                #assertion
+                ::core::mem::size_of::<#name>()
+            };
             #[expect(clippy::modulo_one)]
             if __tessom_bytes_all.len() % __tessom_size != 0 {
                 return ::core::result::Result::Err(tessom::ule::UleError::length::<Self>(__tessom_bytes_all.len()));
@@ -73,17 +96,25 @@ const syntax::Template derive_impl_template({"name", "where_clause", "validators
             ::core::result::Result::Ok(())
         }
     }
+    #nonzero_size_item
 )");
 
-syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input) {
+syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input, bool zero_size_checked) {
     if (auto error = ule_detail::check_input(input)) return std::move(*error);
 
     auto fields = utils::FieldInfo::make_list(input.fields.fields);
     auto validators = generate_ule_validators(fields);
 
+    syntax::TokenStream assertion = nonzero_size_assertion.expand_spanned(input.ident.span, {{"name", input.ident}});
+    syntax::TokenStream nonzero_size_item;
+    if (!zero_size_checked && input.generics.where_clause.empty()) {
+        nonzero_size_item = nonzero_size_item_template.expand({{"assertion", assertion}});
+    }
     return derive_impl_template.expand({
+        {"nonzero_size_item", std::move(nonzero_size_item)},
         {"name", input.ident},
         {"where_clause", input.generics.where_clause},
+        {"assertion", std::move(assertion)},
         {"validators", std::move(validators.code)},
         {"last_offset", validators.last_offset},
     });

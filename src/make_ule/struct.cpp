@@ -1,5 +1,6 @@
 // #[make_ule] on a struct: a packed companion of the fields' unaligned
 // forms, validated by derive(ULE) run on the generated struct itself.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,6 +153,28 @@ inline syntax::TokenStream output(syntax::TokenStream as_ule_impl, syntax::Token
                                    {"checks", std::move(checks)}});
 }
 
+const syntax::Template zero_size_refusal_template({"predicates", "error"}, R"(
+    #[cfg(not(any(#(#predicates),*)))]
+    #error
+)");
+
+// A ULE type is never zero-sized: its validator and every slice of it divide
+// by its size. When every field is conditional, the configuration in which
+// none is compiled in is refused, at the first condition; any other is fine.
+inline syntax::TokenStream zero_size_refusal(const std::vector<syntax::Field>& fields) {
+    std::vector<syntax::TokenStream> predicates;
+    for (const syntax::Field& field : fields) {
+        std::optional<syntax::TokenStream> predicate = utils::cfg_predicate(field.attrs);
+        if (!predicate) return {};
+        predicates.push_back(std::move(*predicate));
+    }
+    const syntax::Error error = syntax::error_at(
+        utils::first_cfg_attribute(fields.front().attrs)->span(),
+        "#[make_ule] cannot make a zero-sized companion: every field of the struct is compiled out here, and a ULE "
+        "type must have at least one byte");
+    return zero_size_refusal_template.expand({{"predicates", std::move(predicates)}, {"error", syntax::render(error)}});
+}
+
 }  // namespace struct_detail
 
 syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& name, const syntax::Token& ule_name,
@@ -183,8 +206,10 @@ syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& na
     // `A + B` before `as`): that is the user's type at fault, reported at it.
     syntax::Result<syntax::Item> ule_struct = syntax::parse_item(companion.view(), syntax::deep_nesting_depth + 1);
     if (!ule_struct) return ule_struct.take_error();
-    // The companion is built to pass derive(ULE)'s checks.
-    syntax::Result<syntax::TokenStream> derived = ule::derive_impl(ule_struct.value());
+    // The companion is built to pass derive(ULE)'s checks. It is zero-sized
+    // only when every field is compiled out, which `zero_size_refusal`
+    // reports; a companion with a field that always stays has a guard.
+    syntax::Result<syntax::TokenStream> derived = ule::derive_impl(ule_struct.value(), true);
     if (!derived) return derived.take_error();
 
     std::vector<syntax::TokenStream> to_unaligned_parts;
@@ -202,8 +227,10 @@ syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& na
     syntax::TokenStream hash = attrs.derive_hash
                                    ? struct_detail::hash_impl(ule_name, guard)
                                    : syntax::TokenStream();
+    syntax::TokenStream checks = struct_detail::zero_size_refusal(struct_data.fields);
+    checks.append(utils::bound_checks(fields, bound));
     return struct_detail::output(std::move(as_ule), ule_struct.value().to_tokens(), std::move(derived.value()),
-                                 std::move(ordering), std::move(hash), utils::bound_checks(fields, bound));
+                                 std::move(ordering), std::move(hash), std::move(checks));
 }
 
 }  // namespace make_ule

@@ -132,7 +132,13 @@ TEST(MakeUleStruct, NamedFieldsGiveTheWholeOutputInOrder) {
         unsafe impl tessom::ule::ULE for FooULE )" + fields_guard + R"( {
             #[inline]
             fn validate_bytes(__tessom_bytes_all: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
-                let __tessom_size: ::core::primitive::usize = const { ::core::mem::size_of::<FooULE>() };
+                let __tessom_size: ::core::primitive::usize = const {
+                    ::core::assert!(
+                        ::core::mem::size_of::<FooULE>() != 0,
+                        "derive(ULE) cannot be applied to a zero-sized struct: a ULE type must have at least one byte"
+                    );
+                    ::core::mem::size_of::<FooULE>()
+                };
                 #[expect(clippy::modulo_one)]
                 if __tessom_bytes_all.len() % __tessom_size != 0 {
                     return ::core::result::Result::Err(tessom::ule::UleError::length::<Self>(__tessom_bytes_all.len()));

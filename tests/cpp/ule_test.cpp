@@ -32,13 +32,22 @@ std::string validators_for(const std::vector<std::string>& types) {
     return code;
 }
 
+// The refusal of a zero-sized struct; outside the impl only without a
+// where-clause, inside it always.
+std::string nonzero_size_assertion(const std::string& name) {
+    return "::core::assert!(::core::mem::size_of::<" + name +
+           ">() != 0, \"derive(ULE) cannot be applied to a zero-sized struct: a ULE type must have at least one "
+           "byte\");";
+}
+
 std::string ule_impl(const std::string& name, const std::string& where_clause, const std::string& validators,
                      const std::string& last_offset) {
+    const std::string outside = where_clause.empty() ? "const _: () = {" + nonzero_size_assertion(name) + "};" : "";
     return "unsafe impl tessom::ule::ULE for " + name + " " + where_clause + R"( {
         #[inline]
         fn validate_bytes(__tessom_bytes_all: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
-            let __tessom_size: ::core::primitive::usize = const { ::core::mem::size_of::<)" +
-           name + R"(>() };
+            let __tessom_size: ::core::primitive::usize = const { )" +
+           nonzero_size_assertion(name) + "::core::mem::size_of::<" + name + R"(>() };
             #[expect(clippy::modulo_one)]
             if __tessom_bytes_all.len() % __tessom_size != 0 {
                 return ::core::result::Result::Err(tessom::ule::UleError::length::<Self>(__tessom_bytes_all.len()));
@@ -50,7 +59,7 @@ std::string ule_impl(const std::string& name, const std::string& where_clause, c
             }
             ::core::result::Result::Ok(())
         }
-    })";
+    })" + outside;
 }
 
 TEST(UleDerive, ChecksInOrderAtTheirNodes) {
@@ -131,7 +140,8 @@ TEST(UleDerive, NamesAndTypesKeepTheirInputSpans) {
             EXPECT_EQ(token.span, syntax::call_site);
         }
     }
-    EXPECT_EQ(names, 2u);
+    // The impl, the size and the two refusals of a zero-sized struct.
+    EXPECT_EQ(names, 4u);
 }
 
 TEST(MakeUleFields, MapsEachFieldToItsUnalignedForm) {
