@@ -41,6 +41,14 @@ Parsed parse(syntax::TokenView tokens, Stack stack, int dedicated_limit = syntax
     return Parsed{std::nullopt, syntax::render(parsed.error())};
 }
 
+// The argument is the one thing an attribute macro cannot guess: say what
+// goes there, with a name the user may take as it is.
+syntax::TokenStream argument_error(syntax::Error error, std::string_view macro, const syntax::Item& item) {
+    error.message += "\nhelp: the companion type's name goes in the parentheses, as one identifier: `#[" +
+                     std::string(macro) + "(" + std::string(item.ident.ident_name()) + "ULE)]`";
+    return syntax::render(error);
+}
+
 }  // namespace entry_detail
 
 std::optional<syntax::TokenStream> ule_derive(syntax::TokenView item, Stack stack) {
@@ -62,7 +70,7 @@ std::optional<syntax::TokenStream> make_ule(syntax::TokenView arguments, syntax:
     // `#[make_ule]` and `#[make_ule()]` have no argument tokens to point at;
     // the attribute itself, the call site, is where that error belongs.
     auto ule_name = syntax::parse_single_ident(arguments, syntax::SpanRange{});
-    if (!ule_name) return syntax::render(ule_name.error());
+    if (!ule_name) return entry_detail::argument_error(ule_name.take_error(), "make_ule", *parsed.item);
     return syntax::render(make_ule::make_ule_impl(std::move(*ule_name), std::move(*parsed.item)));
 }
 
@@ -70,7 +78,7 @@ std::optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, synt
     auto parsed = entry_detail::parse(item, stack);
     if (!parsed.item) return parsed.error;
     auto ule_name = syntax::parse_single_ident(arguments, syntax::SpanRange{});
-    if (!ule_name) return syntax::render(ule_name.error());
+    if (!ule_name) return entry_detail::argument_error(ule_name.take_error(), "make_varule", *parsed.item);
     return syntax::render(make_varule::make_varule_impl(std::move(*ule_name), std::move(*parsed.item)));
 }
 

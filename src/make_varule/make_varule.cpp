@@ -7,6 +7,7 @@
 
 #include "../syntax/error.h"
 #include "../syntax/parser.h"
+#include "../syntax/printer.h"
 #include "../syntax/template.h"
 #include "../varule.h"
 #include "../ule.h"
@@ -126,18 +127,60 @@ inline bool mentions_lifetime(syntax::TokenView tokens, const std::optional<synt
     return false;
 }
 
-// A sized field is kept in the companion, which has no lifetime: one whose
-// type names the struct's lifetime and was not recognised as unsized could
-// only fail there, as a lifetime the companion does not declare. Its own
-// classification message, at the field, says what would have made it unsized.
-inline std::optional<Error> check_sized_lifetimes(const std::vector<utils::FieldInfo>& sized,
-                                                  const std::vector<std::optional<syntax::Token>>& custom_varules,
-                                                  const std::optional<syntax::TokenStream>& lt) {
+// A sized field is stored in its unaligned form, which is `Copy` and holds
+// no borrow. A type that borrows or owns variable-size data somewhere
+// inside (`Option<String>`, `Name<'a>`) can never have one: the compiler
+// would report that deep in the runtime, far from the fix, and an
+// undeclared lifetime in the companion on top.
+inline bool known_container(std::string_view name) {
+    return name == "String" || name == "Vec" || name == "Box" || name == "Cow" || name == "VarTessomCow" ||
+           name == "Tessom" || name == "VarTessom";
+}
+
+inline bool holds_variable_size_data(syntax::TokenView tokens, const std::optional<syntax::TokenStream>& lt) {
+    if (mentions_lifetime(tokens, lt)) return true;
+    for (const syntax::Token& token : tokens) {
+        if (token.is_punct('&')) return true;
+        if (!token.is_ident()) continue;
+        if (token.ident_name() == "str" || known_container(token.ident_name())) return true;
+    }
+    return false;
+}
+
+// `Name<'a>`, `a::Name`: arguments, if any, are lifetimes.
+inline bool lifetimes_only(const syntax::Path& path) {
+    for (const syntax::PathSegment& segment : path.segments) {
+        if (segment.arguments.kind == syntax::PathArguments::Kind::Parenthesized) return false;
+        for (const syntax::GenericArgument& arg : segment.arguments.args) {
+            if (arg.kind != syntax::GenericArgument::Kind::Lifetime) return false;
+        }
+    }
+    return true;
+}
+
+inline std::optional<Error> check_sized_fields(const std::vector<utils::FieldInfo>& sized,
+                                               const std::vector<std::optional<syntax::Token>>& custom_varules,
+                                               const std::optional<syntax::TokenStream>& lt) {
     for (const utils::FieldInfo& info : sized) {
-        if (!mentions_lifetime(info.field->ty.tokens.view(), lt)) continue;
-        auto again = UnsizedField::new_(*info.field, info.index, custom_varules[info.index]);
-        if (again) syntax::abort_with("assertion failed: second classification of a sized field succeeded");
-        return syntax::error_at(info.field->span(), again.error().message);
+        const syntax::Type& ty = info.field->ty;
+        if (!holds_variable_size_data(ty.tokens.view(), lt)) continue;
+        // A container written slightly wrong (`Box<String>`), or a path type
+        // by a name of its own, most likely another #[make_varule] struct:
+        // its classification says how to write it, or which attribute it
+        // needs.
+        if (ty.kind == syntax::Type::Kind::Path && !ty.has_qself &&
+            (lifetimes_only(ty.path) || known_container(ty.path.segments.back().ident.ident_name()))) {
+            auto classified = UnsizedField::new_(*info.field, info.index, custom_varules[info.index]);
+            if (!classified) return syntax::error_at(info.field->span(), classified.error().message);
+        }
+        return syntax::error_at(
+            info.field->span(),
+            utils::with_note(utils::with_note("#[make_varule] cannot store `" + utils::type_text(ty.tokens.view()) +
+                                                  "`: it holds variable-size data, but is not one of the unsized "
+                                                  "forms",
+                                              unsized_forms()),
+                             "a sized field is stored in its unaligned form: integers, `bool`, `char` and types "
+                             "with #[make_ule]"));
     }
     return std::nullopt;
 }
@@ -334,7 +377,7 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     // points into them.
     detail::FieldSplit split = detail::split_fields(fields, custom_varules);
     if (split.unsized.empty()) return detail::no_unsized_field(fields, custom_varules);
-    if (auto error = detail::check_sized_lifetimes(split.sized, custom_varules, lt)) return std::move(*error);
+    if (auto error = detail::check_sized_fields(split.sized, custom_varules, lt)) return std::move(*error);
     if (auto error = detail::check_tuple_order(input.fields, split.unsized)) return std::move(*error);
     if (auto error = detail::check_cfg(input.fields, split.unsized)) return std::move(*error);
 

@@ -28,6 +28,69 @@ inline std::string formatted(std::string_view pattern, std::string_view context)
     return text;
 }
 
+// The names a field's type is recognised by, and how each is written.
+inline std::optional<std::string_view> known_form(std::string_view name) {
+    if (name == "Cow") return "Cow<'a, str>` or `Cow<'a, [T]>";
+    if (name == "VarTessomCow") return "VarTessomCow<'a, T>";
+    if (name == "Tessom") return "Tessom<'a, T>";
+    if (name == "VarTessom") return "VarTessom<'a, T>` or `VarTessom<'a, T, F>";
+    if (name == "Vec") return "Vec<T>";
+    if (name == "Box") return "Box<str>` or `Box<[T]>";
+    if (name == "String") return "String";
+    return std::nullopt;
+}
+
+inline std::string with_forms(std::string text) {
+    return utils::with_note(std::move(text), unsized_forms());
+}
+
+// A path type that names none of the containers: most often another
+// #[make_varule] struct, which says what stands for it itself.
+inline std::string needs_varule(std::string text, std::string_view name) {
+    // Lowercase names are the primitives, which are sized: the struct has
+    // no variable-size data at all.
+    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') {
+        return with_forms(utils::with_help(std::move(text), "`" + std::string(name) +
+                                                                "` is sized; a struct without unsized fields takes "
+                                                                "#[make_ule] instead"));
+    }
+    return with_forms(utils::with_help(std::move(text), "a field whose type is a #[make_varule] struct needs "
+                                                        "`#[tessom::varule(" + std::string(name) +
+                                                            "ULE)]`, naming that struct's companion"));
+}
+
+// The path without arguments, for a `use`, and its last segment as written.
+inline std::string use_path(const syntax::Path& path) {
+    std::string out = path.leading_colon ? "::" : "";
+    for (std::size_t i = 0; i < path.segments.size(); ++i) {
+        if (i > 0) out += "::";
+        out += path.segments[i].ident.text;
+    }
+    return out;
+}
+
+inline std::string last_segment_source(const syntax::Type& ty) {
+    syntax::TokenView tokens = ty.tokens.view();
+    std::size_t last = 0;
+    int depth = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].is_punct('<')) ++depth;
+        if (tokens[i].is_punct('>')) --depth;
+        if (depth == 0 && tokens[i].is_ident()) last = i;
+    }
+    return utils::type_text(tokens.subspan(last));
+}
+
+inline syntax::Error several_segments(const syntax::Type& ty) {
+    std::string text =
+        "Can only automatically detect corresponding VarULE types for path types with a single path segment";
+    std::string_view name = ty.path.segments.back().ident.ident_name();
+    if (ty.has_qself || !known_form(name)) return message(needs_varule(std::move(text), name));
+    return message(utils::with_help(std::move(text), "import the type (`use " + use_path(ty.path) +
+                                                         ";`) and write it by its last segment: `" +
+                                                         last_segment_source(ty) + "`"));
+}
+
 // The single lifetime and the type arguments of `Name<'a, T>`; a second
 // type argument is the format of `VarTessom<'a, T, F>`.
 struct AngleArgs {
@@ -78,28 +141,30 @@ inline syntax::Result<UnsizedFieldKind> own_kind(UnsizedFieldKind::Kind kind, co
 inline syntax::Result<UnsizedFieldKind> classify_path(const syntax::Type& ty) {
     using Kind = UnsizedFieldKind::Kind;
     const syntax::Path& path = ty.path;
-    if (path.segments.size() != 1) {
-        return message("Can only automatically detect corresponding VarULE types for path types with a single path "
-                       "segment");
-    }
+    if (path.segments.size() != 1) return several_segments(ty);
     const syntax::PathSegment& segment = path.segments.front();
     std::string_view name = segment.ident.ident_name();
-    switch (segment.arguments.kind) {
-        case syntax::PathArguments::Kind::None:
-            if (name == "String") return with_own(Kind::Growable, OwnULETy{OwnULETy::Kind::Str, nullptr});
-            return message(std::string(path_type_identity_error));
-        case syntax::PathArguments::Kind::Parenthesized:
-            return message("Can only automatically detect corresponding VarULE types for path types with none or "
-                           "angle bracketed generics");
-        case syntax::PathArguments::Kind::AngleBracketed:
-            break;
+    // An unknown name is refused before its arguments are looked at: the
+    // fix is the attribute, whatever the arguments.
+    if (segment.arguments.kind == syntax::PathArguments::Kind::Parenthesized) {
+        return message(with_forms("Can only automatically detect corresponding VarULE types for path types with none "
+                                  "or angle bracketed generics"));
+    }
+    const std::optional<std::string_view> form = known_form(name);
+    if (!form) return message(needs_varule(std::string(path_type_identity_error), name));
+    auto misshapen = [&](std::string text) {
+        return message(with_forms(utils::with_help(std::move(text), "write `" + std::string(*form) + "`")));
+    };
+    if (segment.arguments.kind == syntax::PathArguments::Kind::None) {
+        if (name == "String") return with_own(Kind::Growable, OwnULETy{OwnULETy::Kind::Str, nullptr});
+        return misshapen(std::string(path_type_identity_error));
     }
     auto args = angle_args(segment.arguments);
-    if (!args) return args.take_error();
+    if (!args) return misshapen(args.take_error().message);
     const syntax::Type& arg = *args->type;
     // Only the variable-width container takes a format: its slice does too.
     if (args->format) {
-        if (!args->has_lifetime || name != "VarTessom") return message(std::string(path_type_generics_error));
+        if (!args->has_lifetime || name != "VarTessom") return misshapen(std::string(path_type_generics_error));
         UnsizedFieldKind kind = with_type(Kind::VarTessom, &arg);
         kind.format = args->format;
         return kind;
@@ -109,13 +174,13 @@ inline syntax::Result<UnsizedFieldKind> classify_path(const syntax::Type& ty) {
         if (name == "VarTessom") return with_type(Kind::VarTessom, &arg);
         if (name == "Cow") return own_kind(Kind::Cow, arg, "Cow");
         if (name == "VarTessomCow") return own_kind(Kind::VarTessomCow, arg, "VarTessomCow");
-        return message(std::string(path_type_identity_error));
+        return misshapen(std::string(path_type_identity_error));
     }
     // The element type of a vector is taken as it is: whether it is a ULE
     // type is for the compiler to say.
     if (name == "Vec") return with_own(Kind::Growable, OwnULETy{OwnULETy::Kind::Slice, &arg});
     if (name == "Box") return own_kind(Kind::Boxed, arg, "Box");
-    return message(std::string(path_type_identity_error));
+    return misshapen(std::string(path_type_identity_error));
 }
 
 inline std::string kind_name(UnsizedFieldKind::Kind kind) {
@@ -134,15 +199,31 @@ inline std::string kind_name(UnsizedFieldKind::Kind kind) {
 
 }  // namespace classify_detail
 
+std::string_view unsized_forms() {
+    return "#[make_varule] stores as unsized a field written `&'a str`, `&'a [T]`, `String`, `Vec<T>`, `Box<str>`, "
+           "`Box<[T]>`, `Cow<'a, str>`, `Cow<'a, [T]>`, `VarTessomCow<'a, T>`, `Tessom<'a, T>`, `VarTessom<'a, T>` or `VarTessom<'a, T, F>` "
+           "(the field's whole type, by its last path segment), or any path type with `#[tessom::varule(ItsULE)]`";
+}
+
 syntax::Result<OwnULETy> OwnULETy::new_(const syntax::Type& ty, std::string_view context) {
+    // The container holds its data's unsized form itself: `str` or `[T]`.
+    std::string help = context == "reference" ? "write `&'a str` or `&'a [T]`"
+                                              : "write `" + std::string(context) + "<" +
+                                                    (context == "Box" ? "" : "'a, ") + "str>` or `" +
+                                                    std::string(context) + "<" + (context == "Box" ? "" : "'a, ") +
+                                                    "[T]>`";
     if (ty.kind == syntax::Type::Kind::Path) {
         if (!ty.has_qself && ty.path.is_ident("str")) return OwnULETy{Kind::Str, nullptr};
-        return classify_detail::message(classify_detail::formatted(
-            "Cannot automatically detect corresponding VarULE type for non-str path type inside a {}", context));
+        return classify_detail::message(utils::with_help(
+            classify_detail::formatted(
+                "Cannot automatically detect corresponding VarULE type for non-str path type inside a {}", context),
+            help));
     }
     if (ty.kind == syntax::Type::Kind::Slice && !ty.elems.empty()) return OwnULETy{Kind::Slice, &ty.elems.front()};
-    return classify_detail::message(classify_detail::formatted(
-        "Cannot automatically detect corresponding VarULE type for non-slice/path type inside a {}", context));
+    return classify_detail::message(utils::with_help(
+        classify_detail::formatted(
+            "Cannot automatically detect corresponding VarULE type for non-slice/path type inside a {}", context),
+        help));
 }
 
 const syntax::Template varule_ty_str({}, R"(::core::primitive::str)");
@@ -174,8 +255,8 @@ syntax::Result<UnsizedFieldKind> UnsizedFieldKind::new_(const syntax::Type& ty,
     if (ty.kind == syntax::Type::Kind::Reference && !ty.elems.empty()) {
         return classify_detail::own_kind(Kind::Ref, ty.elems.front(), "reference");
     }
-    return classify_detail::message(
-        "Can only automatically detect corresponding VarULE types for path and reference types");
+    return classify_detail::message(classify_detail::with_forms(
+        "Can only automatically detect corresponding VarULE types for path and reference types"));
 }
 
 const syntax::Template varule_ty_tessom({"ty"}, R"(tessom::TessomSlice<#ty>)");

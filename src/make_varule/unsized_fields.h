@@ -20,6 +20,10 @@
 
 namespace make_varule {
 
+// Every form a field's type is recognised by, as a note for the messages
+// that refuse one: the user wrote something close and wants the right shape.
+std::string_view unsized_forms();
+
 // `new` is a C++ keyword; the constructors of these records are `new_`.
 
 // The unsized target of an owning or borrowing container: `str` or `[T]`.

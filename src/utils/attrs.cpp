@@ -1,7 +1,9 @@
 // The `#[tessom::...]` helper attributes of the attribute macros: found,
 // stripped from the item before it is emitted again, then validated.
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "../syntax/printer.h"
 #include "utils.h"
@@ -20,13 +22,80 @@ inline std::string_view macro_name(bool is_varule) {
     return is_varule ? "make_varule" : "make_ule";
 }
 
+// How each kind of helper attribute is written correctly, for the message
+// that refuses a malformed one.
+inline std::string_view example_of(std::string_view kind) {
+    if (kind == "derive") return "#[tessom::derive(Debug, Hash)]";
+    if (kind == "skip_derive") return "#[tessom::skip_derive(Ord)]";
+    if (kind == "varule") return "#[tessom::varule(NameULE)]";
+    return "#[tessom::format(tessom::vecs::Index32)]";
+}
+
 inline std::string takes_ident_list(std::string_view name) {
-    return "#[tessom::" + std::string(name) + "(..)] takes in a comma separated list of identifiers";
+    return with_help("#[tessom::" + std::string(name) + "(..)] takes in a comma separated list of identifiers",
+                     "write it as `" + std::string(example_of(name)) + "`");
+}
+
+// What each macro accepts, in the order its documentation lists them.
+inline std::vector<std::string_view> item_kinds(bool is_varule) {
+    if (is_varule) return {"derive", "skip_derive", "format"};
+    return {"derive", "skip_derive"};
+}
+
+inline std::vector<std::string_view> derive_names(bool is_varule) {
+    if (is_varule) return {"Serialize", "Deserialize", "Debug", "Hash"};
+    return {"Debug", "Hash"};
+}
+
+inline std::vector<std::string_view> skip_names(bool is_varule) {
+    if (is_varule) return {"TessomMapKV", "Ord", "ToOwned", "From"};
+    return {"TessomMapKV", "Ord"};
+}
+
+inline bool contains(const std::vector<std::string_view>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+inline std::string unknown_kind(bool is_varule, std::string_view kind) {
+    const std::string macro = "#[" + std::string(macro_name(is_varule)) + "]";
+    std::string message = "Found unknown or duplicate attribute for " + macro;
+    if (kind == "varule") {
+        message = with_help(std::move(message), is_varule ? "`#[tessom::varule(..)]` goes on a field, not on the item"
+                                                          : "`#[tessom::varule(..)]` is for the fields of a "
+                                                            "#[make_varule] struct");
+    } else if (auto meant = nearest_name(kind, item_kinds(is_varule))) {
+        message = with_help(std::move(message), "did you mean `#[tessom::" + std::string(*meant) + "(..)]`?");
+    }
+    std::string takes = macro + " takes " + name_list(item_kinds(is_varule), "#[tessom::", "(..)]") + " on the item";
+    if (is_varule) takes += ", and `#[tessom::varule(..)]` on a field";
+    return with_note(std::move(message), takes);
 }
 
 inline std::string unknown_derive(bool is_varule, std::string_view kind, std::string_view args) {
-    return "Found unknown derive attribute for #[" + std::string(macro_name(is_varule)) +
-           "]: #[tessom::" + std::string(kind) + "(" + std::string(args) + ")]";
+    return "Found unknown derive attribute for #[" + std::string(macro_name(is_varule)) + "]: #[tessom::" +
+           std::string(kind) + "(" + std::string(args) + ")]";
+}
+
+// An identifier that a `derive` or `skip_derive` list refuses: the name it
+// likely misspells, or where the name it is does belong.
+inline std::string unknown_list_name(bool is_varule, std::string_view kind, std::string_view ident) {
+    const bool derive = kind == "derive";
+    const std::vector<std::string_view> accepted = derive ? derive_names(is_varule) : skip_names(is_varule);
+    const std::string name(ident);
+    std::string message = unknown_derive(is_varule, kind, ident);
+    if (auto meant = nearest_name(ident, accepted)) {
+        message = with_help(std::move(message), "did you mean `" + std::string(*meant) + "`?");
+    } else if (derive && contains(skip_names(true), ident) && (is_varule || contains(skip_names(false), ident))) {
+        message = with_help(std::move(message), "the companion gets `" + name + "` by default; `#[tessom::skip_derive(" +
+                                                    name + ")]` turns it off");
+    } else if (!derive && contains(derive_names(is_varule), ident)) {
+        message = with_help(std::move(message), "the companion gets no `" + name + "` unless asked: `#[tessom::derive(" +
+                                                    name + ")]` turns it on");
+    } else if (!derive && !is_varule && contains(skip_names(true), ident)) {
+        message = with_help(std::move(message), "#[make_ule] generates no `" + name + "` impl to skip");
+    }
+    return with_note(std::move(message), "#[tessom::" + std::string(kind) + "(..)] takes " + name_list(accepted) +
+                                             " under #[" + std::string(macro_name(is_varule)) + "]");
 }
 
 // The format's tokens, and where to point when they are refused: the tokens
@@ -47,8 +116,9 @@ inline Result<std::optional<FormatArgs>> extract_single_tt_attr_spanned(std::vec
             continue;
         }
         if (value) {
-            error =
-                syntax::error_at(attr.span(), "Can only specify a single VarTessomFormat via #[tessom::format(..)]");
+            error = syntax::error_at(
+                attr.span(), with_help("Can only specify a single VarTessomFormat via #[tessom::format(..)]",
+                                       "keep one: `tessom::vecs::Index8`, `Index16` (the default) or `Index32`"));
         } else if (attr.args_kind != Attribute::Args::Delimited) {
             error = syntax::error_at(attr.span(), takes_ident_list(name));
         } else {
@@ -261,8 +331,8 @@ Result<TessomAttrs> extract_attributes_common(std::vector<Attribute>& attrs, Spa
     if (!format) return format.take_error();
 
     if (!helper_list.empty()) {
-        return syntax::error_at(helper_list.front().span(), "Found unknown or duplicate attribute for #[" +
-                                                                std::string(attrs_detail::macro_name(is_varule)) + "]");
+        const Attribute& first = helper_list.front();
+        return syntax::error_at(first.span(), attrs_detail::unknown_kind(is_varule, attrs_detail::kind_of(first)));
     }
 
     TessomAttrs result;
@@ -276,7 +346,7 @@ Result<TessomAttrs> extract_attributes_common(std::vector<Attribute>& attrs, Spa
         } else if (ident.text == "Hash") {
             result.derive_hash = true;
         } else {
-            return syntax::error_at(ident.span, attrs_detail::unknown_derive(is_varule, "derive", ident.text));
+            return syntax::error_at(ident.span, attrs_detail::unknown_list_name(is_varule, "derive", ident.text));
         }
     }
     for (const Token& ident : *skips) {
@@ -289,7 +359,7 @@ Result<TessomAttrs> extract_attributes_common(std::vector<Attribute>& attrs, Spa
         } else if (is_varule && ident.text == "From") {
             result.skip_from = true;
         } else {
-            return syntax::error_at(ident.span, attrs_detail::unknown_derive(is_varule, "skip_derive", ident.text));
+            return syntax::error_at(ident.span, attrs_detail::unknown_list_name(is_varule, "skip_derive", ident.text));
         }
     }
 
@@ -297,14 +367,19 @@ Result<TessomAttrs> extract_attributes_common(std::vector<Attribute>& attrs, Spa
         attrs_detail::FormatArgs& found = *format.value();
         if (!is_varule) {
             return syntax::error_at(
-                found.span, attrs_detail::unknown_derive(is_varule, "format", syntax::to_source(found.tokens.view())));
+                found.span,
+                with_help(attrs_detail::unknown_derive(is_varule, "format", syntax::to_source(found.tokens.view())),
+                          "only #[make_varule] has an index to format: remove the attribute"));
         }
         result.format = std::move(found.tokens);
         result.format_span = found.span;
     }
 
     if (!is_varule && (result.derive_serialize || result.derive_deserialize)) {
-        return syntax::error_at(span, "#[make_ule] does not support #[tessom::derive(Serialize, Deserialize)]");
+        return syntax::error_at(
+            span, with_help("#[make_ule] does not support #[tessom::derive(Serialize, Deserialize)]",
+                            "derive `Serialize` and `Deserialize` on the type itself: its companion is never "
+                            "serialized, and a `Tessom<'a, T>` serializes through `T`"));
     }
     return result;
 }
@@ -315,11 +390,21 @@ Result<std::optional<Token>> extract_field_attributes(std::vector<Attribute>& at
     auto varules = extract_parenthetical_tessom_attrs(helper_list, "varule");
     if (!varules) return varules.take_error();
     if (varules->size() > 1) {
-        return syntax::error_at((*varules)[1].span, "Found multiple #[tessom::varule()] on one field");
+        return syntax::error_at((*varules)[1].span,
+                                with_help("Found multiple #[tessom::varule()] on one field",
+                                          "a field is stored as one VarULE type: keep the name of its companion"));
     }
     if (!helper_list.empty()) {
-        return syntax::error_at(helper_list.front().span(),
-                                "Found unusable #[tessom::] attrs on field, only #[tessom::varule()] supported");
+        const Attribute& first = helper_list.front();
+        std::string message = "Found unusable #[tessom::] attrs on field, only #[tessom::varule()] supported";
+        std::string_view kind = attrs_detail::kind_of(first);
+        if (attrs_detail::contains(attrs_detail::item_kinds(true), kind)) {
+            message = with_help(std::move(message),
+                                "`#[tessom::" + std::string(kind) + "(..)]` goes on the item, not on a field");
+        } else if (nearest_name(kind, {"varule"})) {
+            message = with_help(std::move(message), "did you mean `#[tessom::varule(..)]`?");
+        }
+        return syntax::error_at(first.span(), std::move(message));
     }
     if (varules->empty()) return std::optional<Token>();
     return std::optional<Token>(varules->front());

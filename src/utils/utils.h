@@ -131,6 +131,20 @@ template <class PerField>
 PerFieldOffsets generate_per_field_offsets(const std::vector<FieldInfo>& fields, bool use_ule_types,
                                            PerField&& per_field);
 
+// --- what a message adds after its first line ---
+
+// Messages begin with what is wrong, on one line; the lines after it say what
+// to do, as the compiler's own `help:` and `note:` lines do.
+std::string with_help(std::string message, std::string_view help);
+std::string with_note(std::string message, std::string_view note);
+// The choice that `wrong` most likely misspells, if one is close enough.
+std::optional<std::string_view> nearest_name(std::string_view wrong, const std::vector<std::string_view>& choices);
+// A type as a user would write it in a message.
+std::string type_text(TokenView tokens);
+// "`a`, `b` and `c`", each name written between `before` and `after`.
+std::string name_list(const std::vector<std::string_view>& names, std::string_view before = {},
+                      std::string_view after = {});
+
 // --- helper attributes ---
 
 struct TessomAttrs {

@@ -152,7 +152,7 @@ TEST(ExtractAttributesCommon, Cases) {
             EXPECT_EQ(describe(result.value()), c.expected);
         } else {
             ASSERT_FALSE(result.ok()) << describe(result.value());
-            EXPECT_EQ(result.error().message, c.expected);
+            EXPECT_EQ(test_support::headline(result.error().message), c.expected);
             EXPECT_EQ(covered(c.source, result.error().span), normalized(c.error_at));
         }
         EXPECT_EQ(joined(item.attrs), normalized(c.remaining));
@@ -233,7 +233,7 @@ TEST(ExtractFieldAttributes, Cases) {
             EXPECT_EQ(result->has_value() ? (*result)->text : "", c.expected);
         } else {
             ASSERT_FALSE(result.ok());
-            EXPECT_EQ(result.error().message, c.expected);
+            EXPECT_EQ(test_support::headline(result.error().message), c.expected);
             EXPECT_EQ(covered(source, result.error().span), normalized(c.error_at));
         }
         EXPECT_EQ(joined(attrs), normalized(c.remaining));
@@ -301,3 +301,59 @@ TEST(GeneratedIdent, ReservedSpellingInTheCaseOfItsKind) {
 }
 
 }  // namespace
+
+// What a refusal adds after its first line: the name most likely meant,
+// else where the name does belong; and always what is accepted.
+TEST(HelperAttributeMessages, SayWhatWasMeantAndWhatIsAccepted) {
+    struct Case {
+        const char* source;
+        bool is_varule;
+        const char* help;  // "" when there is none
+        const char* note;
+    };
+    const Case cases[] = {
+        {"#[tessom::skip_derives(Ord)] struct S;", true, "did you mean `#[tessom::skip_derive(..)]`?",
+         "#[make_varule] takes `#[tessom::derive(..)]`, `#[tessom::skip_derive(..)]` and `#[tessom::format(..)]` on "
+         "the item, and `#[tessom::varule(..)]` on a field"},
+        {"#[tessom::varule(A)] struct S;", false, "`#[tessom::varule(..)]` is for the fields of a #[make_varule] struct",
+         "#[make_ule] takes `#[tessom::derive(..)]` and `#[tessom::skip_derive(..)]` on the item"},
+        {"#[tessom::frobnicate] struct S;", false, "",
+         "#[make_ule] takes `#[tessom::derive(..)]` and `#[tessom::skip_derive(..)]` on the item"},
+        {"#[tessom::derive(Debg)] struct S;", false, "did you mean `Debug`?",
+         "#[tessom::derive(..)] takes `Debug` and `Hash` under #[make_ule]"},
+        {"#[tessom::derive(serialize)] struct S;", true, "did you mean `Serialize`?",
+         "#[tessom::derive(..)] takes `Serialize`, `Deserialize`, `Debug` and `Hash` under #[make_varule]"},
+        {"#[tessom::derive(Ord)] struct S;", false,
+         "the companion gets `Ord` by default; `#[tessom::skip_derive(Ord)]` turns it off",
+         "#[tessom::derive(..)] takes `Debug` and `Hash` under #[make_ule]"},
+        {"#[tessom::skip_derive(Debug)] struct S;", true,
+         "the companion gets no `Debug` unless asked: `#[tessom::derive(Debug)]` turns it on",
+         "#[tessom::skip_derive(..)] takes `TessomMapKV`, `Ord`, `ToOwned` and `From` under #[make_varule]"},
+        {"#[tessom::skip_derive(ToOwned)] struct S;", false, "#[make_ule] generates no `ToOwned` impl to skip",
+         "#[tessom::skip_derive(..)] takes `TessomMapKV` and `Ord` under #[make_ule]"},
+        {"#[tessom::skip_derive(Clone)] struct S;", true, "",
+         "#[tessom::skip_derive(..)] takes `TessomMapKV`, `Ord`, `ToOwned` and `From` under #[make_varule]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        syntax::Item item = test_support::item(c.source);
+        auto result = utils::extract_attributes_common(item.attrs, item.span(), c.is_varule);
+        ASSERT_FALSE(result.ok());
+        const std::string& message = result.error().message;
+        std::string expected_tail = std::string(*c.help ? "\nhelp: " : "") + c.help + "\nnote: " + c.note;
+        EXPECT_EQ(message.substr(test_support::headline(message).size()), expected_tail);
+    }
+}
+
+TEST(NearestName, OnlyCloseNamesAreSuggested) {
+    const std::vector<std::string_view> names = {"derive", "skip_derive", "format"};
+    struct Case {
+        std::string_view wrong;
+        std::optional<std::string_view> meant;
+    };
+    const Case cases[] = {
+        {"skip_derives", "skip_derive"}, {"drive", "derive"},   {"fromat", "format"}, {"DERIVE", "derive"},
+        {"derive", std::nullopt},        {"skip", std::nullopt}, {"varule", std::nullopt}, {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(utils::nearest_name(c.wrong, names), c.meant) << c.wrong;
+}

@@ -193,7 +193,7 @@ TEST(Boundary, UserErrorsAreTokensNotAborts) {
     Records argument = records("PersonULE");
     Expansion result = expand(make_varule, argument.input(), item.input());
     ASSERT_EQ(result.status, TSD_STATUS_TOKENS) << result.text;
-    EXPECT_EQ(test_support::error_message(result.tokens),
+    EXPECT_EQ(test_support::headline(result.tokens),
               "Can only automatically detect corresponding VarULE types for path types that are Cow, Tessom, "
               "VarTessom, Box, String, or Vec");
 }

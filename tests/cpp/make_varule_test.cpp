@@ -38,7 +38,7 @@ constexpr const char* generics_error =
 std::string classify(const std::string& type, std::optional<syntax::Token> custom = std::nullopt) {
     syntax::Item item = test_support::item("struct S<'a> { f: " + type + " }");
     auto kind = make_varule::UnsizedFieldKind::new_(item.fields.fields[0].ty, std::move(custom));
-    if (!kind) return "error: " + kind.error().message;
+    if (!kind) return "error: " + test_support::headline(kind.error().message);
     return kind->debug() + " varule=" + syntax::to_source(kind->varule_ty().view()) +
            " encode=" + syntax::to_source(kind->encodeable_ty().view()) +
            " value=" + syntax::to_source(kind->encodeable_value(test_support::tokens("self.f")).view()) +
@@ -480,7 +480,20 @@ TEST(MakeVarULEDriver, ChecksInOrderWithTheirSpans) {
          "Found unusable #[tessom::] attrs on field, only #[tessom::varule()] supported", "# [ tessom :: other ]"},
         // No unsized field: the last field's own message, at that field.
         {"struct Foo { a: u8, #[doc = \"x\"] b: (u8, u8) }", last_field_path, "# [ doc = \"x\" ] b : ( u8 , u8 )"},
-        {"struct Foo { a: String, b: Box<String> }", "",  ""},
+        // A sized field that holds variable-size data can have no unaligned
+        // form: refused at its type, saying how it would be unsized.
+        {"struct Foo { a: String, b: Box<String> }",
+         "Cannot automatically detect corresponding VarULE type for non-str path type inside a Box",
+         "b : Box < String >"},
+        {"struct Foo<'a> { a: &'a str, b: Name<'a> }", identity_error, "b : Name < 'a >"},
+        {"struct Foo<'a> { a: &'a str, b: Option<String> }",
+         "#[make_varule] cannot store `Option<String>`: it holds variable-size data, but is not one of the unsized "
+         "forms",
+         "b : Option < String >"},
+        {"struct Foo<'a> { a: &'a str, b: [&'a u8; 2] }",
+         "#[make_varule] cannot store `[&'a u8; 2]`: it holds variable-size data, but is not one of the unsized "
+         "forms",
+         "b : [ & 'a u8 ; 2 ]"},
         {"struct Foo { a: Vec<u8>, b: u32 }", "", ""},
         {"struct Foo(u8, Box<String>);",
          "Cannot automatically detect corresponding VarULE type for non-str path type inside a Box", "Box < String >"},
@@ -501,7 +514,7 @@ TEST(MakeVarULEDriver, ChecksInOrderWithTheirSpans) {
     };
     for (const Case& c : cases) {
         syntax::TokenStream output = expand(c.source);
-        EXPECT_EQ(test_support::error_message(output), c.message) << c.source;
+        EXPECT_EQ(test_support::headline(output), c.message) << c.source;
         if (!c.message.empty()) {
             EXPECT_EQ(error_points_at(c.source, output), normalized(c.points_at)) << c.source;
         }

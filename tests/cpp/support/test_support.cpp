@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -86,6 +87,11 @@ std::string describe(const std::vector<Token>& tokens, std::size_t i) {
 }
 
 }  // namespace
+
+std::string headline(std::string_view message) {
+    std::size_t end = std::min(message.find("\nhelp: "), message.find("\nnote: "));
+    return std::string(message.substr(0, end));
+}
 
 TokenStream tokens(std::string_view source) {
     auto lexed = syntax::lex(source, true);

@@ -27,6 +27,9 @@ inline std::string compact(const syntax::TokenStream& tokens) { return compact(t
 
 // The first compile_error! message in `tokens`, or "" if there is none.
 std::string error_message(const syntax::TokenStream& tokens);
+// A message without the `help:` and `note:` lines after what is wrong.
+std::string headline(std::string_view message);
+inline std::string headline(const syntax::TokenStream& tokens) { return headline(error_message(tokens)); }
 
 // What a generator that must succeed made; its error fails the test.
 syntax::TokenStream generated(syntax::Result<syntax::TokenStream> result);
