@@ -44,8 +44,8 @@ Parsed parse(syntax::TokenView tokens, Stack stack, int dedicated_limit = syntax
 // The argument is the one thing an attribute macro cannot guess: say what
 // goes there, with a name the user may take as it is.
 syntax::TokenStream argument_error(syntax::Error error, std::string_view macro, const syntax::Item& item) {
-    error.message += "\nhelp: the companion type's name goes in the parentheses, as one identifier: `#[" +
-                     std::string(macro) + "(" + std::string(item.ident.ident_name()) + "ULE)]`";
+    error.message += syntax::concat("\nhelp: the companion type's name goes in the parentheses, as one identifier: `#[",
+                                    macro, "(", item.ident.ident_name(), "ULE)]`");
     return syntax::render(error);
 }
 

@@ -175,9 +175,10 @@ inline std::optional<Error> check_sized_fields(const std::vector<utils::FieldInf
         }
         return syntax::error_at(
             info.field->span(),
-            utils::with_note(utils::with_note("#[make_varule] cannot store `" + utils::type_text(ty.tokens.view()) +
-                                                  "`: it holds variable-size data, but is not one of the unsized "
-                                                  "forms",
+            utils::with_note(utils::with_note(syntax::concat("#[make_varule] cannot store `",
+                                                             utils::type_text(ty.tokens.view()),
+                                                             "`: it holds variable-size data, but is not one of the "
+                                                             "unsized forms"),
                                               unsized_forms()),
                              "a sized field is stored in its unaligned form: integers, `bool`, `char` and types "
                              "with #[make_ule]"));

@@ -50,13 +50,14 @@ inline std::string needs_varule(std::string text, std::string_view name) {
     // Lowercase names are the primitives, which are sized: the struct has
     // no variable-size data at all.
     if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') {
-        return with_forms(utils::with_help(std::move(text), "`" + std::string(name) +
-                                                                "` is sized; a struct without unsized fields takes "
-                                                                "#[make_ule] instead"));
+        return with_forms(utils::with_help(
+            std::move(text), syntax::concat("`", name, "` is sized; a struct without unsized fields takes #[make_ule] "
+                                            "instead")));
     }
-    return with_forms(utils::with_help(std::move(text), "a field whose type is a #[make_varule] struct needs "
-                                                        "`#[tessom::varule(" + std::string(name) +
-                                                            "ULE)]`, naming that struct's companion"));
+    return with_forms(utils::with_help(std::move(text),
+                                       syntax::concat("a field whose type is a #[make_varule] struct needs "
+                                                      "`#[tessom::varule(",
+                                                      name, "ULE)]`, naming that struct's companion")));
 }
 
 // The path without arguments, for a `use`, and its last segment as written.
@@ -86,9 +87,10 @@ inline syntax::Error several_segments(const syntax::Type& ty) {
         "Can only automatically detect corresponding VarULE types for path types with a single path segment";
     std::string_view name = ty.path.segments.back().ident.ident_name();
     if (ty.has_qself || !known_form(name)) return message(needs_varule(std::move(text), name));
-    return message(utils::with_help(std::move(text), "import the type (`use " + use_path(ty.path) +
-                                                         ";`) and write it by its last segment: `" +
-                                                         last_segment_source(ty) + "`"));
+    return message(utils::with_help(std::move(text),
+                                    syntax::concat("import the type (`use ", use_path(ty.path),
+                                                   ";`) and write it by its last segment: `", last_segment_source(ty),
+                                                   "`")));
 }
 
 // The single lifetime and the type arguments of `Name<'a, T>`; a second
@@ -153,7 +155,7 @@ inline syntax::Result<UnsizedFieldKind> classify_path(const syntax::Type& ty) {
     const std::optional<std::string_view> form = known_form(name);
     if (!form) return message(needs_varule(std::string(path_type_identity_error), name));
     auto misshapen = [&](std::string text) {
-        return message(with_forms(utils::with_help(std::move(text), "write `" + std::string(*form) + "`")));
+        return message(with_forms(utils::with_help(std::move(text), syntax::concat("write `", *form, "`"))));
     };
     if (segment.arguments.kind == syntax::PathArguments::Kind::None) {
         if (name == "String") return with_own(Kind::Growable, OwnULETy{OwnULETy::Kind::Str, nullptr});
@@ -207,11 +209,11 @@ std::string_view unsized_forms() {
 
 syntax::Result<OwnULETy> OwnULETy::new_(const syntax::Type& ty, std::string_view context) {
     // The container holds its data's unsized form itself: `str` or `[T]`.
-    std::string help = context == "reference" ? "write `&'a str` or `&'a [T]`"
-                                              : "write `" + std::string(context) + "<" +
-                                                    (context == "Box" ? "" : "'a, ") + "str>` or `" +
-                                                    std::string(context) + "<" + (context == "Box" ? "" : "'a, ") +
-                                                    "[T]>`";
+    const std::string_view lifetime = context == "Box" ? "" : "'a, ";
+    std::string help = context == "reference"
+                           ? std::string("write `&'a str` or `&'a [T]`")
+                           : syntax::concat("write `", context, "<", lifetime, "str>` or `", context, "<", lifetime,
+                                            "[T]>`");
     if (ty.kind == syntax::Type::Kind::Path) {
         if (!ty.has_qself && ty.path.is_ident("str")) return OwnULETy{Kind::Str, nullptr};
         return classify_detail::message(utils::with_help(

@@ -32,8 +32,8 @@ inline std::string_view example_of(std::string_view kind) {
 }
 
 inline std::string takes_ident_list(std::string_view name) {
-    return with_help("#[tessom::" + std::string(name) + "(..)] takes in a comma separated list of identifiers",
-                     "write it as `" + std::string(example_of(name)) + "`");
+    return with_help(syntax::concat("#[tessom::", name, "(..)] takes in a comma separated list of identifiers"),
+                     syntax::concat("write it as `", example_of(name), "`"));
 }
 
 // What each macro accepts, in the order its documentation lists them.
@@ -57,23 +57,24 @@ inline bool contains(const std::vector<std::string_view>& names, std::string_vie
 }
 
 inline std::string unknown_kind(bool is_varule, std::string_view kind) {
-    const std::string macro = "#[" + std::string(macro_name(is_varule)) + "]";
-    std::string message = "Found unknown or duplicate attribute for " + macro;
+    const std::string macro = syntax::concat("#[", macro_name(is_varule), "]");
+    std::string message = syntax::concat("Found unknown or duplicate attribute for ", macro);
     if (kind == "varule") {
         message = with_help(std::move(message), is_varule ? "`#[tessom::varule(..)]` goes on a field, not on the item"
                                                           : "`#[tessom::varule(..)]` is for the fields of a "
                                                             "#[make_varule] struct");
     } else if (auto meant = nearest_name(kind, item_kinds(is_varule))) {
-        message = with_help(std::move(message), "did you mean `#[tessom::" + std::string(*meant) + "(..)]`?");
+        message = with_help(std::move(message), syntax::concat("did you mean `#[tessom::", *meant, "(..)]`?"));
     }
-    std::string takes = macro + " takes " + name_list(item_kinds(is_varule), "#[tessom::", "(..)]") + " on the item";
+    std::string takes =
+        syntax::concat(macro, " takes ", name_list(item_kinds(is_varule), "#[tessom::", "(..)]"), " on the item");
     if (is_varule) takes += ", and `#[tessom::varule(..)]` on a field";
     return with_note(std::move(message), takes);
 }
 
 inline std::string unknown_derive(bool is_varule, std::string_view kind, std::string_view args) {
-    return "Found unknown derive attribute for #[" + std::string(macro_name(is_varule)) + "]: #[tessom::" +
-           std::string(kind) + "(" + std::string(args) + ")]";
+    return syntax::concat("Found unknown derive attribute for #[", macro_name(is_varule), "]: #[tessom::", kind, "(",
+                          args, ")]");
 }
 
 // An identifier that a `derive` or `skip_derive` list refuses: the name it
@@ -84,18 +85,20 @@ inline std::string unknown_list_name(bool is_varule, std::string_view kind, std:
     const std::string name(ident);
     std::string message = unknown_derive(is_varule, kind, ident);
     if (auto meant = nearest_name(ident, accepted)) {
-        message = with_help(std::move(message), "did you mean `" + std::string(*meant) + "`?");
+        message = with_help(std::move(message), syntax::concat("did you mean `", *meant, "`?"));
     } else if (derive && contains(skip_names(true), ident) && (is_varule || contains(skip_names(false), ident))) {
-        message = with_help(std::move(message), "the companion gets `" + name + "` by default; `#[tessom::skip_derive(" +
-                                                    name + ")]` turns it off");
+        message = with_help(std::move(message), syntax::concat("the companion gets `", name,
+                                                               "` by default; `#[tessom::skip_derive(", name,
+                                                               ")]` turns it off"));
     } else if (!derive && contains(derive_names(is_varule), ident)) {
-        message = with_help(std::move(message), "the companion gets no `" + name + "` unless asked: `#[tessom::derive(" +
-                                                    name + ")]` turns it on");
+        message = with_help(std::move(message), syntax::concat("the companion gets no `", name,
+                                                               "` unless asked: `#[tessom::derive(", name,
+                                                               ")]` turns it on"));
     } else if (!derive && !is_varule && contains(skip_names(true), ident)) {
-        message = with_help(std::move(message), "#[make_ule] generates no `" + name + "` impl to skip");
+        message = with_help(std::move(message), syntax::concat("#[make_ule] generates no `", name, "` impl to skip"));
     }
-    return with_note(std::move(message), "#[tessom::" + std::string(kind) + "(..)] takes " + name_list(accepted) +
-                                             " under #[" + std::string(macro_name(is_varule)) + "]");
+    return with_note(std::move(message), syntax::concat("#[tessom::", kind, "(..)] takes ", name_list(accepted),
+                                                        " under #[", macro_name(is_varule), "]"));
 }
 
 // The format's tokens, and where to point when they are refused: the tokens
@@ -400,7 +403,7 @@ Result<std::optional<Token>> extract_field_attributes(std::vector<Attribute>& at
         std::string_view kind = attrs_detail::kind_of(first);
         if (attrs_detail::contains(attrs_detail::item_kinds(true), kind)) {
             message = with_help(std::move(message),
-                                "`#[tessom::" + std::string(kind) + "(..)]` goes on the item, not on a field");
+                                syntax::concat("`#[tessom::", kind, "(..)]` goes on the item, not on a field"));
         } else if (nearest_name(kind, {"varule"})) {
             message = with_help(std::move(message), "did you mean `#[tessom::varule(..)]`?");
         }
