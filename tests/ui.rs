@@ -6,3 +6,14 @@ fn ui() {
     let t = trybuild::TestCases::new();
     t.compile_fail("tests/ui/*.rs");
 }
+
+/// Errors that only a build reports, not `cargo check`: the compiler
+/// evaluates the runtime's compile-time assertions of generic code when it
+/// instantiates that code. A passing case makes trybuild build instead of
+/// check.
+#[test]
+fn ui_build() {
+    let t = trybuild::TestCases::new();
+    t.pass("tests/ui_build/one_element_array.rs");
+    t.compile_fail("tests/ui_build/zero_length_array.rs");
+}

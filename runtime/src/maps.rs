@@ -1,6 +1,10 @@
 //! How a type is stored when it is a key or value of a map.
 
 use alloc::boxed::Box;
+use core::num::{
+    NonZeroI128, NonZeroI16, NonZeroI32, NonZeroI64, NonZeroI8, NonZeroU128, NonZeroU16,
+    NonZeroU32, NonZeroU64, NonZeroU8,
+};
 
 use crate::ule::{AsULE, ULE};
 use crate::{Tessom, TessomSlice, VarTessom, VarTessomSlice};
@@ -44,7 +48,29 @@ macro_rules! fixed_width_kv {
     )*};
 }
 
-fixed_width_kv!(u8, u16, u32, u64, u128, i8, i16, i32, i64, i128, bool, char);
+fixed_width_kv!(u8, u16, u32, u64, u128, i8, i16, i32, i64, i128, bool, char, f32, f64);
+fixed_width_kv!(
+    NonZeroU8, NonZeroU16, NonZeroU32, NonZeroU64, NonZeroU128, NonZeroI8, NonZeroI16, NonZeroI32,
+    NonZeroI64, NonZeroI128
+);
+
+macro_rules! generic_fixed_width_kv {
+    ($(impl[$($g:tt)*] $t:ty;)*) => {$(
+        impl<'a, $($g)*> TessomMapKV<'a> for $t {
+            type Container = Tessom<'a, $t>;
+            type Slice = TessomSlice<$t>;
+            type GetType = <$t as AsULE>::ULE;
+            type OwnedType = $t;
+        }
+    )*};
+}
+
+generic_fixed_width_kv! {
+    impl[T: AsULE] Option<T>;
+    impl[T: AsULE, const N: usize] [T; N];
+    impl[A: AsULE, B: AsULE] (A, B);
+    impl[A: AsULE, B: AsULE, C: AsULE] (A, B, C);
+}
 
 impl<'a> TessomMapKV<'a> for str {
     type Container = VarTessom<'a, str>;

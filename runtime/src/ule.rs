@@ -5,9 +5,12 @@
 //! - [`VarULE`]: a dynamically sized type that can be viewed in place over bytes.
 //! - [`EncodeAsVarULE`]: a value that can be written as the bytes of a [`VarULE`].
 
+mod array;
 mod encode;
 mod multi;
+mod option;
 mod plain;
+mod tuple;
 
 use alloc::boxed::Box;
 use core::fmt;
@@ -15,7 +18,9 @@ use core::fmt;
 pub(crate) use encode::encode_to_bytes;
 pub use encode::{encode_varule_append, encode_varule_to_box, EncodeAsVarULE};
 pub use multi::MultiFieldsULE;
-pub use plain::{CharULE, RawBytesULE};
+pub use option::OptionULE;
+pub use plain::{CharULE, NonZeroULE, RawBytesULE};
+pub use tuple::{Tuple2ULE, Tuple3ULE};
 
 /// Why a byte slice was refused.
 ///
@@ -157,6 +162,29 @@ pub unsafe trait ULE: Sized + Copy + 'static {
 /// converts back to the value it came from. `#[make_ule]` implements it for
 /// the type it annotates.
 ///
+/// | type | form |
+/// |---|---|
+/// | `u8`, `i8`, `bool` | itself |
+/// | `u16`/`i16` … `u128`/`i128` | [`RawBytesULE<N>`], little-endian |
+/// | `f32`, `f64` | [`RawBytesULE<N>`], the IEEE 754 bits little-endian, bit for bit |
+/// | `char` | [`CharULE`] |
+/// | `NonZeroU8`, `NonZeroI8` | itself |
+/// | `NonZeroU16`/`NonZeroI16` … `NonZeroU128`/`NonZeroI128` | [`NonZeroULE<N>`] |
+/// | `[T; N]`, `N` ≥ 1 | `[T::ULE; N]` |
+/// | `Option<T>` | [`OptionULE<T::ULE>`](OptionULE): a tag byte, then the value |
+/// | `(A, B)`, `(A, B, C)` | [`Tuple2ULE`], [`Tuple3ULE`]: the forms side by side |
+/// | a type with `#[make_ule]` | its companion |
+///
+/// What has no fixed-size form, and what to use instead:
+///
+/// - `usize` and `isize`, whose width depends on the machine: a fixed width
+///   (`u32`, `u64`), converted where the value is stored.
+/// - `[T; 0]`: a form is never zero-sized, so using one fails to build.
+/// - Variable-size data (`String`, `&str`, `Vec<T>`, `Box<[T]>`, `Cow`):
+///   a field of a `#[make_varule]` struct, or the elements of a
+///   [`VarTessom`](crate::VarTessom).
+/// - Tuples of four or more: a `#[make_ule]` struct.
+///
 /// ```
 /// use tessom::ule::AsULE;
 ///
@@ -168,11 +196,12 @@ pub unsafe trait ULE: Sized + Copy + 'static {
 #[diagnostic::on_unimplemented(
     message = "`{Self}` has no fixed-size unaligned form",
     label = "`{Self}` does not implement `AsULE`",
-    note = "`AsULE` types are the integers, `bool`, `char` and types with #[make_ule]; the fields of a \
-            #[make_ule] struct, the sized fields of a #[make_varule] struct and the elements of a `Tessom` \
-            must be among them",
-    note = "variable-size data (`&'a str`, `String`, `Vec<T>`, `Cow<'a, [u8]>`, ...) belongs in a \
-            #[make_varule] struct"
+    note = "`AsULE` types are the integers, floats, `bool`, `char`, `NonZero` integers, arrays `[T; N]` \
+            (N >= 1), `Option<T>`, pairs and triples of `AsULE` types, and types with #[make_ule]; the fields \
+            of a #[make_ule] struct, the sized fields of a #[make_varule] struct and the elements of a \
+            `Tessom` must be among them",
+    note = "for `usize` or `isize` store a fixed width (`u32`, `u64`); variable-size data (`&'a str`, \
+            `String`, `Vec<T>`, `Cow<'a, [u8]>`, ...) belongs in a #[make_varule] struct"
 )]
 pub trait AsULE: Copy {
     /// The unaligned form.

@@ -1,11 +1,12 @@
 use std::borrow::Cow;
 use tessom_derive::make_varule;
 
-// An array has no unaligned form of its own; the field stays sized.
+// `usize` has no unaligned form (its width depends on the machine); the
+// field stays sized and is reported where it is written.
 #[make_varule(FrameULE)]
 #[derive(PartialEq, Eq, PartialOrd, Ord)]
 struct Frame<'a> {
-    header: [u8; 4],
+    header: usize,
     body: Cow<'a, [u8]>,
 }
 

@@ -6,13 +6,24 @@
 //! | `bool` | itself | 1, `0` or `1` |
 //! | `u16`/`i16` … `u128`/`i128` | [`RawBytesULE<N>`] | N, little-endian |
 //! | `char` | [`CharULE`] | 3, little-endian scalar value |
+//! | `f32`, `f64` | [`RawBytesULE<N>`] | 4, 8: the IEEE 754 bits, little-endian, any value |
+//! | `NonZeroU8`, `NonZeroI8` | itself | 1, not `0` |
+//! | `NonZeroU16`/`NonZeroI16` … `NonZeroU128`/`NonZeroI128` | [`NonZeroULE<N>`] | N, little-endian, not all zero |
+
+use core::num::{
+    NonZeroI128, NonZeroI16, NonZeroI32, NonZeroI64, NonZeroI8, NonZeroU128, NonZeroU16,
+    NonZeroU32, NonZeroU64, NonZeroU8,
+};
 
 use super::{AsULE, UleError, VarULE, ULE};
 
 /// `N` bytes holding a little-endian integer.
 ///
-/// The unaligned form of the integers wider than a byte: `<u32 as
-/// AsULE>::ULE` is `RawBytesULE<4>`. Every byte pattern is valid.
+/// The unaligned form of the integers wider than a byte (`<u32 as
+/// AsULE>::ULE` is `RawBytesULE<4>`) and of the floats, as the little-endian
+/// bytes of their IEEE 754 bits (`f64::to_bits`): every bit pattern is a
+/// valid form, and a value comes back bit for bit, `-0.0` and the payload
+/// of a NaN included.
 ///
 /// ```
 /// use tessom::ule::{AsULE, RawBytesULE};
@@ -20,6 +31,7 @@ use super::{AsULE, UleError, VarULE, ULE};
 /// let form: RawBytesULE<2> = (-2i16).to_unaligned();
 /// assert_eq!(form.0, [0xFE, 0xFF]);
 /// assert_eq!(i16::from_unaligned(form), -2);
+/// assert_eq!(1.5f32.to_unaligned().0, [0, 0, 0xC0, 0x3F]);
 /// ```
 #[repr(transparent)]
 #[derive(Copy, Clone, PartialEq, Eq, Hash, Debug)]
@@ -71,6 +83,24 @@ int_as_ule!(
     u16 => 2, u32 => 4, u64 => 8, u128 => 16,
     i16 => 2, i32 => 4, i64 => 8, i128 => 16
 );
+
+macro_rules! float_as_ule {
+    ($($t:ty => $bits:ty, $n:literal),*) => {$(
+        impl AsULE for $t {
+            type ULE = RawBytesULE<$n>;
+            #[inline]
+            fn to_unaligned(self) -> Self::ULE {
+                RawBytesULE(self.to_bits().to_le_bytes())
+            }
+            #[inline]
+            fn from_unaligned(unaligned: Self::ULE) -> Self {
+                <$t>::from_bits(<$bits>::from_le_bytes(unaligned.0))
+            }
+        }
+    )*};
+}
+
+float_as_ule!(f32 => u32, 4, f64 => u64, 8);
 
 // SAFETY: one byte, every value valid.
 unsafe impl ULE for u8 {
@@ -171,6 +201,95 @@ impl AsULE for char {
         char::from_u32(CharULE::scalar(unaligned.0)).unwrap_or(char::REPLACEMENT_CHARACTER)
     }
 }
+
+/// `N` bytes holding a little-endian integer that is not zero.
+///
+/// The unaligned form of the non-zero integers wider than a byte:
+/// `<NonZeroU32 as AsULE>::ULE` is `NonZeroULE<4>`. Validation refuses `N`
+/// zero bytes. (`NonZeroU8` and `NonZeroI8` are their own form.)
+///
+/// ```
+/// use core::num::NonZeroU16;
+/// use tessom::ule::{AsULE, NonZeroULE, ULE};
+///
+/// let form = NonZeroU16::new(0x0102).unwrap().to_unaligned();
+/// assert_eq!(form.to_le_bytes(), [2, 1]);
+/// assert!(NonZeroULE::<2>::parse_bytes_to_slice(&[0, 1, 0, 0]).is_err());
+/// ```
+#[repr(transparent)]
+#[derive(Copy, Clone, PartialEq, Eq, Hash, Debug)]
+pub struct NonZeroULE<const N: usize>([u8; N]);
+
+impl<const N: usize> NonZeroULE<N> {
+    /// The little-endian bytes, not all zero.
+    #[inline]
+    pub fn to_le_bytes(self) -> [u8; N] {
+        self.0
+    }
+}
+
+macro_rules! non_zero_ule {
+    ($($n:literal),*) => {$(
+        // SAFETY: as `RawBytesULE<N>`; in addition every chunk must have a
+        // byte that is not zero, which is what validation checks.
+        unsafe impl ULE for NonZeroULE<$n> {
+            #[inline]
+            fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
+                check_len::<Self>(bytes)?;
+                if bytes.chunks_exact($n).all(|chunk| chunk.iter().any(|&b| b != 0)) {
+                    Ok(())
+                } else {
+                    Err(UleError::parse::<Self>())
+                }
+            }
+        }
+    )*};
+}
+
+non_zero_ule!(2, 4, 8, 16);
+
+macro_rules! non_zero_as_ule {
+    ($($t:ty => $int:ty, $n:literal),*) => {$(
+        impl AsULE for $t {
+            type ULE = NonZeroULE<$n>;
+            #[inline]
+            fn to_unaligned(self) -> Self::ULE {
+                NonZeroULE(self.get().to_le_bytes())
+            }
+            #[inline]
+            fn from_unaligned(unaligned: Self::ULE) -> Self {
+                // A `NonZeroULE` only exists through `to_unaligned` or
+                // validation, both of which rule out zero; stay total anyway.
+                <$t>::new(<$int>::from_le_bytes(unaligned.0)).unwrap_or(<$t>::MIN)
+            }
+        }
+    )*};
+}
+
+non_zero_as_ule!(
+    NonZeroU16 => u16, 2, NonZeroU32 => u32, 4, NonZeroU64 => u64, 8, NonZeroU128 => u128, 16,
+    NonZeroI16 => i16, 2, NonZeroI32 => i32, 4, NonZeroI64 => i64, 8, NonZeroI128 => i128, 16
+);
+
+macro_rules! non_zero_byte_ule {
+    ($($t:ty),*) => {$(
+        // SAFETY: one byte of alignment 1 (`repr(transparent)` over `u8` or
+        // `i8`); every value but zero is valid, and zero is refused.
+        unsafe impl ULE for $t {
+            #[inline]
+            fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
+                if bytes.contains(&0) {
+                    Err(UleError::parse::<Self>())
+                } else {
+                    Ok(())
+                }
+            }
+        }
+    )*};
+}
+
+non_zero_byte_ule!(NonZeroU8, NonZeroI8);
+self_as_ule!(NonZeroU8, NonZeroI8);
 
 // SAFETY: `str` has alignment 1, no padding and no interior mutability, and
 // the view has the bytes' address and length. Validation is UTF-8 checking.

@@ -1,0 +1,67 @@
+//! The unaligned forms of fixed-size arrays.
+
+use core::mem::size_of;
+
+use super::{AsULE, UleError, ULE};
+
+/// Refuses, when the compiler instantiates it, an array of no elements: its
+/// form would be zero-sized, which the slices of `ULE` values cannot hold.
+struct NonEmpty<const N: usize>;
+
+impl<const N: usize> NonEmpty<N> {
+    const CHECK: () = assert!(
+        N > 0,
+        "tessom: `[T; 0]` has no unaligned form, since a ULE type is never zero-sized: \
+         leave the field out, or give the array at least one element"
+    );
+}
+
+// SAFETY: `[U; N]` has `U`'s alignment 1 and no padding, no interior
+// mutability, and is not zero-sized (N > 0, checked at compile time). A chunk
+// of `N * size_of::<U>()` bytes is valid when each of its `N` values is,
+// which is what `U::validate_bytes` checks over the whole input.
+unsafe impl<U: ULE, const N: usize> ULE for [U; N] {
+    #[inline]
+    fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
+        #[allow(clippy::let_unit_value)]
+        let () = NonEmpty::<N>::CHECK;
+        if bytes.len() % size_of::<Self>() != 0 {
+            return Err(UleError::length::<Self>(bytes.len()));
+        }
+        U::validate_bytes(bytes)
+    }
+}
+
+/// `[T; N]` is stored as `[T::ULE; N]`, for every `N` from 1.
+///
+/// ```
+/// use tessom::ule::{AsULE, ULE};
+///
+/// let code: [u8; 2] = *b"NO";
+/// assert_eq!(<[u8; 2]>::from_unaligned(code.to_unaligned()), code);
+/// let corner = [1u16, 2, 3].to_unaligned();
+/// assert_eq!(<[<u16 as AsULE>::ULE; 3]>::slice_as_bytes(&[corner]), [1, 0, 2, 0, 3, 0]);
+/// ```
+///
+/// An array of no elements has no form; using one is refused when the code
+/// is built:
+///
+/// ```compile_fail
+/// use tessom::ule::AsULE;
+/// let _ = <[u16; 0] as AsULE>::to_unaligned([]);
+/// ```
+impl<T: AsULE, const N: usize> AsULE for [T; N] {
+    type ULE = [T::ULE; N];
+    #[inline]
+    fn to_unaligned(self) -> Self::ULE {
+        #[allow(clippy::let_unit_value)]
+        let () = NonEmpty::<N>::CHECK;
+        self.map(T::to_unaligned)
+    }
+    #[inline]
+    fn from_unaligned(unaligned: Self::ULE) -> Self {
+        #[allow(clippy::let_unit_value)]
+        let () = NonEmpty::<N>::CHECK;
+        unaligned.map(T::from_unaligned)
+    }
+}
