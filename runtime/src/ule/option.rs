@@ -24,7 +24,7 @@ use super::{AsULE, UleError, ULE};
 /// ```
 /// use tessom::ule::{AsULE, OptionULE, ULE};
 ///
-/// let forms = [Some(0x0102u16).to_unaligned(), None.to_unaligned()];
+/// let forms = [Some(0x0102u16).to_unaligned(), None::<u16>.to_unaligned()];
 /// assert_eq!(OptionULE::slice_as_bytes(&forms), [1, 2, 1, 0, 0, 0]);
 /// assert_eq!(forms[0].get().map(u16::from_unaligned), Some(0x0102));
 /// assert_eq!(Option::<u16>::from_unaligned(forms[1]), None);
