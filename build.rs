@@ -40,10 +40,14 @@ fn main() -> ExitCode {
     let mut build = cc::Build::new();
     build.cpp(true).include(root.join("src")).cargo_metadata(false);
     let msvc = build.get_compiler().is_like_msvc();
+    // Nothing in the core asks a type at run time, so RTTI is left out (the
+    // exceptions it throws and catches don't need it). Exceptions stay: an
+    // allocation failure must reach the boundary as an abort status, never
+    // end the compiler.
     if msvc {
-        build.flag("/std:c++20").flag("/EHsc");
+        build.flag("/std:c++20").flag("/EHsc").flag("/GR-");
     } else {
-        build.flag("-std=c++20");
+        build.flag("-std=c++20").flag("-fno-rtti");
     }
     // A warning from a newer compiler must never break a user's build; the
     // project's own CMake build is where warnings are errors.
@@ -73,10 +77,11 @@ fn main() -> ExitCode {
     }
 
     // Header parsing is a fixed cost per translation unit, so the core is
-    // compiled as few units as there are jobs to run them: one unit per job
-    // slot cargo gives us, each a unity file of whole sources.
+    // compiled as no more units than there are jobs to run them: one unit
+    // per job slot cargo gives us, each a unity file of whole sources. While
+    // they compile, nothing else of this crate's graph can run.
     let jobs = env::var("NUM_JOBS").ok().and_then(|jobs| jobs.parse::<usize>().ok()).unwrap_or(1);
-    let units = unity_units(&sources, jobs.clamp(1, 4));
+    let units = unity_units(&sources, jobs.max(1));
     let commands: Vec<(Command, PathBuf)> = units
         .iter()
         .enumerate()
@@ -237,18 +242,16 @@ fn forward(output: &Output) {
     let _ = std::io::stderr().write_all(&output.stderr);
 }
 
-/// Splits the sources into `count` unity files of about the same size,
-/// largest sources first so the units finish together.
+/// Splits the sources into `count` unity files that take about as long to
+/// compile, costliest sources first so the units finish together.
 fn unity_units(sources: &[PathBuf], count: usize) -> Vec<String> {
-    let mut sized: Vec<(u64, &PathBuf)> = sources
-        .iter()
-        .map(|source| (fs::metadata(source).map(|m| m.len()).unwrap_or(0), source))
-        .collect();
-    sized.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
-    let mut units = vec![(0u64, Vec::new()); count.min(sources.len()).max(1)];
-    for (size, source) in sized {
+    let mut costed: Vec<(usize, &PathBuf)> =
+        sources.iter().map(|source| (fs::read(source).map(|text| compile_cost(&text)).unwrap_or(0), source)).collect();
+    costed.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
+    let mut units = vec![(0usize, Vec::new()); count.min(sources.len()).max(1)];
+    for (cost, source) in costed {
         let unit = units.iter_mut().min_by_key(|unit| unit.0).expect("at least one unit");
-        unit.0 += size;
+        unit.0 += cost;
         unit.1.push(source);
     }
     units
@@ -262,6 +265,45 @@ fn unity_units(sources: &[PathBuf], count: usize) -> Vec<String> {
             text
         })
         .collect()
+}
+
+/// What a source costs to compile, in bytes of code: comments, runs of
+/// spaces and the text inside raw strings left out. The templates are most
+/// of some generators' text and cost the compiler next to nothing, so this
+/// follows the compile time measured per file (g++ 12, `-Og`) where the
+/// file size would put a generator of templates with the parser.
+fn compile_cost(text: &[u8]) -> usize {
+    let (mut cost, mut i, mut space) = (0, 0, false);
+    while i < text.len() {
+        if text[i..].starts_with(b"//") {
+            i += text[i..].iter().position(|&b| b == b'\n').unwrap_or(text.len() - i);
+        } else if let Some(delimiter) = raw_string_delimiter(&text[i..]) {
+            // The body ends at `)delimiter"`.
+            let body = i + delimiter.len() + 3;
+            let end = (body..text.len()).find(|&j| {
+                text[j..].starts_with(b")")
+                    && text[j + 1..].starts_with(delimiter)
+                    && text[j + 1 + delimiter.len()..].starts_with(b"\"")
+            });
+            i = end.map_or(text.len(), |end| end + delimiter.len() + 2);
+            cost += 4;
+        } else if text[i].is_ascii_whitespace() {
+            i += 1;
+            space = true;
+        } else {
+            cost += 1 + usize::from(space);
+            space = false;
+            i += 1;
+        }
+    }
+    cost
+}
+
+/// `tpl` for a source starting `R"tpl(`, nothing for `R"(`.
+fn raw_string_delimiter(text: &[u8]) -> Option<&[u8]> {
+    let rest = text.strip_prefix(b"R\"")?;
+    let open = rest.iter().position(|&b| b == b'(')?;
+    rest[..open].iter().all(|b| b.is_ascii_alphanumeric() || *b == b'_').then(|| &rest[..open])
 }
 
 /// Rewriting an unchanged file would make the compiler run for nothing.

@@ -37,6 +37,9 @@ TESSOM_DEPS = f"""tessom = {{ path = "{timing.ROOT}/runtime" }}
 tessom-derive = {{ path = "{timing.ROOT}" }}
 """
 ZEROCOPY_DEPS = 'zerocopy = "0.6"\n'
+# BASELINE=<directory>: each of our crates is checked once more with the
+# macro crate from that tree (an older commit, say), against the same twin.
+BASELINE = os.path.abspath(os.environ["BASELINE"]) if os.environ.get("BASELINE") else None
 
 
 def ule_items():
@@ -166,31 +169,34 @@ def main():
     if zerocopy_available():
         crates.append(ZEROCOPY_CRATE)
     shutil.rmtree(WORK, ignore_errors=True)
-    sides = []
+    sides = []  # (label, annotated side, written-out side)
+    paths = {}
     for label, directory, items, dependencies in crates:
         print(f"preparing {label}", file=sys.stderr, flush=True)
-        annotated, expanded = prepare_sides(directory, items, dependencies)
-        sides.append((label, directory, annotated, expanded))
+        paths[f"{directory}:annotated"], paths[f"{directory}:expanded"] = prepare_sides(directory, items, dependencies)
+        sides.append((label, f"{directory}:annotated", f"{directory}:expanded"))
+        if BASELINE and dependencies == TESSOM_DEPS:
+            baseline = os.path.join(WORK, directory, "baseline")
+            timing.write_crate(baseline, f"bench-{directory}-baseline",
+                               dependencies.replace(f'path = "{timing.ROOT}"', f'path = "{BASELINE}"'),
+                               "#![allow(dead_code)]\n" + "".join(items()))
+            check(baseline)
+            paths[f"{directory}:baseline"] = baseline
+            sides.append((f"{label} (baseline)", f"{directory}:baseline", f"{directory}:expanded"))
 
-    pairs = []
-    paths = {}
-    for _, directory, annotated, expanded in sides:
-        for side, path in ((f"{directory}:annotated", annotated), (f"{directory}:expanded", expanded)):
-            paths[side] = path
-            pairs.append((side, lambda path=path: check(path)))
+    pairs = [(side, lambda path=path: check(path)) for side, path in paths.items()]
 
     def touch(side):
         os.utime(os.path.join(paths[side], "src", "lib.rs"))
 
     samples = timing.alternate(pairs, prepare=touch)
-    rows = [(f"check, {label}", samples[f"{directory}:annotated"], samples[f"{directory}:expanded"])
-            for label, directory, _, _ in sides]
+    rows = [(f"check, {label}", samples[annotated], samples[expanded]) for label, annotated, expanded in sides]
     timing.print_table("cargo check: each crate against its expansion written out by rustc", "annotated", "written out", rows)
     # How much each item grows when written out: the text rustc has to
     # check beyond the item itself, spaces as rustc prints them.
     print()
-    for label, _, annotated, expanded in sides:
-        sizes = [os.path.getsize(os.path.join(path, "src", "lib.rs")) for path in (annotated, expanded)]
+    for label, annotated, expanded in sides:
+        sizes = [os.path.getsize(os.path.join(paths[side], "src", "lib.rs")) for side in (annotated, expanded)]
         print(f"{label}: {(sizes[1] - sizes[0]) / COUNT / 1000:.1f} KB more per item written out")
 
 

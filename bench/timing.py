@@ -24,21 +24,36 @@ def runs():
     return int(os.environ.get("RUNS", "5"))
 
 
-def pinned(command):
-    """The command under taskset on BENCH_CPUS (default "0,1"; empty: no
-    pinning), so that each side gets the same two cores."""
-    cpus = os.environ.get("BENCH_CPUS", "0,1")
-    if cpus and shutil.which("taskset"):
-        return ["taskset", "-c", cpus] + command
+def cpus():
+    """BENCH_CPUS as taskset reads it (default "0,1"; empty: no pinning)."""
+    return os.environ.get("BENCH_CPUS", "0,1")
+
+
+def first_cpus(count, listed):
+    """The first `count` CPUs of a taskset list such as "0-3,8", as a list
+    taskset reads: a benchmark at -j N runs on N cores of the ones given."""
+    chosen = []
+    for part in listed.split(","):
+        low, _, high = part.partition("-")
+        chosen.extend(range(int(low), int(high or low) + 1))
+    return ",".join(str(cpu) for cpu in chosen[:count])
+
+
+def pinned(command, on=None):
+    """The command under taskset on the CPUs `on` (default: BENCH_CPUS), so
+    that each side gets the same cores."""
+    on = cpus() if on is None else on
+    if on and shutil.which("taskset"):
+        return ["taskset", "-c", on] + command
     return command
 
 
-def cargo(*arguments, env=None, capture=False):
+def cargo(*arguments, env=None, capture=False, on=None):
     """scripts/cargo-local with the arguments, pinned; its output is
     returned when `capture`, otherwise left on the terminal."""
     full_env = dict(os.environ)
     full_env.update(env or {})
-    result = subprocess.run(pinned([CARGO_LOCAL, *arguments]), env=full_env, check=False,
+    result = subprocess.run(pinned([CARGO_LOCAL, *arguments], on), env=full_env, check=False,
                             stdout=subprocess.PIPE if capture else None, text=True)
     if result.returncode != 0:
         sys.exit(f"error: cargo {' '.join(arguments)} failed (exit {result.returncode})")
@@ -100,9 +115,10 @@ def load():
     return " ".join(open("/proc/loadavg").read().split()[:3])
 
 
-def print_table(title, left, right, rows):
+def print_table(title, left, right, rows, on=None):
     """rows: (label, left samples, right samples); the ratios are left/right."""
-    print(f"\n{title}\nmedians of {runs()} alternating runs, pinned to CPUs {os.environ.get('BENCH_CPUS', '0,1') or 'any'}; "
+    on = cpus() if on is None else on
+    print(f"\n{title}\nmedians of {runs()} alternating runs, pinned to CPUs {on or 'any'}; "
           f"load average at the end: {load()}\n")
     heads = [f"{left} wall", f"{right} wall", "ratio", f"{left} CPU", f"{right} CPU", "ratio"]
     print("| Measure".ljust(43) + "".join(f"| {h} " for h in heads) + "|")

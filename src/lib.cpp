@@ -6,7 +6,6 @@
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -108,6 +107,24 @@ struct Answer {
     std::string text;
 };
 
+// Owns a new answer until set_answer hands it to the Rust side, which frees
+// it through tsd_free. (<memory> would cost the core's build more than this.)
+class NewAnswer {
+public:
+    NewAnswer() : answer_(new Answer) {}
+    ~NewAnswer() { delete answer_; }
+    NewAnswer(NewAnswer&& other) noexcept : answer_(std::exchange(other.answer_, nullptr)) {}
+    NewAnswer(const NewAnswer&) = delete;
+    NewAnswer& operator=(const NewAnswer&) = delete;
+    NewAnswer& operator=(NewAnswer&&) = delete;
+
+    Answer* operator->() const { return answer_; }
+    Answer* release() { return std::exchange(answer_, nullptr); }
+
+private:
+    Answer* answer_;
+};
+
 // The compiler's tokens are well formed, but the records crossed a C
 // boundary; a bad one aborts the call instead of being trusted. The tokens'
 // texts stay views into the caller's buffer, which outlives the call.
@@ -186,10 +203,9 @@ void set_abort(TsdOutput* out, std::string_view message) {
 }
 
 // Takes ownership of `answer` on success.
-void set_answer(TsdOutput* out, std::uint32_t status, std::unique_ptr<Answer> answer) {
+void set_answer(TsdOutput* out, std::uint32_t status, NewAnswer answer) {
     *out = TsdOutput{status, answer->tokens.data(), answer->tokens.size(), answer->text.data(),
-                     answer->text.size(), answer.get()};
-    answer.release();
+                     answer->text.size(), answer.release()};
 }
 
 bool is_text_kind(syntax::TokenKind kind) {
@@ -204,8 +220,8 @@ bool is_copied_literal(const syntax::Token& token, const TsdInput* arguments, co
     return !input.empty() && token.text.data() == input.data() && token.text.size() == input.size();
 }
 
-std::unique_ptr<Answer> to_flat(const syntax::TokenStream& stream, const TsdInput* arguments, const TsdInput* item) {
-    auto answer = std::make_unique<Answer>();
+NewAnswer to_flat(const syntax::TokenStream& stream, const TsdInput* arguments, const TsdInput* item) {
+    NewAnswer answer;
     std::size_t text_size = 0;
     for (const syntax::Token& token : stream.tokens()) text_size += token.text.size();
     constexpr std::size_t max_offset = std::numeric_limits<std::uint32_t>::max();
@@ -239,7 +255,7 @@ std::unique_ptr<Answer> to_flat(const syntax::TokenStream& stream, const TsdInpu
 
 void report_abort(TsdOutput* out, const std::string& message) noexcept {
     try {
-        auto answer = std::make_unique<Answer>();
+        NewAnswer answer;
         answer->text = message;
         set_answer(out, TSD_STATUS_ABORT, std::move(answer));
     } catch (...) {
@@ -280,7 +296,7 @@ void expand_flat(std::uint32_t macro, const TsdInput* arguments, const TsdInput*
 }
 
 void free_answer(TsdOutput* out) noexcept {
-    std::unique_ptr<Answer> owned(static_cast<Answer*>(out->owner));
+    delete static_cast<Answer*>(out->owner);
     *out = TsdOutput{TSD_STATUS_ABORT, nullptr, 0, nullptr, 0, nullptr};
 }
 

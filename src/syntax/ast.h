@@ -4,7 +4,6 @@
 // drop an attribute and re-emit the rest untouched.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,13 +46,34 @@ struct Lifetime {
 
 struct GenericArgument;
 
+// A node that holds a node of its own kind, or none: a type's generic
+// argument is a type. It owns a copy, kept in a vector because the node is
+// not complete where it is declared (a smart pointer would bring <memory>,
+// whose parsing every unit of the core would pay).
+template <class T>
+class Nested {
+public:
+    explicit operator bool() const { return !one_.empty(); }
+    const T* get() const { return one_.empty() ? nullptr : &one_.front(); }
+    const T& operator*() const { return one_.front(); }
+    const T* operator->() const { return &one_.front(); }
+    // A new, empty node in place of any held.
+    T& emplace() {
+        one_.clear();
+        return one_.emplace_back();
+    }
+
+private:
+    std::vector<T> one_;
+};
+
 // `<...>` or `(A, B) -> C` after a path segment.
 struct PathArguments {
     enum class Kind { None, AngleBracketed, Parenthesized };
     Kind kind = Kind::None;
     std::vector<GenericArgument> args;    // AngleBracketed
     std::vector<Type> inputs;             // Parenthesized
-    std::shared_ptr<Type> output;         // Parenthesized, after `->`
+    Nested<Type> output;                  // Parenthesized, after `->`
 };
 
 struct PathSegment {
@@ -73,7 +93,7 @@ struct GenericArgument {
     enum class Kind { Lifetime, Type, Const, AssocType, AssocConst, Constraint };
     Kind kind = Kind::Type;
     TokenStream tokens;
-    std::shared_ptr<Type> type;  // Type, AssocType
+    Nested<Type> type;  // Type, AssocType
 };
 
 // A type in the whole Rust type grammar. `tokens` are the type as written;

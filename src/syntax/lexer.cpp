@@ -1,6 +1,5 @@
 #include "lexer.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -80,12 +79,22 @@ private:
             if (src_[i] == '\n') line_starts_.push_back(i + 1);
     }
 
+    // The line holding `offset`: the last line start at or before it.
+    std::size_t line_index(std::size_t offset) const {
+        std::size_t low = 0, high = line_starts_.size();  // line_starts_[0] == 0 <= offset
+        while (high - low > 1) {
+            const std::size_t mid = low + (high - low) / 2;
+            if (line_starts_[mid] <= offset) low = mid; else high = mid;
+        }
+        return low;
+    }
+
     // Columns count characters, as the compiler's do, not bytes. Tokens come
     // in source order, so each count goes on from the previous one on the
     // same line; a long line is not scanned again for every token on it.
     Span span_at(std::size_t offset) {
         if (!record_) return call_site;
-        const auto line = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset) - 1;
+        const auto line = line_starts_.begin() + static_cast<std::ptrdiff_t>(line_index(offset));
         if (*line != column_line_start_ || offset < column_offset_) {
             column_line_start_ = *line;
             column_offset_ = *line;

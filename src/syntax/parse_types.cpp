@@ -171,8 +171,7 @@ bool Parser::generic_argument(Cursor& c, GenericArgument& arg) {
                 if (!const_value(c)) return false;
             } else {
                 arg.kind = GenericArgument::Kind::AssocType;
-                arg.type = std::make_shared<Type>();
-                if (!type(c, *arg.type, true)) return false;
+                if (!type(c, arg.type.emplace(), true)) return false;
             }
         } else if (after && single_colon_at(c, *after)) {
             // `Item: Bound`
@@ -189,8 +188,7 @@ bool Parser::generic_argument(Cursor& c, GenericArgument& arg) {
     }
     if (c.pos == start) {
         arg.kind = GenericArgument::Kind::Type;
-        arg.type = std::make_shared<Type>();
-        if (!type(c, *arg.type, true)) return false;
+        if (!type(c, arg.type.emplace(), true)) return false;
     }
     arg.tokens = slice(start, c.pos);
     return true;
@@ -211,8 +209,7 @@ bool Parser::parenthesized_arguments(Cursor& c, PathArguments& out) {
     }
     if (arrow_at(c, c.pos)) {
         c.pos += 2;
-        out.output = std::make_shared<Type>();
-        if (!type(c, *out.output, false)) return false;
+        if (!type(c, out.output.emplace(), false)) return false;
     }
     return true;
 }

@@ -1,10 +1,9 @@
 #include "template.h"
 
-#include <algorithm>
-#include <memory>
 #include <optional>
 #include <span>
 
+#include "atomics.h"
 #include "error.h"
 #include "lexer.h"
 #include "printer.h"
@@ -53,6 +52,17 @@ struct Build {
     }
 };
 
+template <class T, class U>
+bool contains(std::span<const T> values, const U& value) {
+    for (const T& v : values)
+        if (v == value) return true;
+    return false;
+}
+template <class T, class U>
+bool contains(const std::vector<T>& values, const U& value) {
+    return contains(std::span<const T>(values), value);
+}
+
 // A punct before `#` is Joint only because of the `#`, which a hole or a
 // repetition replaces; left Joint it could glue to what is interpolated.
 void make_last_alone(std::vector<Token>& run) {
@@ -79,9 +89,7 @@ void parse_sequence(TokenView view, std::vector<Node>& nodes, Build& build, std:
             Node hole;
             hole.kind = Node::Kind::Hole;
             hole.slot = build.slot_for(next->text);
-            if (direct_slots != nullptr && std::find(direct_slots->begin(), direct_slots->end(), hole.slot) ==
-                                               direct_slots->end())
-                direct_slots->push_back(hole.slot);
+            if (direct_slots != nullptr && !contains(*direct_slots, hole.slot)) direct_slots->push_back(hole.slot);
             nodes.push_back(std::move(hole));
             i += 2;
             continue;
@@ -131,8 +139,7 @@ std::string build_root(std::string_view source, std::span<const std::string_view
     root.kind = Node::Kind::Sequence;
     root.names.assign(holes.begin(), holes.end());
     for (std::size_t i = 0; i < holes.size(); ++i) {
-        if (std::find(holes.begin(), holes.begin() + static_cast<std::ptrdiff_t>(i), holes[i]) !=
-            holes.begin() + static_cast<std::ptrdiff_t>(i))
+        if (contains(holes.first(i), holes[i]))
             return "template: hole `#" + std::string(holes[i]) + "` is declared twice";
     }
     // A template lives as long as the process; so do its tokens' texts.
@@ -246,7 +253,7 @@ void expand_root(const Node& root, std::span<const Binding> bindings, TokenStrea
     if (bindings.size() != root.names.size()) {
         for (std::size_t i = 0; i < bindings.size(); ++i) {
             const std::string name(bindings[i].name);
-            if (std::find(root.names.begin(), root.names.end(), bindings[i].name) == root.names.end())
+            if (!contains(root.names, bindings[i].name))
                 abort_with("template: binding `" + name + "` names no declared hole");
             for (std::size_t j = 0; j < i; ++j)
                 if (bindings[j].name == bindings[i].name) abort_with("template: hole `#" + name + "` is bound twice");
@@ -264,7 +271,7 @@ Template::Template(std::initializer_list<std::string_view> holes, std::string_vi
 }
 
 Template::~Template() {
-    delete root_.load(std::memory_order_acquire);
+    delete atomics::load_acquire(root_);
     for (Template** link = &newest_; *link != nullptr; link = &(*link)->next_) {
         if (*link == this) {
             *link = next_;
@@ -276,14 +283,14 @@ Template::~Template() {
 // Two threads may build the same template at once; one of them keeps its
 // build, the other throws its own away.
 const Template::Node& Template::root() const {
-    if (const Node* built = root_.load(std::memory_order_acquire)) return *built;
-    auto root = std::make_unique<Node>();
-    std::string defect = templating::build_root(source_, holes_, *root);
+    if (const Node* built = atomics::load_acquire(root_)) return *built;
+    Node root;
+    std::string defect = templating::build_root(source_, holes_, root);
     if (!defect.empty()) abort_with(std::move(defect));
-    const Node* expected = nullptr;
-    if (root_.compare_exchange_strong(expected, root.get(), std::memory_order_acq_rel, std::memory_order_acquire))
-        return *root.release();
-    return *expected;
+    const Node* built = new Node(std::move(root));
+    const Node* kept = atomics::publish(root_, built);
+    if (kept != built) delete built;
+    return *kept;
 }
 
 std::string Template::defect() const {

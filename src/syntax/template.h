@@ -12,7 +12,6 @@
 // path of a user's item that reaches it.
 #pragma once
 
-#include <atomic>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -89,8 +88,9 @@ private:
 
     std::string_view source_;
     std::vector<std::string_view> holes_;
-    // Built once, on first use; expansions may run on several threads.
-    mutable std::atomic<const Node*> root_{nullptr};
+    // Built once, on first use; expansions may run on several threads, so
+    // it is read and set only atomically (atomics.h).
+    mutable const Node* root_ = nullptr;
     // The registry is a list threaded through the templates themselves,
     // linked only while statics are built and torn down: no allocation, no
     // lock, and no cost when an expansion runs.

@@ -1,10 +1,10 @@
 #include "token.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <atomic>
+#include <new>
 
+#include "atomics.h"
 #include "error.h"
 #include "utf8.h"
 
@@ -66,7 +66,7 @@ thread_local TextArena* current_arena = nullptr;
 // Shared by every thread that runs outside a scope, so it takes a lock; a
 // spin lock, as <mutex> costs every unit of the core a tenth of a second
 // to compile, and the lock is held for a memcpy of a template's text.
-std::atomic_flag lasting_lock = ATOMIC_FLAG_INIT;
+bool lasting_lock = false;
 TextArena& lasting_arena() {
     // Never destroyed: static templates keep views into it until exit.
     static TextArena* arena = new TextArena;
@@ -129,13 +129,30 @@ std::string_view punct_text(char c) {
     return token_detail::punct_chars.substr(at, 1);
 }
 
+// Allocated uncleared, with the texts after it: an arena is where the
+// core's memory is managed by hand, so that nothing else has to be.
+struct TextArena::Block {
+    Block* previous;
+};
+
+TextArena::~TextArena() {
+    while (newest_ != nullptr) {
+        Block* previous = newest_->previous;
+        ::operator delete(newest_);
+        newest_ = previous;
+    }
+}
+
 std::string_view TextArena::store(std::string_view text) {
     if (text.empty()) return {};
     if (text.size() > left_) {
         // Blocks grow with the expansion, so a large one takes few of them.
-        const std::size_t size = std::max({text.size(), std::size_t{4096}, blocks_.size() * std::size_t{8192}});
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-        free_ = blocks_.back().get();
+        std::size_t size = blocks_ * std::size_t{8192};
+        if (size < 4096) size = 4096;
+        if (size < text.size()) size = text.size();
+        newest_ = new (::operator new(sizeof(Block) + size)) Block{newest_};
+        ++blocks_;
+        free_ = reinterpret_cast<char*>(newest_ + 1);
         left_ = size;
     }
     std::memcpy(free_, text.data(), text.size());
@@ -156,10 +173,9 @@ std::string_view store_text(std::string_view text) {
     // Released by the destructor, also when storing throws bad_alloc.
     struct Locked {
         Locked() {
-            while (token_detail::lasting_lock.test_and_set(std::memory_order_acquire)) {
-            }
+            atomics::lock(token_detail::lasting_lock);
         }
-        ~Locked() { token_detail::lasting_lock.clear(std::memory_order_release); }
+        ~Locked() { atomics::unlock(token_detail::lasting_lock); }
     } const locked;
     return token_detail::lasting_arena().store(text);
 }

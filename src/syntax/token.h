@@ -10,8 +10,8 @@
 // or allocates text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,13 +48,17 @@ enum class Spacing : std::uint8_t { Alone, Joint };
 class TextArena {
 public:
     TextArena() = default;
+    ~TextArena();
     TextArena(const TextArena&) = delete;
     TextArena& operator=(const TextArena&) = delete;
 
     std::string_view store(std::string_view text);
 
 private:
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    // Each block starts with the link to the one before it.
+    struct Block;
+    Block* newest_ = nullptr;
+    std::size_t blocks_ = 0;
     char* free_ = nullptr;
     std::size_t left_ = 0;
 };
