@@ -210,7 +210,10 @@ fn values_live_in_tessom_vectors() {
     let colors: Tessom<Color> = [Color::Blue, Color::Red].into_iter().collect();
     assert_eq!(colors.as_bytes(), &[5, 0]);
     assert_eq!(Tessom::<Color>::try_from_bytes(&[1, 5, 0]).unwrap().to_vec(), [Color::Green, Color::Blue, Color::Red]);
-    assert_eq!(Tessom::<Color>::try_from_bytes(&[1, 2]).err(), Some(UleError::parse::<ColorULE>()));
+    assert_eq!(
+        Tessom::<Color>::try_from_bytes(&[1, 2]).err(),
+        Some(UleError::parse::<ColorULE>().at_element::<[ColorULE]>(1))
+    );
 }
 
 #[test]

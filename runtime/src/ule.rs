@@ -25,17 +25,26 @@ pub use tuple::{Tuple2ULE, Tuple3ULE};
 /// Why a byte slice was refused.
 ///
 /// Carries the name of the type that refused it, so that a failure deep
-/// inside a nested container still says what was being read.
+/// inside a nested container still says what was being read, and, when a
+/// container found it, which of its elements was refused, so that a
+/// corrupted file can be located.
 ///
 /// ```
-/// use tessom::ule::{RawBytesULE, UleError, ULE};
+/// use tessom::ule::{ElementAt, RawBytesULE, UleError, ULE};
+/// use tessom::VarTessom;
 ///
 /// let error = bool::parse_bytes_to_slice(&[0, 1, 2]).unwrap_err();
-/// assert_eq!(error, UleError::parse::<bool>());
-/// assert_eq!(error.to_string(), "bytes do not form a valid bool");
+/// assert_eq!(error.to_string(), "bytes do not form a valid bool (element 2 of [bool])");
+/// assert_eq!(error.element(), Some(ElementAt { container: "[bool]", index: 2 }));
 ///
 /// let error = RawBytesULE::<2>::parse_bytes_to_slice(&[1, 2, 3]).unwrap_err();
 /// assert!(matches!(error, UleError::InvalidLength { len: 3, .. }));
+///
+/// // The second of two strings is not UTF-8.
+/// let mut bytes = VarTessom::<str>::from(&["ok", "no"][..]).as_bytes().to_vec();
+/// *bytes.last_mut().unwrap() = 0xFF;
+/// let error = VarTessom::<str>::try_from_bytes(&bytes).unwrap_err();
+/// assert_eq!(error.to_string(), "bytes do not form a valid str (element 1 of VarTessomSlice<str>)");
 /// ```
 #[derive(Debug, Clone, Copy, PartialEq, Eq)]
 pub enum UleError {
@@ -45,12 +54,28 @@ pub enum UleError {
         ty: &'static str,
         /// Length of the refused slice.
         len: usize,
+        /// The container element that was being read, if any.
+        at: Option<ElementAt>,
     },
     /// The length fits, but the bytes do not form a valid value.
     ParseError {
         /// Name of the type being read.
         ty: &'static str,
+        /// The container element that was being read, if any.
+        at: Option<ElementAt>,
     },
+}
+
+/// The element of a container in which a [`UleError`] was found.
+///
+/// Of nested containers, the outermost one is named: its index is where the
+/// refused bytes are found from the start of what was read.
+#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+pub struct ElementAt {
+    /// Name of the container type.
+    pub container: &'static str,
+    /// Position of the refused element, from 0.
+    pub index: usize,
 }
 
 impl UleError {
@@ -59,6 +84,7 @@ impl UleError {
         UleError::InvalidLength {
             ty: core::any::type_name::<T>(),
             len,
+            at: None,
         }
     }
 
@@ -66,19 +92,95 @@ impl UleError {
     pub fn parse<T: ?Sized>() -> Self {
         UleError::ParseError {
             ty: core::any::type_name::<T>(),
+            at: None,
         }
+    }
+
+    /// The container element in which the error was found, if a container
+    /// reported it.
+    pub fn element(&self) -> Option<ElementAt> {
+        match *self {
+            UleError::InvalidLength { at, .. } | UleError::ParseError { at, .. } => at,
+        }
+    }
+
+    /// The same error, found at element `index` of the container `C`.
+    ///
+    /// Containers call this on the way out of a failed validation, so it is
+    /// kept out of line: the checks that pass never reach it.
+    #[cold]
+    #[inline(never)]
+    pub fn at_element<C: ?Sized>(mut self, index: usize) -> Self {
+        let element = Some(ElementAt {
+            container: core::any::type_name::<C>(),
+            index,
+        });
+        match &mut self {
+            UleError::InvalidLength { at, .. } | UleError::ParseError { at, .. } => *at = element,
+        }
+        self
+    }
+}
+
+/// A type name without its module paths: `tessom::vecs::Index16` is
+/// `Index16`, which is how users write it.
+struct ShortName(&'static str);
+
+impl fmt::Display for ShortName {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        let mut rest = self.0;
+        while !rest.is_empty() {
+            let word_len = rest
+                .find(|c: char| !(c.is_alphanumeric() || c == '_'))
+                .unwrap_or(rest.len());
+            let (word, after) = rest.split_at(word_len);
+            if let Some(after_path) = after.strip_prefix("::") {
+                rest = after_path;
+                continue;
+            }
+            f.write_str(word)?;
+            let mut chars = after.chars();
+            match chars.next() {
+                Some(c) => {
+                    f.write_str(&after[..c.len_utf8()])?;
+                    rest = chars.as_str();
+                }
+                None => rest = "",
+            }
+        }
+        Ok(())
     }
 }
 
 impl fmt::Display for UleError {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
         match self {
-            UleError::InvalidLength { ty, len } => {
-                write!(f, "invalid length {len} for a slice of {ty}")
+            UleError::InvalidLength { ty, len, .. } => {
+                write!(f, "invalid length {len} for a slice of {}", ShortName(ty))?;
             }
-            UleError::ParseError { ty } => write!(f, "bytes do not form a valid {ty}"),
+            UleError::ParseError { ty, .. } => write!(f, "bytes do not form a valid {}", ShortName(ty))?,
         }
+        if let Some(ElementAt { container, index }) = self.element() {
+            write!(f, " (element {index} of {})", ShortName(container))?;
+        }
+        Ok(())
     }
+}
+
+// Out of line and only on the way out of a failed check: which value of a
+// slice of `T` was refused, found by checking them one at a time.
+#[cold]
+#[inline(never)]
+pub(crate) fn locate_in_slice<T: ULE, C: ?Sized>(bytes: &[u8], error: UleError) -> UleError {
+    let size = core::mem::size_of::<T>();
+    if size == 0 || matches!(error, UleError::InvalidLength { .. }) {
+        return error;
+    }
+    bytes
+        .chunks_exact(size)
+        .enumerate()
+        .find_map(|(index, value)| T::validate_bytes(value).err().map(|e| e.at_element::<C>(index)))
+        .unwrap_or(error)
 }
 
 impl core::error::Error for UleError {}
@@ -126,7 +228,7 @@ pub unsafe trait ULE: Sized + Copy + 'static {
     /// Validates `bytes` and views them as values of `Self`.
     #[inline]
     fn parse_bytes_to_slice(bytes: &[u8]) -> Result<&[Self], UleError> {
-        Self::validate_bytes(bytes)?;
+        Self::validate_bytes(bytes).map_err(|error| locate_in_slice::<Self, [Self]>(bytes, error))?;
         // SAFETY: just validated.
         Ok(unsafe { Self::slice_from_bytes_unchecked(bytes) })
     }

@@ -327,7 +327,7 @@ unsafe impl<T: VarULE + ?Sized, F: VarTessomFormat> VarULE for VarTessomSlice<T,
         let index = Index::<F>::parse::<Self>(bytes)?;
         for i in 0..index.len() {
             // SAFETY: `i` is in range of an index that `parse` accepted.
-            T::validate_bytes(unsafe { index.element_unchecked(i) })?;
+            T::validate_bytes(unsafe { index.element_unchecked(i) }).map_err(|e| e.at_element::<Self>(i))?;
         }
         Ok(())
     }

@@ -12,16 +12,23 @@ fn strings(bytes: &[u8]) -> Result<(), UleError> {
 
 #[test]
 fn malformed_bytes_are_rejected() {
+    // Two lists of one string each; the second string is not UTF-8.
+    let mut nested = VarTessom::<VarTessomSlice<str>>::from(&[&["a"][..], &["b"][..]][..])
+        .as_bytes()
+        .to_vec();
+    *nested.last_mut().unwrap() = 0xFF;
     #[rustfmt::skip]
     let cases: &[(&str, Result<(), UleError>, UleError)] = &[
         ("fixed width: length not a multiple",
             Tessom::<u16>::try_from_bytes(&[1, 0, 2]).map(|_| ()), UleError::length::<RawBytesULE<2>>(3)),
         ("fixed width: bad bool",
-            Tessom::<bool>::try_from_bytes(&[0, 2]).map(|_| ()), UleError::parse::<bool>()),
+            Tessom::<bool>::try_from_bytes(&[0, 2]).map(|_| ()), UleError::parse::<bool>().at_element::<[bool]>(1)),
         ("fixed width: surrogate char",
-            Tessom::<char>::try_from_bytes(&[0x00, 0xD8, 0x00]).map(|_| ()), UleError::parse::<CharULE>()),
+            Tessom::<char>::try_from_bytes(&[0x00, 0xD8, 0x00]).map(|_| ()),
+            UleError::parse::<CharULE>().at_element::<[CharULE]>(0)),
         ("fixed width: char past U+10FFFF",
-            Tessom::<char>::try_from_bytes(&[0x00, 0x00, 0x11]).map(|_| ()), UleError::parse::<CharULE>()),
+            Tessom::<char>::try_from_bytes(&[0x41, 0, 0, 0x00, 0x00, 0x11]).map(|_| ()),
+            UleError::parse::<CharULE>().at_element::<[CharULE]>(1)),
         ("index: truncated count",
             strings(&[1]), UleError::length::<Strings>(1)),
         ("index: count larger than the input",
@@ -38,10 +45,13 @@ fn malformed_bytes_are_rejected() {
         ("index: data past the last end",
             strings(&[1, 0, 1, 0, b'a', b'b']), UleError::parse::<Strings>()),
         ("element: bad UTF-8",
-            strings(&[1, 0, 1, 0, 0xFF]), UleError::parse::<str>()),
+            strings(&[1, 0, 1, 0, 0xFF]), UleError::parse::<str>().at_element::<Strings>(0)),
         ("element: length that does not fit its type",
             VarTessom::<TessomSlice<u16>>::try_from_bytes(&[1, 0, 3, 0, 1, 2, 3]).map(|_| ()),
-            UleError::length::<RawBytesULE<2>>(3)),
+            UleError::length::<RawBytesULE<2>>(3).at_element::<VarTessomSlice<TessomSlice<u16>>>(0)),
+        ("nested: the outermost container's element",
+            VarTessom::<VarTessomSlice<str>>::try_from_bytes(&nested).map(|_| ()),
+            UleError::parse::<str>().at_element::<VarTessomSlice<Strings>>(1)),
         ("single value: bad UTF-8",
             VarTessomCow::<str>::try_from_bytes(&[b'a', 0xC3]).map(|_| ()), UleError::parse::<str>()),
         ("multi fields: wrong number of fields",

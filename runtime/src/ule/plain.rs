@@ -312,7 +312,7 @@ unsafe impl VarULE for str {
 unsafe impl<T: ULE> VarULE for [T] {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        T::validate_bytes(bytes)
+        T::validate_bytes(bytes).map_err(|error| super::locate_in_slice::<T, Self>(bytes, error))
     }
     #[inline]
     unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &Self {
