@@ -81,6 +81,75 @@ impl<T: AsULE> TessomSlice<T> {
     pub fn to_vec(&self) -> Vec<T> {
         self.iter().collect()
     }
+
+    /// Searches values sorted in ascending order for `x`, as
+    /// [`slice::binary_search`] does: `Ok` with the position of a match
+    /// (any one of several), or `Err` with the position where `x` would be
+    /// inserted to keep the order. Only the values compared are decoded.
+    ///
+    /// ```
+    /// use tessom::Tessom;
+    ///
+    /// let ids: Tessom<u32> = [3, 5, 5, 9].into_iter().collect();
+    /// assert_eq!(ids.binary_search(&9), Ok(3));
+    /// assert_eq!(ids.binary_search(&4), Err(1));
+    /// assert!(matches!(ids.binary_search(&5), Ok(1..=2)));
+    /// ```
+    #[inline]
+    pub fn binary_search(&self, x: &T) -> Result<usize, usize>
+    where
+        T: Ord,
+    {
+        self.binary_search_by(|probe| probe.cmp(x))
+    }
+
+    /// Binary search with a comparator, as [`slice::binary_search_by`]:
+    /// `f` gets each value it compares, decoded, and says whether it is
+    /// less than, equal to or greater than the target.
+    #[inline]
+    pub fn binary_search_by<F>(&self, mut f: F) -> Result<usize, usize>
+    where
+        F: FnMut(T) -> Ordering,
+    {
+        self.0.binary_search_by(|form| f(T::from_unaligned(*form)))
+    }
+
+    /// Binary search for the key `b` that `f` extracts from each value, as
+    /// [`slice::binary_search_by_key`]; the values must be sorted by it.
+    ///
+    /// ```
+    /// use tessom::Tessom;
+    ///
+    /// let pairs: Tessom<(u16, char)> = [(1, 'a'), (4, 'b'), (6, 'c')].into_iter().collect();
+    /// assert_eq!(pairs.binary_search_by_key(&4, |(id, _)| id), Ok(1));
+    /// assert_eq!(pairs.binary_search_by_key(&7, |(id, _)| id), Err(3));
+    /// ```
+    #[inline]
+    pub fn binary_search_by_key<B, F>(&self, b: &B, mut f: F) -> Result<usize, usize>
+    where
+        B: Ord,
+        F: FnMut(T) -> B,
+    {
+        self.binary_search_by(|value| f(value).cmp(b))
+    }
+
+    /// The position of the first value for which `pred` is false, in values
+    /// for which it is true first and false after, as
+    /// [`slice::partition_point`].
+    ///
+    /// ```
+    /// use tessom::Tessom;
+    ///
+    /// let ids: Tessom<i32> = [-4, -1, 2, 8].into_iter().collect();
+    /// assert_eq!(ids.partition_point(|id| id < 0), 2);
+    /// ```
+    #[inline]
+    pub fn partition_point<P>(&self, mut pred: P) -> usize
+    where
+        P: FnMut(T) -> bool,
+    {
+        self.0.partition_point(|form| pred(T::from_unaligned(*form)))
+    }
 }
 
 // SAFETY: `repr(transparent)` over `[T::ULE]`, whose `VarULE` impl this

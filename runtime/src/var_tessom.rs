@@ -225,6 +225,22 @@ pub(crate) fn write_index<F: VarTessomFormat>(
     (ends, data)
 }
 
+/// The binary search of `slice::binary_search_by` over positions `0..len`,
+/// for sequences that are no slices: `cmp(i)` orders value `i` against the
+/// target.
+fn search(len: usize, mut cmp: impl FnMut(usize) -> Ordering) -> Result<usize, usize> {
+    let (mut low, mut high) = (0, len);
+    while low < high {
+        let mid = low + (high - low) / 2;
+        match cmp(mid) {
+            Ordering::Less => low = mid + 1,
+            Ordering::Greater => high = mid,
+            Ordering::Equal => return Ok(mid),
+        }
+    }
+    Err(low)
+}
+
 /// An unsized sequence of variable-width values of type `T`, viewed in place
 /// over its bytes.
 ///
@@ -301,6 +317,87 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomSlice<T, F> {
     #[inline]
     pub fn as_bytes(&self) -> &[u8] {
         &self.bytes
+    }
+
+    /// Searches values sorted in ascending order for `x`, as
+    /// [`slice::binary_search`] does: `Ok` with the position of a match
+    /// (any one of several), or `Err` with the position where `x` would be
+    /// inserted to keep the order. Only the values compared are looked at.
+    ///
+    /// ```
+    /// use tessom::VarTessom;
+    ///
+    /// let names: VarTessom<str> = ["ash", "elm", "oak"].into_iter().collect();
+    /// assert_eq!(names.binary_search("elm"), Ok(1));
+    /// assert_eq!(names.binary_search("yew"), Err(3));
+    /// ```
+    #[inline]
+    pub fn binary_search(&self, x: &T) -> Result<usize, usize>
+    where
+        T: Ord,
+    {
+        self.binary_search_by(|probe| probe.cmp(x))
+    }
+
+    /// Binary search with a comparator, as [`slice::binary_search_by`]:
+    /// `f` gets each value it compares and says whether it is less than,
+    /// equal to or greater than the target.
+    #[inline]
+    pub fn binary_search_by<'s, C>(&'s self, mut f: C) -> Result<usize, usize>
+    where
+        C: FnMut(&'s T) -> Ordering,
+    {
+        let index = self.index();
+        // SAFETY: `search` asks only for positions below `len`, and every
+        // value was validated.
+        search(index.len(), |i| {
+            f(unsafe { T::from_bytes_unchecked(index.element_unchecked(i)) })
+        })
+    }
+
+    /// Binary search for the key `b` that `f` extracts from each value, as
+    /// [`slice::binary_search_by_key`]; the values must be sorted by it.
+    ///
+    /// ```
+    /// use tessom::VarTessom;
+    ///
+    /// let names: VarTessom<str> = ["fig", "plum", "banana"].into_iter().collect();
+    /// assert_eq!(names.binary_search_by_key(&4, |name| name.len()), Ok(1));
+    /// ```
+    #[inline]
+    pub fn binary_search_by_key<'s, B, K>(&'s self, b: &B, mut f: K) -> Result<usize, usize>
+    where
+        B: Ord,
+        K: FnMut(&'s T) -> B,
+    {
+        self.binary_search_by(|value| f(value).cmp(b))
+    }
+
+    /// The position of the first value for which `pred` is false, in values
+    /// for which it is true first and false after, as
+    /// [`slice::partition_point`].
+    ///
+    /// ```
+    /// use tessom::VarTessom;
+    ///
+    /// let names: VarTessom<str> = ["ash", "elm", "oak"].into_iter().collect();
+    /// assert_eq!(names.partition_point(|name| name < "m"), 2);
+    /// ```
+    #[inline]
+    pub fn partition_point<'s, P>(&'s self, mut pred: P) -> usize
+    where
+        P: FnMut(&'s T) -> bool,
+    {
+        let found = self.binary_search_by(|value| {
+            if pred(value) {
+                Ordering::Less
+            } else {
+                Ordering::Greater
+            }
+        });
+        match found {
+            Ok(at) | Err(at) => at,
+        }
     }
 
     /// The range of field `i` within the bytes, for the multi-field writer.
