@@ -8,7 +8,7 @@ use std::hash::{Hash, Hasher};
 
 use tessom::maps::TessomMapKV;
 use tessom::ule::{AsULE, CharULE, UleError, ULE};
-use tessom::{Tessom, TessomSlice};
+use tessom::{Tessom, TessomMap, TessomSlice};
 use tessom_derive::make_ule;
 
 /// Fields of several sizes, two of them with byte patterns that are no value.
@@ -230,6 +230,13 @@ fn map_kv_types_name_the_companion() {
 
     let color: <Color as TessomMapKV<'_>>::GetType = Color::Blue.to_unaligned();
     assert_eq!(owned::<Color>(Color::from_unaligned(color)), Color::Blue);
+
+    // Keys and values of a map, ordered by the types' own `Ord`.
+    let counts: TessomMap<Color, Reading> =
+        [(Color::Blue, value), (Color::Red, value)].into_iter().collect();
+    assert_eq!(counts.keys().map(|k| Color::from_unaligned(*k)).collect::<Vec<_>>(), [Color::Red, Color::Blue]);
+    assert_eq!(counts.get_copied(&Color::Blue), Some(value));
+    assert_eq!(counts.get(&Color::Green), None);
 }
 
 #[test]

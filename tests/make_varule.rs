@@ -7,9 +7,9 @@ use std::borrow::Cow;
 use std::collections::HashSet;
 
 use tessom::maps::TessomMapKV;
-use tessom::ule::{encode_varule_to_box, EncodeAsVarULE, VarULE};
+use tessom::ule::{encode_varule_to_box, AsULE, EncodeAsVarULE, VarULE};
 use tessom::vecs::{Index32, Index8};
-use tessom::{Tessom, VarTessom, VarTessomCow};
+use tessom::{Tessom, TessomMap, VarTessom, VarTessomCow};
 use tessom_derive::make_varule;
 
 #[make_varule(PersonULE)]
@@ -293,6 +293,17 @@ fn companions_live_in_var_tessoms_and_maps() {
         std::any::type_name::<T::Container>()
     }
     assert!(kv::<PersonULE>().contains("VarTessom"));
+
+    // Values of a map, from references to the structs; and keys.
+    let by_id: TessomMap<u32, PersonULE> = people.iter().map(|p| (10 - p.age, p)).collect();
+    assert_eq!(by_id.get(&8).map(Person::from), Some(people[1].clone()));
+    assert_eq!(by_id.keys().map(|k| u32::from_unaligned(*k)).collect::<Vec<_>>(), [7, 8, 9]);
+    let bytes = by_id.to_bytes();
+    let view = TessomMap::<u32, PersonULE>::try_from_bytes(&bytes).unwrap();
+    assert_eq!(view.get(&9).map(|p| &p.name), Some("a"));
+    let boxed: Vec<Box<PersonULE>> = people.iter().map(encode_varule_to_box).collect();
+    let ages: TessomMap<PersonULE, u32> = people.iter().map(|p| (p, p.age)).collect();
+    assert_eq!(ages.get_copied(&boxed[2]), Some(3));
 }
 
 /// Every impl that can be skipped is written by hand instead. The user's own
@@ -332,8 +343,8 @@ impl ToOwned for HandULE {
 }
 
 impl<'a> TessomMapKV<'a> for HandULE {
-    type Container = Vec<Box<HandULE>>;
-    type Slice = [Box<HandULE>];
+    type Container = VarTessom<'a, HandULE, Index8>;
+    type Slice = tessom::VarTessomSlice<HandULE, Index8>;
     type GetType = HandULE;
     type OwnedType = Box<HandULE>;
 }
@@ -355,7 +366,7 @@ fn skipped_impls_leave_room_for_the_crates_own() {
     assert!(short != upper, "not equal as companions: their bytes differ");
     let set: HashSet<&HandULE> = [&*short, &*upper, &*short].into_iter().collect();
     assert_eq!(set.len(), 2);
-    assert!(std::any::type_name::<<HandULE as TessomMapKV>::Container>().contains("Vec"));
+    assert!(std::any::type_name::<<HandULE as TessomMapKV>::Container>().contains("Index8"));
 }
 
 /// Sized fields follow `#[cfg]`: a compiled-out field is no part of the

@@ -10,6 +10,8 @@
 //! - [`VarTessom`] / [`VarTessomSlice`]: variable-width values (strings,
 //!   slices, nested containers) behind an offset index, see [`vecs`].
 //! - [`VarTessomCow`]: a single variable-width value, borrowed or owned.
+//! - [`TessomMap`]: a map with sorted keys, looked up by binary search over
+//!   the keys' bytes.
 //!
 //! Every constructor that takes bytes from outside validates them completely
 //! and reports a [`ule::UleError`]; nothing reads past the end of its input.
@@ -65,6 +67,7 @@ extern crate alloc;
 
 mod cow;
 mod internal;
+mod map;
 pub mod maps;
 #[cfg(feature = "serde")]
 mod serde_impls;
@@ -77,6 +80,7 @@ pub mod vecs;
 pub use tessom_derive::{make_ule, make_varule, VarULE, ULE};
 
 pub use crate::cow::VarTessomCow;
+pub use crate::map::TessomMap;
 pub use crate::tessom::{Tessom, TessomSlice};
 pub use crate::var_tessom::{VarTessom, VarTessomSlice};
 

@@ -1,7 +1,7 @@
 //! Serialization of the containers.
 //!
-//! Human-readable formats see the values (a sequence, or the single value of
-//! a [`VarTessomCow`]); other formats see the encoded bytes as one byte
+//! Human-readable formats see the values (a sequence, a map for a
+//! [`TessomMap`], or the single value of a [`VarTessomCow`]); other formats see the encoded bytes as one byte
 //! string, which deserialization validates and borrows when the format lends
 //! its input.
 
@@ -13,9 +13,10 @@ use core::marker::PhantomData;
 use serde::de::{self, Deserialize, Deserializer, SeqAccess, Visitor};
 use serde::ser::{Serialize, Serializer};
 
+use crate::maps::{MapCollect, MapContainer, TessomMapKV};
 use crate::ule::{AsULE, VarULE, ULE};
 use crate::vecs::VarTessomFormat;
-use crate::{Tessom, TessomSlice, VarTessom, VarTessomCow, VarTessomSlice};
+use crate::{Tessom, TessomMap, TessomSlice, VarTessom, VarTessomCow, VarTessomSlice};
 
 /// Bytes handed over by a deserializer: borrowed from its input, or copied.
 enum Bytes<'de> {
@@ -204,6 +205,81 @@ where
                 let bytes = validated::<X, D::Error>(bytes)?;
                 // SAFETY: just validated.
                 Ok(unsafe { VarTessomCow::from_owned_bytes_unchecked(bytes) })
+            }
+        }
+    }
+}
+
+/// An entry's key or value, serialized as its decoded type.
+struct MapPart<'v, 'c, C: MapContainer<'c>>(&'v C::Get, ContainerMarker<'c, C>);
+
+type ContainerMarker<'c, C> = PhantomData<(&'c (), fn() -> C)>;
+
+impl<'c, C: MapContainer<'c>> Serialize for MapPart<'_, 'c, C>
+where
+    C::Elem: Serialize,
+{
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        C::kv_serialize(self.0, serializer)
+    }
+}
+
+impl<'a, K, V> Serialize for TessomMap<'a, K, V>
+where
+    K: ?Sized + TessomMapKV<'a> + Ord + Serialize,
+    V: ?Sized + TessomMapKV<'a> + Serialize,
+{
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        if serializer.is_human_readable() {
+            serializer.collect_map(self.iter().map(|(key, value)| {
+                (
+                    MapPart::<K::Container>(key, PhantomData),
+                    MapPart::<V::Container>(value, PhantomData),
+                )
+            }))
+        } else {
+            serializer.serialize_bytes(&self.to_bytes())
+        }
+    }
+}
+
+struct EntriesVisitor<KO, VO>(PhantomData<(KO, VO)>);
+
+impl<'de, KO: Deserialize<'de>, VO: Deserialize<'de>> Visitor<'de> for EntriesVisitor<KO, VO> {
+    type Value = Vec<(KO, VO)>;
+
+    fn expecting(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        f.write_str("a map")
+    }
+
+    fn visit_map<A: de::MapAccess<'de>>(self, mut map: A) -> Result<Self::Value, A::Error> {
+        let mut entries = Vec::with_capacity(map.size_hint().unwrap_or(0).min(4096));
+        while let Some(entry) = map.next_entry()? {
+            entries.push(entry);
+        }
+        Ok(entries)
+    }
+}
+
+impl<'de: 'a, 'a, K, V> Deserialize<'de> for TessomMap<'a, K, V>
+where
+    K: ?Sized + TessomMapKV<'a> + Ord,
+    V: ?Sized + TessomMapKV<'a>,
+    K::OwnedType: Deserialize<'de>,
+    V::OwnedType: Deserialize<'de>,
+    K::Container: MapCollect<'a, K::OwnedType>,
+    V::Container: MapCollect<'a, V::OwnedType>,
+{
+    fn deserialize<D: Deserializer<'de>>(deserializer: D) -> Result<Self, D::Error> {
+        if deserializer.is_human_readable() {
+            // A repeated key keeps its last value, as `BTreeMap` does.
+            let entries = deserializer.deserialize_map(EntriesVisitor(PhantomData))?;
+            return TessomMap::try_from_iter(entries).map_err(de::Error::custom);
+        }
+        match deserialize_bytes(deserializer)? {
+            Bytes::Borrowed(bytes) => TessomMap::try_from_bytes(bytes).map_err(de::Error::custom),
+            Bytes::Owned(bytes) => {
+                TessomMap::try_from_bytes_copied(&bytes).map_err(de::Error::custom)
             }
         }
     }
