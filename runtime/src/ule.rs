@@ -21,6 +21,7 @@ pub use multi::MultiFieldsULE;
 pub use option::OptionULE;
 pub use plain::{CharULE, NonZeroULE, RawBytesULE};
 pub use tuple::{Tuple2ULE, Tuple3ULE};
+pub(crate) use plain::{ascii_prefix_len, is_utf8, is_utf8_continuation};
 
 /// Why a byte slice was refused.
 ///

@@ -2,6 +2,7 @@
 
 use alloc::boxed::Box;
 use alloc::vec::Vec;
+use core::any::TypeId;
 use core::cmp::Ordering;
 use core::fmt;
 use core::hash::{Hash, Hasher};
@@ -10,8 +11,10 @@ use core::ops::{Deref, Range};
 
 use crate::cow::MaybeOwned;
 use crate::ule::{encode_to_bytes, EncodeAsVarULE, UleError, VarULE};
+use crate::ule::{ascii_prefix_len, is_utf8, is_utf8_continuation};
 use crate::vecs::{
-    check_fits, overflow_panic, read_entry, write_entry, Index16, IndexOverflowError, VarTessomFormat,
+    check_fits, overflow_panic, read_entry, read_entry_at, write_entry, Index16, IndexOverflowError,
+    VarTessomFormat,
 };
 
 /// The index of a validated variable-width sequence (layout in [`vecs`](crate::vecs)).
@@ -38,9 +41,10 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
         format: PhantomData,
     };
 
-    /// Splits `bytes` into index and data and checks the index; `E` is the
-    /// type named in errors. The values themselves are not looked at.
-    pub(crate) fn parse<E: ?Sized>(bytes: &'a [u8]) -> Result<Self, UleError> {
+    /// Splits `bytes` into index and data, checking the count and that its
+    /// entries fit, but not the entries themselves.
+    #[inline]
+    pub(crate) fn parse_header<E: ?Sized>(bytes: &'a [u8]) -> Result<Self, UleError> {
         if bytes.is_empty() {
             return Ok(Self::EMPTY);
         }
@@ -58,17 +62,6 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
             return Err(UleError::length::<E>(bytes.len()));
         };
         let (ends, data) = rest.split_at(ends_len);
-        let mut prev = 0;
-        for entry in ends.chunks_exact(width) {
-            let end = read_entry::<F>(entry);
-            if end < prev || end > data.len() {
-                return Err(UleError::parse::<E>());
-            }
-            prev = end;
-        }
-        if prev != data.len() {
-            return Err(UleError::parse::<E>());
-        }
         Ok(Index {
             count,
             ends,
@@ -76,6 +69,105 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
             data_start: width + ends_len,
             format: PhantomData,
         })
+    }
+
+    /// Entry `i`, unchecked.
+    ///
+    /// # Safety
+    ///
+    /// `i < self.len()`.
+    #[inline(always)]
+    unsafe fn end(&self, i: usize) -> usize {
+        // SAFETY: there are `count` entries, and `i < count` (caller).
+        unsafe { read_entry_at::<F>(self.ends, i) }
+    }
+
+    /// Whether the ends never decrease, stay within the data and the last
+    /// one is its end: what makes the index of a header well formed.
+    #[inline]
+    pub(crate) fn ends_are_valid(&self) -> bool {
+        self.ends_are_valid_from(0, 0)
+    }
+
+    /// [`ends_are_valid`](Self::ends_are_valid) for entries `first..`,
+    /// which follow an end `prev`.
+    #[inline]
+    fn ends_are_valid_from(&self, first: usize, prev: usize) -> bool {
+        let mut prev = prev;
+        // One flag for the whole loop rather than a branch per entry: the
+        // common case is an index that is valid.
+        let mut valid = true;
+        for i in first..self.count {
+            // SAFETY: `i < count`.
+            let end = unsafe { self.end(i) };
+            valid &= prev <= end;
+            prev = end;
+        }
+        valid && prev == self.data.len()
+    }
+
+    /// Whether the ends are valid and the data are strings cut at char
+    /// boundaries: every value is then a valid `str`. Accepts exactly the
+    /// bytes that checking each value with `str::from_utf8` accepts, since
+    /// a string cut between two chars is two strings, and a cut inside a
+    /// char leaves a continuation byte at the start of the next value.
+    #[inline]
+    pub(crate) fn holds_valid_strings(&self) -> bool {
+        let data = self.data;
+        if ascii_prefix_len(data) == data.len() {
+            // Every byte starts a char.
+            return self.ends_are_valid();
+        }
+        if !is_utf8(data) {
+            return false;
+        }
+        let mut prev = 0;
+        let mut valid = true;
+        for i in 0..self.count {
+            // SAFETY: `i < count`.
+            let end = unsafe { self.end(i) };
+            valid &= prev <= end;
+            // Past the data only if the index is invalid, which `valid`
+            // records already.
+            valid &= !matches!(data.get(end), Some(&b) if is_utf8_continuation(b));
+            prev = end;
+        }
+        valid && prev == data.len()
+    }
+
+    /// Checks the ends and every value as a `T`, in one walk of the index;
+    /// `E` is the type named in errors. An error in the index takes
+    /// precedence over one in a value, wherever they are.
+    #[inline]
+    pub(crate) fn validate_values<T: VarULE + ?Sized, E: ?Sized>(&self) -> Result<(), UleError> {
+        let data = self.data;
+        let mut prev = 0;
+        for i in 0..self.count {
+            // SAFETY: `i < count`.
+            let end = unsafe { self.end(i) };
+            let Some(value) = data.get(prev..end) else {
+                return Err(UleError::parse::<E>());
+            };
+            if let Err(error) = T::validate_bytes(value) {
+                return Err(self.index_error_after::<E>(i + 1, end).unwrap_or_else(|| error.at_element::<E>(i)));
+            }
+            prev = end;
+        }
+        if prev != data.len() {
+            return Err(UleError::parse::<E>());
+        }
+        Ok(())
+    }
+
+    /// The error of an invalid index past value `i - 1`, whose end is `prev`.
+    #[cold]
+    #[inline(never)]
+    fn index_error_after<E: ?Sized>(&self, i: usize, prev: usize) -> Option<UleError> {
+        if self.ends_are_valid_from(i, prev) {
+            None
+        } else {
+            Some(UleError::parse::<E>())
+        }
     }
 
     /// # Safety
@@ -88,7 +180,7 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
         let width = F::INDEX_WIDTH;
         // SAFETY: a valid index starts with a count whose entries all fit.
         unsafe {
-            let count = read_entry::<F>(bytes.get_unchecked(..width));
+            let count = read_entry_at::<F>(bytes, 0);
             let data_start = width + count * width;
             Index {
                 count,
@@ -112,13 +204,11 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
     /// `i < self.len()`.
     #[inline]
     unsafe fn data_range(&self, i: usize) -> Range<usize> {
-        let width = F::INDEX_WIDTH;
-        let end_at = |j: usize| {
-            // SAFETY: `j < count` (caller), and there are `count` entries.
-            read_entry::<F>(unsafe { self.ends.get_unchecked(j * width..(j + 1) * width) })
-        };
-        let start = if i == 0 { 0 } else { end_at(i - 1) };
-        start..end_at(i)
+        // SAFETY: `i < count` (caller), hence `i - 1` too.
+        unsafe {
+            let start = if i == 0 { 0 } else { self.end(i - 1) };
+            start..self.end(i)
+        }
     }
 
     /// The range of value `i` within the whole encoding, or `None` past the end.
@@ -420,13 +510,16 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomSlice<T, F> {
 // and a reference to it has the address and length of the bytes it was made
 // from. Validation checks the index and then every value.
 unsafe impl<T: VarULE + ?Sized, F: VarTessomFormat> VarULE for VarTessomSlice<T, F> {
+    #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        let index = Index::<F>::parse::<Self>(bytes)?;
-        for i in 0..index.len() {
-            // SAFETY: `i` is in range of an index that `parse` accepted.
-            T::validate_bytes(unsafe { index.element_unchecked(i) }).map_err(|e| e.at_element::<Self>(i))?;
+        let index = Index::<F>::parse_header::<Self>(bytes)?;
+        // Strings are checked as one run of UTF-8: the same bytes pass, in
+        // about half the time for short strings. Whatever fails is checked
+        // again value by value, for the error.
+        if TypeId::of::<T>() == TypeId::of::<str>() && index.holds_valid_strings() {
+            return Ok(());
         }
-        Ok(())
+        index.validate_values::<T, Self>()
     }
 
     #[inline]

@@ -88,13 +88,34 @@ index_format! {
 /// Reads one index entry; `bytes` is exactly `F::INDEX_WIDTH` long.
 #[inline]
 pub(crate) fn read_entry<F: VarTessomFormat>(bytes: &[u8]) -> usize {
-    debug_assert_eq!(bytes.len(), F::INDEX_WIDTH);
-    let mut le = [0u8; 8];
-    le[..bytes.len()].copy_from_slice(bytes);
-    // Lossless: entries are at most four bytes, and on a target whose usize
-    // is narrower a larger entry can only point past the end of the input,
-    // which validation refuses anyway.
-    usize::try_from(u64::from_le_bytes(le)).unwrap_or(usize::MAX)
+    assert!(bytes.len() == F::INDEX_WIDTH);
+    // SAFETY: just checked.
+    unsafe { read_entry_at::<F>(bytes, 0) }
+}
+
+/// Reads entry `i` of the entries that start `bytes`.
+///
+/// # Safety
+///
+/// `bytes` holds at least `(i + 1) * F::INDEX_WIDTH` bytes.
+#[inline(always)]
+pub(crate) unsafe fn read_entry_at<F: VarTessomFormat>(bytes: &[u8], i: usize) -> usize {
+    const { assert!(matches!(F::INDEX_WIDTH, 1 | 2 | 4)) };
+    debug_assert!((i + 1) * F::INDEX_WIDTH <= bytes.len());
+    // SAFETY: the entry lies within `bytes` (caller); the reads are of plain
+    // integers at any alignment. The width is a constant, so only one arm
+    // is compiled into each caller.
+    unsafe {
+        let at = bytes.as_ptr().add(i * F::INDEX_WIDTH);
+        match F::INDEX_WIDTH {
+            1 => usize::from(*at),
+            2 => usize::from(u16::from_le(at.cast::<u16>().read_unaligned())),
+            // Lossless where usize has 32 bits or more; on a narrower target
+            // a larger entry can only point past the end of the input, which
+            // validation refuses anyway.
+            _ => usize::try_from(u32::from_le(at.cast::<u32>().read_unaligned())).unwrap_or(usize::MAX),
+        }
+    }
 }
 
 /// Writes one index entry; `value` was checked against `F::MAX_INDEX`.

@@ -212,3 +212,109 @@ fn multi_fields() {
         },
     );
 }
+
+/// The layout read the plain way, as the reference for the validators: the
+/// values of a `VarTessomSlice<str, Index8>` if `bytes` is one.
+fn strings_by_the_layout(bytes: &[u8]) -> Option<Vec<&str>> {
+    let Some((&count, rest)) = bytes.split_first() else {
+        return Some(Vec::new());
+    };
+    let count = usize::from(count);
+    if count == 0 || rest.len() < count {
+        return None;
+    }
+    let (ends, data) = rest.split_at(count);
+    let mut start = 0;
+    let mut values = Vec::new();
+    for &end in ends {
+        let value = data.get(start..usize::from(end))?;
+        values.push(std::str::from_utf8(value).ok()?);
+        start = usize::from(end);
+    }
+    (start == data.len()).then_some(values)
+}
+
+/// Strings are checked as one run with a test at each cut; that must accept
+/// exactly what checking each value alone accepts. Every way of cutting
+/// texts with multi-byte chars and broken sequences into up to three values,
+/// with the ASCII stretches long enough to cross the word-sized steps of the
+/// check, and every value of every single byte of the index.
+#[test]
+fn strings_are_valid_exactly_when_each_value_is() {
+    let texts: &[&[u8]] = &[
+        "aé中🦀".as_bytes(),
+        b"abcdefghijklmnopq\xC3\xA9rstuvwxyzABCDEFGHIJ\xE4\xB8\xAD",
+        b"0123456789abcdef0123456789abcde\xF0\x9F\xA6\x80",
+        b"ab\xFF",
+        b"\x80abc",
+        b"abcdefghijklmnopqrstu\xE4\xB8",
+        b"\xC0\x80",
+        b"\xED\xA0\x80x",
+        b"\xF4\x90\x80\x80",
+        b"plain ascii text that is longer than one block",
+    ];
+    let check = |bytes: &[u8]| {
+        // As bytes: a wrongly accepted value is no `str` to print.
+        let expected = strings_by_the_layout(bytes).map(|v| v.into_iter().map(str::as_bytes).collect::<Vec<_>>());
+        let got = VarTessomSlice::<str, Index8>::parse_bytes(bytes).map(|v| v.iter().map(str::as_bytes).collect());
+        assert_eq!(got.ok(), expected, "{bytes:x?}");
+    };
+    for text in texts {
+        let len = text.len();
+        for first in 0..=len {
+            for second in first..=len {
+                let mut bytes = vec![3, first as u8, second as u8, len as u8];
+                bytes.extend_from_slice(text);
+                check(&bytes);
+                for entry in 0..4 {
+                    for value in 0..=255 {
+                        let mut damaged = bytes.clone();
+                        damaged[entry] = value;
+                        check(&damaged);
+                    }
+                }
+            }
+        }
+    }
+}
+
+/// A single string: every sequence of one or two bytes, and of three and
+/// four bytes after a lead byte of a multi-byte char, each byte after the
+/// second drawn from the edges of the ranges that matter; alone, after ASCII and before a long rest (which is
+/// checked another way). Then one char that is not ASCII or one broken byte
+/// at every place of texts of every length up to past two blocks.
+#[test]
+fn a_string_is_valid_exactly_when_std_says_so() {
+    let edges = [0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xF4, 0xFF];
+    let long_rest = "é".repeat(40);
+    let mut sequences: Vec<Vec<u8>> = (0..=255u8).map(|a| vec![a]).collect();
+    for a in 0..=255u8 {
+        for b in 0..=255u8 {
+            sequences.push(vec![a, b]);
+            // Only a lead byte of a longer char makes the later ones matter.
+            for c in edges.into_iter().filter(|_| a >= 0xC0) {
+                sequences.push(vec![a, b, c]);
+                for d in edges.into_iter().filter(|_| a >= 0xE0) {
+                    sequences.push(vec![a, b, c, d]);
+                }
+            }
+        }
+    }
+    for sequence in &sequences {
+        for (before, after) in [("", ""), ("abc", ""), ("", long_rest.as_str())] {
+            let bytes = [before.as_bytes(), sequence, after.as_bytes()].concat();
+            let expected = std::str::from_utf8(&bytes).is_ok();
+            assert_eq!(str::parse_bytes(&bytes).is_ok(), expected, "{bytes:x?}");
+        }
+    }
+    for len in 0..40 {
+        for at in 0..len {
+            for odd in [&b"\xC3\xA9"[..], b"\xFF", b"\x80", b"\xE4\xB8", b"\xF0\x9F\xA6\x80"] {
+                let mut bytes = vec![b'a'; len];
+                bytes.splice(at..at + 1, odd.iter().copied());
+                let expected = std::str::from_utf8(&bytes).is_ok();
+                assert_eq!(str::parse_bytes(&bytes).is_ok(), expected, "{bytes:x?}");
+            }
+        }
+    }
+}

@@ -1,9 +1,11 @@
 //! The same records validated, read and encoded by tessom, by bincode with
 //! serde and by rkyv with its validation, side by side in one process.
 //!
-//! `runtime-speed [ROUNDS]` runs ROUNDS rounds (default 7) and prints one
-//! line per measurement (`sample<TAB>round<TAB>phase<TAB>library<TAB>ns`),
-//! then the table of this process. `runtime-speed --summarize FILE...` reads
+//! `runtime-speed [ROUNDS [PHASE]]` runs ROUNDS rounds (default 7) of the
+//! phases whose name contains PHASE (all by default; one alone is what a
+//! profile wants) and prints one line per measurement
+//! (`sample<TAB>round<TAB>phase<TAB>library<TAB>ns`), then the table of
+//! this process. `runtime-speed --summarize FILE...` reads
 //! the samples of several processes and prints their table. In each round
 //! every phase runs once for every library, in an order that reverses every
 //! other round, so that a slow stretch of a shared machine hits all three.
@@ -394,10 +396,10 @@ fn check_agreement(data: &Data) {
 
 type Samples = BTreeMap<(String, String), Vec<(u32, f64)>>;
 
-fn measure(rounds: u32) -> Samples {
+fn measure(rounds: u32, only: &str) -> Samples {
     let data = make_data();
     check_agreement(&data);
-    let phases = phases();
+    let phases: Vec<Phase> = phases().into_iter().filter(|p| p.name.contains(only)).collect();
     let mut samples = Samples::new();
     // One round unrecorded, to fault the buffers in and settle the clocks.
     for round in 0..=rounds {
@@ -515,6 +517,8 @@ fn main() {
         print_table(&summarize(&args[1..]));
         return;
     }
-    let rounds = args.first().map_or(7, |r| r.parse().expect("usage: runtime-speed [ROUNDS] | --summarize FILE..."));
-    print_table(&measure(rounds));
+    let usage = "usage: runtime-speed [ROUNDS [PHASE]] | --summarize FILE...";
+    let rounds = args.first().map_or(7, |r| r.parse().expect(usage));
+    let only = args.get(1).map_or("", String::as_str);
+    print_table(&measure(rounds, only));
 }

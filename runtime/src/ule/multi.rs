@@ -2,7 +2,7 @@
 
 use super::{EncodeAsVarULE, UleError, VarULE};
 use crate::var_tessom::{encoded_len, sum_lengths, write_index, Index, VarTessomSlice};
-use crate::vecs::VarTessomFormat;
+use crate::vecs::{read_entry_at, VarTessomFormat};
 
 /// `LEN` variable-width values of possibly different types, stored like a
 /// [`VarTessomSlice`](crate::VarTessomSlice) of `LEN` byte strings with index
@@ -118,12 +118,22 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
         <Self as VarULE>::parse_bytes(bytes)
     }
 
-    #[inline]
+    #[inline(always)]
     unsafe fn field_bytes(&self, idx: usize) -> &[u8] {
         debug_assert!(idx < LEN);
-        // SAFETY: `Self` wraps a valid index of `LEN` entries, and `idx < LEN`
-        // (caller).
-        unsafe { Index::<Format>::from_valid(self.0.as_bytes()).element_unchecked(idx) }
+        let width = Format::INDEX_WIDTH;
+        let bytes = self.0.as_bytes();
+        // SAFETY: `Self` wraps a valid index of exactly `LEN` entries, so its
+        // count need not be read: the entries are at fixed places, and the
+        // data start after them. `idx < LEN` (caller), so entries `idx` and
+        // `idx - 1` exist, and the ends of a valid index are ordered and
+        // within the data.
+        unsafe {
+            let ends = bytes.get_unchecked(width..);
+            let data = bytes.get_unchecked(width * (LEN + 1)..);
+            let start = if idx == 0 { 0 } else { read_entry_at::<Format>(ends, idx - 1) };
+            data.get_unchecked(start..read_entry_at::<Format>(ends, idx))
+        }
     }
 
     /// Checks that field `idx` is a valid `T`.
@@ -158,8 +168,9 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
 unsafe impl<const LEN: usize, Format: VarTessomFormat> VarULE for MultiFieldsULE<LEN, Format> {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        let index = Index::<Format>::parse::<Self>(bytes)?;
-        if index.len() != LEN {
+        let index = Index::<Format>::parse_header::<Self>(bytes)?;
+        // The count first: then the walk of the ends has a known length.
+        if index.len() != LEN || !index.ends_are_valid() {
             return Err(UleError::parse::<Self>());
         }
         Ok(())

@@ -291,14 +291,109 @@ macro_rules! non_zero_byte_ule {
 non_zero_byte_ule!(NonZeroU8, NonZeroI8);
 self_as_ule!(NonZeroU8, NonZeroI8);
 
+
+/// The length of the longest prefix of `bytes` that is ASCII, rounded down
+/// to a whole block; `bytes.len()` when all of it is.
+///
+/// Most text that is stored is short and ASCII, where the standard UTF-8
+/// check pays for setting up its word loop more than for the bytes. This
+/// loop is inlined into the caller and ORs whole blocks of words; the first
+/// block with a high bit ends it, and the rest is left to the full check.
+#[inline(always)]
+pub(crate) fn ascii_prefix_len(bytes: &[u8]) -> usize {
+    const WORD: usize = core::mem::size_of::<u64>();
+    const BLOCK: usize = 2 * WORD;
+    const HIGH_BITS: u64 = u64::from_ne_bytes([0x80; WORD]);
+    let word = |chunk: &[u8]| u64::from_ne_bytes(chunk.try_into().unwrap_or([0x80; WORD]));
+    let mut blocks = bytes.chunks_exact(BLOCK);
+    let mut done = 0;
+    for block in &mut blocks {
+        let (a, b) = block.split_at(WORD);
+        if (word(a) | word(b)) & HIGH_BITS != 0 {
+            return done;
+        }
+        done += BLOCK;
+    }
+    let rest = blocks.remainder();
+    // Words that overlap cover the 0 to 15 bytes left: the blocks before
+    // them are ASCII, so any high bit found is in the rest.
+    let high = if rest.len() >= WORD {
+        word(&rest[..WORD]) | word(&rest[rest.len() - WORD..])
+    } else if bytes.len() >= WORD {
+        word(&bytes[bytes.len() - WORD..])
+    } else {
+        rest.iter().fold(0, |acc, &b| acc | u64::from(b))
+    };
+    if high & HIGH_BITS == 0 {
+        bytes.len()
+    } else {
+        done
+    }
+}
+
+/// Whether `bytes` are UTF-8: the ASCII prefix a word at a time, a short
+/// rest char by char, a long one by the standard check. Accepts exactly what
+/// `core::str::from_utf8` does.
+#[inline]
+pub(crate) fn is_utf8(bytes: &[u8]) -> bool {
+    // Past this the standard check's word loop over ASCII stretches pays
+    // for its setup.
+    const SHORT: usize = 64;
+    // An ASCII prefix ends on a char boundary, so the rest is checked alone.
+    let rest = bytes.get(ascii_prefix_len(bytes)..).unwrap_or_default();
+    if rest.is_empty() {
+        true
+    } else if rest.len() <= SHORT {
+        is_utf8_char_by_char(rest)
+    } else {
+        core::str::from_utf8(rest).is_ok()
+    }
+}
+
+/// UTF-8 checked one char at a time, by the table of well-formed byte
+/// sequences of the Unicode standard (chapter 3, table 3-7): no overlong
+/// forms, no surrogates, nothing past U+10FFFF.
+#[inline(never)]
+fn is_utf8_char_by_char(bytes: &[u8]) -> bool {
+    let continues = |at: usize| bytes.get(at).is_some_and(|&b| is_utf8_continuation(b));
+    let mut i = 0;
+    while let Some(&lead) = bytes.get(i) {
+        let second = bytes.get(i + 1).copied().unwrap_or(0);
+        let width = match lead {
+            0x00..=0x7F => 1,
+            0xC2..=0xDF if is_utf8_continuation(second) => 2,
+            0xE0 if matches!(second, 0xA0..=0xBF) => 3,
+            0xE1..=0xEC | 0xEE..=0xEF if is_utf8_continuation(second) => 3,
+            0xED if matches!(second, 0x80..=0x9F) => 3,
+            0xF0 if matches!(second, 0x90..=0xBF) => 4,
+            0xF1..=0xF3 if is_utf8_continuation(second) => 4,
+            0xF4 if matches!(second, 0x80..=0x8F) => 4,
+            _ => return false,
+        };
+        if (width >= 3 && !continues(i + 2)) || (width == 4 && !continues(i + 3)) {
+            return false;
+        }
+        i += width;
+    }
+    true
+}
+
+/// Whether `byte` continues a char rather than starting one.
+#[inline(always)]
+pub(crate) fn is_utf8_continuation(byte: u8) -> bool {
+    byte & 0xC0 == 0x80
+}
+
 // SAFETY: `str` has alignment 1, no padding and no interior mutability, and
 // the view has the bytes' address and length. Validation is UTF-8 checking.
 unsafe impl VarULE for str {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        core::str::from_utf8(bytes)
-            .map(|_| ())
-            .map_err(|_| UleError::parse::<str>())
+        if is_utf8(bytes) {
+            Ok(())
+        } else {
+            Err(UleError::parse::<str>())
+        }
     }
     #[inline]
     unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &Self {
