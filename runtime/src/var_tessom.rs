@@ -10,10 +10,10 @@ use core::marker::PhantomData;
 use core::ops::{Deref, Range};
 
 use crate::cow::MaybeOwned;
-use crate::ule::{encode_to_bytes, EncodeAsVarULE, UleError, VarULE};
+use crate::ule::{copy_bytes, encode_to_bytes, EncodeAsVarULE, UleError, VarULE};
 use crate::ule::{ascii_prefix_len, is_utf8, is_utf8_continuation};
 use crate::vecs::{
-    check_fits, overflow_panic, read_entry, read_entry_at, write_entry, Index16, IndexOverflowError,
+    check_fits, overflow_panic, read_entry, read_entry_at, write_entry_at, Index16, IndexOverflowError,
     VarTessomFormat,
 };
 
@@ -27,8 +27,6 @@ pub(crate) struct Index<'a, F> {
     /// `count` entries of `F::INDEX_WIDTH` bytes.
     ends: &'a [u8],
     data: &'a [u8],
-    /// Offset of `data` within the whole encoding.
-    data_start: usize,
     format: PhantomData<F>,
 }
 
@@ -37,7 +35,6 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
         count: 0,
         ends: &[],
         data: &[],
-        data_start: 0,
         format: PhantomData,
     };
 
@@ -66,7 +63,6 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
             count,
             ends,
             data,
-            data_start: width + ends_len,
             format: PhantomData,
         })
     }
@@ -186,7 +182,6 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
                 count,
                 ends: bytes.get_unchecked(width..data_start),
                 data: bytes.get_unchecked(data_start..),
-                data_start,
                 format: PhantomData,
             }
         }
@@ -211,17 +206,6 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
         }
     }
 
-    /// The range of value `i` within the whole encoding, or `None` past the end.
-    #[inline]
-    pub(crate) fn range(&self, i: usize) -> Option<Range<usize>> {
-        if i >= self.count {
-            return None;
-        }
-        // SAFETY: just checked.
-        let r = unsafe { self.data_range(i) };
-        Some(self.data_start + r.start..self.data_start + r.end)
-    }
-
     /// The bytes of value `i`.
     ///
     /// # Safety
@@ -237,6 +221,7 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
 
 /// Computes the encoded length of `count` values holding `data_len` bytes,
 /// panicking when they do not fit the format.
+#[inline]
 #[track_caller]
 pub(crate) fn encoded_len<F: VarTessomFormat>(count: usize, data_len: usize) -> usize {
     match try_encoded_len::<F>(count, data_len) {
@@ -271,48 +256,13 @@ pub(crate) fn try_encoded_len<F: VarTessomFormat>(
 }
 
 /// Sums value lengths, panicking on overflow.
+#[inline]
 #[track_caller]
 pub(crate) fn sum_lengths(lengths: impl IntoIterator<Item = usize>) -> usize {
     lengths
         .into_iter()
         .try_fold(0usize, usize::checked_add)
         .expect("tessom: encoded length overflows usize")
-}
-
-/// Writes the index for values of the given lengths to the start of `out` and
-/// returns the ends just written and the data part. `out` must be exactly
-/// [`encoded_len`] long.
-#[track_caller]
-pub(crate) fn write_index<F: VarTessomFormat>(
-    count: usize,
-    lengths: impl IntoIterator<Item = usize>,
-    out: &mut [u8],
-) -> (&mut [u8], &mut [u8]) {
-    const MISMATCH: &str = "tessom: buffer does not match the encoded length";
-    if count == 0 {
-        assert!(out.is_empty(), "{MISMATCH}");
-        return (&mut [], out);
-    }
-    check_fits::<F>(count, 0);
-    let width = F::INDEX_WIDTH;
-    let header = count.checked_add(1).and_then(|n| n.checked_mul(width));
-    let Some((index, data)) = header.and_then(|n| out.split_at_mut_checked(n)) else {
-        panic!("{MISMATCH}");
-    };
-    let (count_entry, ends) = index.split_at_mut(width);
-    write_entry::<F>(count, count_entry);
-    let mut end = 0usize;
-    let mut written = 0;
-    for (len, entry) in lengths.into_iter().zip(ends.chunks_exact_mut(width)) {
-        end = end
-            .checked_add(len)
-            .expect("tessom: encoded length overflows usize");
-        check_fits::<F>(count, end);
-        write_entry::<F>(end, entry);
-        written += 1;
-    }
-    assert!(written == count && end == data.len(), "{MISMATCH}");
-    (ends, data)
 }
 
 /// The binary search of `slice::binary_search_by` over positions `0..len`,
@@ -488,11 +438,6 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomSlice<T, F> {
         match found {
             Ok(at) | Err(at) => at,
         }
-    }
-
-    /// The range of field `i` within the bytes, for the multi-field writer.
-    pub(crate) fn range_of(&self, i: usize) -> Option<Range<usize>> {
-        self.index().range(i)
     }
 
     /// Mutable access to the bytes.
@@ -895,18 +840,39 @@ where
     }
 
     fn encode_var_ule_write(&self, dst: &mut [u8]) {
-        let lengths = self.iter().map(EncodeAsVarULE::encode_var_ule_len);
-        let (ends, data) = write_index::<F>(self.len(), lengths, dst);
-        // Each value goes exactly where the index just written says it is.
-        // Asking a value for its length once more could give another answer
-        // (a `Cow`'s owner may borrow differently each time), and its bytes
-        // would then land across a neighbour's.
-        let mut start = 0;
-        for (value, end) in self.iter().zip(ends.chunks_exact(F::INDEX_WIDTH)) {
-            let end = read_entry::<F>(end);
-            value.encode_var_ule_write(&mut data[start..end]);
+        const MISMATCH: &str = "tessom: buffer does not match the encoded length";
+        let count = self.len();
+        if count == 0 {
+            assert!(dst.is_empty(), "{MISMATCH}");
+            return;
+        }
+        let header = count.checked_add(1).and_then(|n| n.checked_mul(F::INDEX_WIDTH));
+        let Some((index, data)) = header.and_then(|n| dst.split_at_mut_checked(n)) else {
+            panic!("{MISMATCH}");
+        };
+        check_fits::<F>(count, data.len());
+        // SAFETY: `index` holds the count and `count` entries; every end
+        // written is at most `data.len()`, which fits the format.
+        unsafe { write_entry_at::<F>(index, 0, count) };
+        // One pass: each value is asked for its length once, its end is
+        // written and its bytes go right where that end puts them. Asking a
+        // value for its length twice could give two answers (a `Cow`'s
+        // owner may borrow differently each time), and its bytes would then
+        // land across a neighbour's; the final check catches a total that
+        // moved.
+        let mut start = 0usize;
+        for (i, value) in self.iter().enumerate() {
+            let len = value.encode_var_ule_len();
+            let Some(end) = start.checked_add(len).filter(|&end| end <= data.len()) else {
+                panic!("{MISMATCH}");
+            };
+            // SAFETY: see above; `i < count`.
+            unsafe { write_entry_at::<F>(index, i + 1, end) };
+            // SAFETY: `start <= end <= data.len()`.
+            value.encode_var_ule_write(unsafe { data.get_unchecked_mut(start..end) });
             start = end;
         }
+        assert!(start == data.len(), "{MISMATCH}");
     }
 }
 
@@ -941,10 +907,12 @@ unsafe impl<T: VarULE + ?Sized, F: VarTessomFormat> EncodeAsVarULE<VarTessomSlic
     fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
         cb(&[self.as_bytes()])
     }
+    #[inline]
     fn encode_var_ule_len(&self) -> usize {
         self.as_bytes().len()
     }
+    #[inline]
     fn encode_var_ule_write(&self, dst: &mut [u8]) {
-        dst.copy_from_slice(self.as_bytes())
+        copy_bytes(dst, self.as_bytes())
     }
 }

@@ -118,11 +118,28 @@ pub(crate) unsafe fn read_entry_at<F: VarTessomFormat>(bytes: &[u8], i: usize) -
     }
 }
 
-/// Writes one index entry; `value` was checked against `F::MAX_INDEX`.
-#[inline]
-pub(crate) fn write_entry<F: VarTessomFormat>(value: usize, out: &mut [u8]) {
+/// Writes `value` as entry `i` of the entries that start `out`; `value` was
+/// checked against `F::MAX_INDEX`.
+///
+/// # Safety
+///
+/// `out` holds at least `(i + 1) * F::INDEX_WIDTH` bytes.
+#[inline(always)]
+pub(crate) unsafe fn write_entry_at<F: VarTessomFormat>(out: &mut [u8], i: usize, value: usize) {
+    const { assert!(matches!(F::INDEX_WIDTH, 1 | 2 | 4)) };
+    debug_assert!((i + 1) * F::INDEX_WIDTH <= out.len());
     debug_assert!(value <= F::MAX_INDEX);
-    out.copy_from_slice(&(value as u64).to_le_bytes()[..F::INDEX_WIDTH]);
+    // SAFETY: the entry lies within `out` (caller); the writes are of plain
+    // integers at any alignment. `value` fits the width, so the casts keep
+    // it whole.
+    unsafe {
+        let at = out.as_mut_ptr().add(i * F::INDEX_WIDTH);
+        match F::INDEX_WIDTH {
+            1 => *at = value as u8,
+            2 => at.cast::<u16>().write_unaligned((value as u16).to_le()),
+            _ => at.cast::<u32>().write_unaligned((value as u32).to_le()),
+        }
+    }
 }
 
 /// Values that do not fit the index format they were to be encoded with:

@@ -302,3 +302,17 @@ fn encoders_giving_only_slices_get_length_and_write_for_free() {
     let stored: VarTessom<str> = VarTessom::from(&[Joined("a", "b"), Joined("", "")][..]);
     assert_eq!(stored.iter().collect::<Vec<_>>(), ["ab", ""]);
 }
+
+/// Values are copied inline in steps that depend on their length: every
+/// length across those steps arrives whole, as itself and inside a list.
+#[test]
+fn values_of_every_short_length_are_copied_whole() {
+    for len in 0..=80u8 {
+        let text: String = (0..len).map(|i| char::from(b'!' + i)).collect();
+        let boxed: Box<str> = encode_varule_to_box(&text);
+        assert_eq!(&*boxed, text);
+        let list = VarTessom::<str>::from(&[text.as_str(), "x"][..]);
+        let copied: Box<VarTessomSlice<str>> = encode_varule_to_box(&list);
+        assert_eq!(copied.iter().collect::<Vec<_>>(), [text.as_str(), "x"]);
+    }
+}

@@ -211,11 +211,14 @@ fn encode_each_ours(records: &[Record<'_>]) -> u64 {
     let mut total = 0;
     for r in records {
         let len = EncodeAsVarULE::<RecordULE>::encode_var_ule_len(r);
-        // Only growth is zero-filled: a reused buffer keeps its bytes, and
-        // the write covers all of them.
-        buf.resize(len, 0);
-        r.encode_var_ule_write(&mut buf);
-        total += black_box(&buf).len() as u64;
+        // The writer fills a slice: the buffer grows to the longest record
+        // once, and each record is written over the start of it.
+        if buf.len() < len {
+            buf.resize(len, 0);
+        }
+        let out = &mut buf[..len];
+        r.encode_var_ule_write(out);
+        total += black_box(out).len() as u64;
     }
     total
 }

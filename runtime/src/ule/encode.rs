@@ -144,6 +144,66 @@ where
     bytes
 }
 
+/// Copies `src` into `dst`, which must have the same length.
+///
+/// The fields of a record are mostly a few dozen bytes, where a call to the
+/// library's `memcpy` costs more than the copy. Up to 64 bytes this copies
+/// inline by two overlapping loads and stores of the widest size that fits
+/// (for 33 to 64 bytes, two pairs); longer slices go to `copy_from_slice`.
+#[inline(always)]
+pub(crate) fn copy_bytes(dst: &mut [u8], src: &[u8]) {
+    let n = src.len();
+    if dst.len() != n || n > 64 {
+        // Panics on a length mismatch, with the standard message.
+        dst.copy_from_slice(src);
+        return;
+    }
+    let (s, d) = (src.as_ptr(), dst.as_mut_ptr());
+    // SAFETY: both slices are `n` bytes long, and every access below lies
+    // within `0..n`: a pair for sizes `w..=2w` reads and writes `0..w` and
+    // `n - w..n`. Unaligned reads and writes of plain integers; the two
+    // slices cannot overlap, one being borrowed mutably.
+    unsafe {
+        if n > 32 {
+            // 33 to 64: the first 32 and the last 32.
+            copy_pair::<u128>(s, d, 32);
+            copy_pair::<u128>(s.add(n - 32), d.add(n - 32), 32);
+        } else if n > 16 {
+            copy_pair::<u128>(s, d, n);
+        } else if n > 8 {
+            copy_pair::<u64>(s, d, n);
+        } else if n > 4 {
+            copy_pair::<u32>(s, d, n);
+        } else if n > 2 {
+            copy_pair::<u16>(s, d, n);
+        } else if n > 0 {
+            // 1 or 2 bytes.
+            *d = *s;
+            *d.add(n - 1) = *s.add(n - 1);
+        }
+    }
+}
+
+/// Copies `n` bytes, `size_of::<T>() <= n <= 2 * size_of::<T>()`, as the
+/// first and the last `T`.
+///
+/// # Safety
+///
+/// `s` is valid for reads and `d` for writes of `n` bytes, and they do not
+/// overlap.
+#[inline(always)]
+unsafe fn copy_pair<T: Copy>(s: *const u8, d: *mut u8, n: usize) {
+    let w = core::mem::size_of::<T>();
+    debug_assert!(w <= n && n <= 2 * w);
+    // SAFETY: both accesses lie within `0..n` (caller).
+    unsafe {
+        let head = s.cast::<T>().read_unaligned();
+        let tail = s.add(n - w).cast::<T>().read_unaligned();
+        d.cast::<T>().write_unaligned(head);
+        d.add(n - w).cast::<T>().write_unaligned(tail);
+    }
+}
+
 /// Implements `EncodeAsVarULE<$target>` for a type whose value already is the
 /// encoding, reached through `$bytes`.
 macro_rules! encode_as_bytes {
@@ -163,7 +223,7 @@ macro_rules! encode_as_bytes {
             #[inline]
             fn encode_var_ule_write(&self, dst: &mut [u8]) {
                 let $v = self;
-                dst.copy_from_slice($bytes)
+                copy_bytes(dst, $bytes)
             }
         }
     )*};

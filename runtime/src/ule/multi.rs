@@ -1,8 +1,10 @@
 //! A fixed number of variable-width fields packed behind one index.
 
+use core::ops::Range;
+
 use super::{EncodeAsVarULE, UleError, VarULE};
-use crate::var_tessom::{encoded_len, sum_lengths, write_index, Index, VarTessomSlice};
-use crate::vecs::{read_entry_at, VarTessomFormat};
+use crate::var_tessom::{encoded_len, sum_lengths, Index, VarTessomSlice};
+use crate::vecs::{read_entry_at, write_entry_at, VarTessomFormat};
 
 /// `LEN` variable-width values of possibly different types, stored like a
 /// [`VarTessomSlice`](crate::VarTessomSlice) of `LEN` byte strings with index
@@ -57,6 +59,7 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
     /// Panics unless `output` is exactly
     /// [`compute_encoded_len_for(lengths)`](Self::compute_encoded_len_for)
     /// bytes long.
+    #[inline]
     #[track_caller]
     pub fn new_from_lengths_partially_initialized(
         lengths: [usize; LEN],
@@ -67,7 +70,20 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
             Self::compute_encoded_len_for(lengths),
             "tessom: buffer does not match the encoded length of the fields"
         );
-        write_index::<Format>(LEN, lengths, output);
+        if LEN > 0 {
+            let mut end = 0;
+            // SAFETY: `output` holds the index of `LEN` entries and the
+            // count before them. `compute_encoded_len_for` checked that
+            // `LEN` and the sum of the lengths fit the format, so no end
+            // overflows or exceeds it.
+            unsafe {
+                write_entry_at::<Format>(output, 0, LEN);
+                for (i, len) in lengths.into_iter().enumerate() {
+                    end += len;
+                    write_entry_at::<Format>(output, i + 1, end);
+                }
+            }
+        }
         debug_assert!(Self::validate_bytes(output).is_ok());
         // SAFETY: `repr(transparent)` down to `[u8]`, and the index just
         // written is well formed with `LEN` entries, which is all that a
@@ -93,10 +109,9 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
         T: VarULE + ?Sized,
         A: EncodeAsVarULE<T> + ?Sized,
     {
-        let range = self
-            .0
-            .range_of(idx)
-            .expect("tessom: field index out of range");
+        assert!(idx < LEN, "tessom: field index out of range");
+        // SAFETY: just checked.
+        let range = unsafe { self.field_range(idx) };
         // A field written shorter than its range would leave stale bytes that
         // `get_field` then trusts; the check is cheap next to the write.
         assert_eq!(
@@ -104,9 +119,9 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
             value.encode_var_ule_len(),
             "tessom: field {idx} does not have the length given for it"
         );
-        // SAFETY: only the data of field `idx` is written; the index, which
-        // is all that `Self` promises, is untouched.
-        value.encode_var_ule_write(unsafe { &mut self.0.bytes_mut()[range] });
+        // SAFETY: only the data of field `idx` is written, within the bytes;
+        // the index, which is all that `Self` promises, is untouched.
+        value.encode_var_ule_write(unsafe { self.0.bytes_mut().get_unchecked_mut(range) });
     }
 
     /// Validates `bytes` as a well-formed index of `LEN` fields and views them.
@@ -118,22 +133,33 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
         <Self as VarULE>::parse_bytes(bytes)
     }
 
+    /// Where field `idx` lies within the bytes.
+    ///
+    /// # Safety
+    ///
+    /// `idx < LEN`.
     #[inline(always)]
-    unsafe fn field_bytes(&self, idx: usize) -> &[u8] {
+    unsafe fn field_range(&self, idx: usize) -> Range<usize> {
         debug_assert!(idx < LEN);
         let width = Format::INDEX_WIDTH;
-        let bytes = self.0.as_bytes();
-        // SAFETY: `Self` wraps a valid index of exactly `LEN` entries, so its
-        // count need not be read: the entries are at fixed places, and the
-        // data start after them. `idx < LEN` (caller), so entries `idx` and
-        // `idx - 1` exist, and the ends of a valid index are ordered and
-        // within the data.
+        // `Self` wraps a valid index of exactly `LEN` entries, so its count
+        // need not be read: the entries are at fixed places, and the data
+        // start after them.
+        let data_start = width * (LEN + 1);
+        // SAFETY: entries `idx` and `idx - 1` exist, since `idx < LEN`
+        // (caller).
         unsafe {
-            let ends = bytes.get_unchecked(width..);
-            let data = bytes.get_unchecked(width * (LEN + 1)..);
+            let ends = self.0.as_bytes().get_unchecked(width..);
             let start = if idx == 0 { 0 } else { read_entry_at::<Format>(ends, idx - 1) };
-            data.get_unchecked(start..read_entry_at::<Format>(ends, idx))
+            data_start + start..data_start + read_entry_at::<Format>(ends, idx)
         }
+    }
+
+    #[inline(always)]
+    unsafe fn field_bytes(&self, idx: usize) -> &[u8] {
+        // SAFETY: `idx < LEN` (caller), and the ends of a valid index are
+        // ordered and within the data.
+        unsafe { self.0.as_bytes().get_unchecked(self.field_range(idx)) }
     }
 
     /// Checks that field `idx` is a valid `T`.

@@ -322,7 +322,17 @@ pub(crate) fn ascii_prefix_len(bytes: &[u8]) -> usize {
     } else if bytes.len() >= WORD {
         word(&bytes[bytes.len() - WORD..])
     } else {
-        rest.iter().fold(0, |acc, &b| acc | u64::from(b))
+        // Fewer than 8 bytes in all, as short names and tags are: two
+        // overlapping reads of half, a quarter, or the one byte.
+        let len = rest.len();
+        let half = |at: usize| u64::from(u32::from_ne_bytes([rest[at], rest[at + 1], rest[at + 2], rest[at + 3]]));
+        let quarter = |at: usize| u64::from(u16::from_ne_bytes([rest[at], rest[at + 1]]));
+        match len {
+            4.. => half(0) | half(len - 4),
+            2.. => quarter(0) | quarter(len - 2),
+            1 => u64::from(rest[0]),
+            0 => 0,
+        }
     };
     if high & HIGH_BITS == 0 {
         bytes.len()
