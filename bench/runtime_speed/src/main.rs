@@ -1,9 +1,9 @@
 //! The same records validated, read and encoded by tessom, by bincode with
 //! serde and by rkyv with its validation, side by side in one process.
 //!
-//! `runtime-speed [ROUNDS [PHASE]]` runs ROUNDS rounds (default 7) of the
-//! phases whose name contains PHASE (all by default; one alone is what a
-//! profile wants) and prints one line per measurement
+//! `runtime-speed [ROUNDS [PHASE [LIBRARY]]]` runs ROUNDS rounds (default 7)
+//! of the phases whose name contains PHASE, for LIBRARY (all by default; one
+//! phase of one library is what a profile wants), and prints one line per measurement
 //! (`sample<TAB>round<TAB>phase<TAB>library<TAB>ns`), then the table of
 //! this process. `runtime-speed --summarize FILE...` reads
 //! the samples of several processes and prints their table. In each round
@@ -399,10 +399,13 @@ fn check_agreement(data: &Data) {
 
 type Samples = BTreeMap<(String, String), Vec<(u32, f64)>>;
 
-fn measure(rounds: u32, only: &str) -> Samples {
+fn measure(rounds: u32, only: &str, library_only: &str) -> Samples {
     let data = make_data();
     check_agreement(&data);
-    let phases: Vec<Phase> = phases().into_iter().filter(|p| p.name.contains(only)).collect();
+    let mut phases: Vec<Phase> = phases().into_iter().filter(|p| p.name.contains(only)).collect();
+    for phase in &mut phases {
+        phase.runs.retain(|(library, _)| library.contains(library_only));
+    }
     let mut samples = Samples::new();
     // One round unrecorded, to fault the buffers in and settle the clocks.
     for round in 0..=rounds {
@@ -520,8 +523,9 @@ fn main() {
         print_table(&summarize(&args[1..]));
         return;
     }
-    let usage = "usage: runtime-speed [ROUNDS [PHASE]] | --summarize FILE...";
+    let usage = "usage: runtime-speed [ROUNDS [PHASE [LIBRARY]]] | --summarize FILE...";
     let rounds = args.first().map_or(7, |r| r.parse().expect(usage));
     let only = args.get(1).map_or("", String::as_str);
-    print_table(&measure(rounds, only));
+    let library = args.get(2).map_or("", String::as_str);
+    print_table(&measure(rounds, only, library));
 }

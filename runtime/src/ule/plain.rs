@@ -344,7 +344,7 @@ pub(crate) fn ascii_prefix_len(bytes: &[u8]) -> usize {
 /// Whether `bytes` are UTF-8: the ASCII prefix a word at a time, a short
 /// rest char by char, a long one by the standard check. Accepts exactly what
 /// `core::str::from_utf8` does.
-#[inline]
+#[inline(always)]
 pub(crate) fn is_utf8(bytes: &[u8]) -> bool {
     // Past this the standard check's word loop over ASCII stretches pays
     // for its setup.
@@ -365,12 +365,21 @@ pub(crate) fn is_utf8(bytes: &[u8]) -> bool {
 /// forms, no surrogates, nothing past U+10FFFF.
 #[inline(never)]
 fn is_utf8_char_by_char(bytes: &[u8]) -> bool {
+    const WORD: usize = core::mem::size_of::<u64>();
     let continues = |at: usize| bytes.get(at).is_some_and(|&b| is_utf8_continuation(b));
     let mut i = 0;
     while let Some(&lead) = bytes.get(i) {
+        if lead < 0x80 {
+            // Text is mostly ASCII between its other chars: a word at a time.
+            let ascii_word = bytes
+                .get(i..i + WORD)
+                .and_then(|w| w.try_into().ok())
+                .is_some_and(|w: [u8; WORD]| u64::from_ne_bytes(w) & u64::from_ne_bytes([0x80; WORD]) == 0);
+            i += if ascii_word { WORD } else { 1 };
+            continue;
+        }
         let second = bytes.get(i + 1).copied().unwrap_or(0);
         let width = match lead {
-            0x00..=0x7F => 1,
             0xC2..=0xDF if is_utf8_continuation(second) => 2,
             0xE0 if matches!(second, 0xA0..=0xBF) => 3,
             0xE1..=0xEC | 0xEE..=0xEF if is_utf8_continuation(second) => 3,
