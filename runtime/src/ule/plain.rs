@@ -314,25 +314,22 @@ pub(crate) fn ascii_prefix_len(bytes: &[u8]) -> usize {
         }
         done += BLOCK;
     }
-    let rest = blocks.remainder();
-    // Words that overlap cover the 0 to 15 bytes left: the blocks before
-    // them are ASCII, so any high bit found is in the rest.
-    let high = if rest.len() >= WORD {
-        word(&rest[..WORD]) | word(&rest[rest.len() - WORD..])
-    } else if bytes.len() >= WORD {
-        word(&bytes[bytes.len() - WORD..])
+    let len = bytes.len();
+    // The 0 to 15 bytes left are covered by words that overlap what was
+    // checked before (ASCII, so any high bit found is in the rest), with no
+    // branch on how many they are: lengths vary from one value to the next,
+    // which a branch would mispredict.
+    let high = if len >= WORD {
+        let first = done.min(len - WORD);
+        word(&bytes[first..first + WORD]) | word(&bytes[len - WORD..])
+    } else if len >= 4 {
+        let half = |at: usize| u64::from(u32::from_ne_bytes([bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]]));
+        half(0) | half(len - 4)
+    } else if len > 0 {
+        // 1 to 3 bytes: the first, the middle and the last are all of them.
+        u64::from(bytes[0] | bytes[len / 2] | bytes[len - 1])
     } else {
-        // Fewer than 8 bytes in all, as short names and tags are: two
-        // overlapping reads of half, a quarter, or the one byte.
-        let len = rest.len();
-        let half = |at: usize| u64::from(u32::from_ne_bytes([rest[at], rest[at + 1], rest[at + 2], rest[at + 3]]));
-        let quarter = |at: usize| u64::from(u16::from_ne_bytes([rest[at], rest[at + 1]]));
-        match len {
-            4.. => half(0) | half(len - 4),
-            2.. => quarter(0) | quarter(len - 2),
-            1 => u64::from(rest[0]),
-            0 => 0,
-        }
+        0
     };
     if high & HIGH_BITS == 0 {
         bytes.len()
