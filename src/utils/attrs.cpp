@@ -1,6 +1,5 @@
 // The `#[tessom::...]` helper attributes of the attribute macros: found,
 // stripped from the item before it is emitted again, then validated.
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,7 +52,9 @@ inline std::vector<std::string_view> skip_names(bool is_varule) {
 }
 
 inline bool contains(const std::vector<std::string_view>& names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
+    for (std::string_view n : names)
+        if (n == name) return true;
+    return false;
 }
 
 inline std::string unknown_kind(bool is_varule, std::string_view kind) {

@@ -1,6 +1,5 @@
 // What a message adds after its first line: the name that was probably
 // meant, and the names that would have been accepted.
-#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -11,6 +10,9 @@
 namespace utils {
 
 namespace suggest_detail {
+
+// Not std::min: <algorithm> costs the core's build more than these lines.
+inline std::size_t smaller(std::size_t a, std::size_t b) { return b < a ? b : a; }
 
 inline char folded(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
@@ -23,9 +25,9 @@ inline std::size_t distance(std::string_view a, std::string_view b) {
     for (std::size_t i = 1; i <= a.size(); ++i) {
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const std::size_t cost = folded(a[i - 1]) == folded(b[j - 1]) ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            d[i][j] = smaller(smaller(d[i - 1][j] + 1, d[i][j - 1] + 1), d[i - 1][j - 1] + cost);
             if (i > 1 && j > 1 && folded(a[i - 1]) == folded(b[j - 2]) && folded(a[i - 2]) == folded(b[j - 1])) {
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+                d[i][j] = smaller(d[i][j], d[i - 2][j - 2] + 1);
             }
         }
     }
@@ -37,7 +39,7 @@ inline std::size_t distance(std::string_view a, std::string_view b) {
 std::optional<std::string_view> nearest_name(std::string_view wrong, const std::vector<std::string_view>& choices) {
     // A third of the name may be wrong, at least one letter: further away a
     // suggestion is more often a distraction than a fix.
-    const std::size_t limit = std::max<std::size_t>(1, wrong.size() / 3);
+    const std::size_t limit = wrong.size() < 3 ? std::size_t{1} : wrong.size() / 3;
     std::optional<std::string_view> best;
     std::size_t best_distance = limit + 1;
     for (std::string_view choice : choices) {
