@@ -4,23 +4,26 @@ use alloc::vec::Vec;
 use core::cmp::Ordering;
 use core::fmt;
 
-use crate::maps::{MapCollect, MapContainer, TessomMapKV};
+use crate::maps::{MapCollect, MapContainer, MapStorage, TessomMapKV};
 use crate::ule::{AsULE, UleError};
-use crate::vecs::IndexOverflowError;
+use crate::vecs::{Index32, IndexOverflowError, VarTessomFormat};
 
 /// Width of the header that says where the keys end.
 const HEADER: usize = 8;
 
 /// A map from `K` to `V`, stored as two containers side by side: the keys
 /// sorted and unique in `K::Container`, the values in `V::Container`, in the
-/// same order. A lookup is a binary search over the keys that decodes only
-/// the keys it compares.
+/// same order ([`TessomMapKV`] names the containers). A lookup is a binary
+/// search over the keys that decodes only the keys it compares.
 ///
 /// Fixed-width types (integers, `char`, `#[make_ule]` types, ...) are kept in
 /// a [`Tessom`](crate::Tessom) and looked up as their unaligned form;
 /// variable-width ones (`str`, `[T]`, `#[make_varule]` companions) in a
-/// [`VarTessom`](crate::VarTessom) and looked up by reference. Which is which
-/// is [`TessomMapKV`]'s choice.
+/// [`VarTessom`](crate::VarTessom) and looked up by reference. The
+/// `VarTessom`s of a map have the index format `F`
+/// ([`vecs`](crate::vecs)), whatever format `TessomMapKV` gives the type
+/// elsewhere: by default [`Index32`], so that a map holds a table of any
+/// size; `Index16` makes a small map two bytes smaller per entry.
 ///
 /// ```
 /// use tessom::TessomMap;
@@ -43,30 +46,34 @@ const HEADER: usize = 8;
 /// ```
 ///
 /// The keys are the bytes of a `K::Container` and the values those of a
-/// `V::Container` ([`vecs`](crate::vecs) and the containers' documentation
-/// give their layouts); the empty map is eight zero bytes.
+/// `V::Container`, a `VarTessom` among them with the index format `F`
+/// ([`MapStorage`](crate::maps::MapStorage); [`vecs`](crate::vecs) and the
+/// containers' documentation give the layouts); the empty map is eight zero
+/// bytes.
 /// [`try_from_bytes`](Self::try_from_bytes) checks both containers
 /// completely, that there are as many values as keys and that the keys are
 /// strictly increasing, so every map has one byte form.
-pub struct TessomMap<'a, K, V>
+pub struct TessomMap<'a, K, V, F = Index32>
 where
     K: ?Sized + TessomMapKV<'a> + Ord,
     V: ?Sized + TessomMapKV<'a>,
+    F: VarTessomFormat,
 {
-    keys: K::Container,
-    values: V::Container,
+    keys: MapStorage<'a, K, F>,
+    values: MapStorage<'a, V, F>,
 }
 
-impl<'a, K, V> TessomMap<'a, K, V>
+impl<'a, K, V, F> TessomMap<'a, K, V, F>
 where
+    F: VarTessomFormat,
     K: ?Sized + TessomMapKV<'a> + Ord,
     V: ?Sized + TessomMapKV<'a>,
 {
     /// The empty map.
     pub fn new() -> Self {
         TessomMap {
-            keys: K::Container::default(),
-            values: V::Container::default(),
+            keys: <MapStorage<'a, K, F>>::default(),
+            values: <MapStorage<'a, V, F>>::default(),
         }
     }
 
@@ -131,7 +138,7 @@ where
     /// Validates a byte form (see [Bytes](Self#bytes)) and borrows it.
     pub fn try_from_bytes(bytes: &'a [u8]) -> Result<Self, UleError> {
         let (keys, values) = Self::split(bytes)?;
-        Self::checked(K::Container::kv_from_bytes(keys)?, V::Container::kv_from_bytes(values)?)
+        Self::checked(<MapStorage<'a, K, F>>::kv_from_bytes(keys)?, <MapStorage<'a, V, F>>::kv_from_bytes(values)?)
     }
 
     /// Validates a byte form and copies it, for bytes that do not live long
@@ -139,8 +146,8 @@ where
     pub fn try_from_bytes_copied(bytes: &[u8]) -> Result<Self, UleError> {
         let (keys, values) = Self::split(bytes)?;
         Self::checked(
-            K::Container::kv_from_bytes_copied(keys)?,
-            V::Container::kv_from_bytes_copied(values)?,
+            <MapStorage<'a, K, F>>::kv_from_bytes_copied(keys)?,
+            <MapStorage<'a, V, F>>::kv_from_bytes_copied(values)?,
         )
     }
 
@@ -157,11 +164,11 @@ where
     }
 
     /// Checks what the two containers do not check on their own.
-    fn checked(keys: K::Container, values: V::Container) -> Result<Self, UleError> {
+    fn checked(keys: MapStorage<'a, K, F>, values: MapStorage<'a, V, F>) -> Result<Self, UleError> {
         let increasing = keys
             .kv_iter()
             .zip(keys.kv_iter().skip(1))
-            .all(|(a, b)| K::Container::kv_cmp(a, b) == Ordering::Less);
+            .all(|(a, b)| <MapStorage<'a, K, F>>::kv_cmp(a, b) == Ordering::Less);
         if !increasing || keys.kv_len() != values.kv_len() {
             return Err(UleError::parse::<Self>());
         }
@@ -178,21 +185,21 @@ where
     pub fn try_from_iter<A, B, I>(iter: I) -> Result<Self, IndexOverflowError>
     where
         I: IntoIterator<Item = (A, B)>,
-        K::Container: MapCollect<'a, A>,
-        V::Container: MapCollect<'a, B>,
+        MapStorage<'a, K, F>: MapCollect<'a, A>,
+        MapStorage<'a, V, F>: MapCollect<'a, B>,
     {
         let (keys, values): (Vec<A>, Vec<B>) = iter.into_iter().unzip();
-        let keys = K::Container::kv_try_collect(keys)?;
-        let values = V::Container::kv_try_collect(values)?;
+        let keys = <MapStorage<'a, K, F>>::kv_try_collect(keys)?;
+        let values = <MapStorage<'a, V, F>>::kv_try_collect(values)?;
         let key_forms: Vec<&K::GetType> = keys.kv_iter().collect();
         // A stable sort puts a repeated key's last entry last among its
         // equals; only that one is kept.
         let mut order: Vec<usize> = (0..key_forms.len()).collect();
-        order.sort_by(|&i, &j| K::Container::kv_cmp(key_forms[i], key_forms[j]));
+        order.sort_by(|&i, &j| <MapStorage<'a, K, F>>::kv_cmp(key_forms[i], key_forms[j]));
         let mut kept = Vec::with_capacity(order.len());
         for (n, &i) in order.iter().enumerate() {
             let repeated = order.get(n + 1).is_some_and(|&next| {
-                K::Container::kv_cmp(key_forms[i], key_forms[next]) == Ordering::Equal
+                <MapStorage<'a, K, F>>::kv_cmp(key_forms[i], key_forms[next]) == Ordering::Equal
             });
             if !repeated {
                 kept.push(i);
@@ -204,18 +211,19 @@ where
         }
         let value_forms: Vec<&V::GetType> = values.kv_iter().collect();
         Ok(TessomMap {
-            keys: K::Container::kv_try_from_forms(kept.iter().map(|&i| key_forms[i]))?,
-            values: V::Container::kv_try_from_forms(kept.iter().map(|&i| value_forms[i]))?,
+            keys: <MapStorage<'a, K, F>>::kv_try_from_forms(kept.iter().map(|&i| key_forms[i]))?,
+            values: <MapStorage<'a, V, F>>::kv_try_from_forms(kept.iter().map(|&i| value_forms[i]))?,
         })
     }
 }
 
-impl<'a, K, V, A, B> FromIterator<(A, B)> for TessomMap<'a, K, V>
+impl<'a, K, V, F, A, B> FromIterator<(A, B)> for TessomMap<'a, K, V, F>
 where
+    F: VarTessomFormat,
     K: ?Sized + TessomMapKV<'a> + Ord,
     V: ?Sized + TessomMapKV<'a>,
-    K::Container: MapCollect<'a, A>,
-    V::Container: MapCollect<'a, B>,
+    MapStorage<'a, K, F>: MapCollect<'a, A>,
+    MapStorage<'a, V, F>: MapCollect<'a, B>,
 {
     /// Builds a map from `(key, value)` pairs in any order; a repeated key
     /// keeps its last value.
@@ -232,8 +240,9 @@ where
     }
 }
 
-impl<'a, K, V> Default for TessomMap<'a, K, V>
+impl<'a, K, V, F> Default for TessomMap<'a, K, V, F>
 where
+    F: VarTessomFormat,
     K: ?Sized + TessomMapKV<'a> + Ord,
     V: ?Sized + TessomMapKV<'a>,
 {
@@ -242,8 +251,9 @@ where
     }
 }
 
-impl<'a, K, V> Clone for TessomMap<'a, K, V>
+impl<'a, K, V, F> Clone for TessomMap<'a, K, V, F>
 where
+    F: VarTessomFormat,
     K: ?Sized + TessomMapKV<'a> + Ord,
     V: ?Sized + TessomMapKV<'a>,
 {
@@ -257,8 +267,9 @@ where
 
 /// Equal when the byte forms are, which each map has exactly one of: the
 /// same keys with the same values, compared as their unaligned forms.
-impl<'a, K, V> PartialEq for TessomMap<'a, K, V>
+impl<'a, K, V, F> PartialEq for TessomMap<'a, K, V, F>
 where
+    F: VarTessomFormat,
     K: ?Sized + TessomMapKV<'a> + Ord,
     V: ?Sized + TessomMapKV<'a>,
 {
@@ -268,16 +279,18 @@ where
     }
 }
 
-impl<'a, K, V> Eq for TessomMap<'a, K, V>
+impl<'a, K, V, F> Eq for TessomMap<'a, K, V, F>
 where
+    F: VarTessomFormat,
     K: ?Sized + TessomMapKV<'a> + Ord,
     V: ?Sized + TessomMapKV<'a>,
 {
 }
 
 /// Prints the entries as `{key: value, ...}`, fixed-width ones decoded.
-impl<'a, K, V> fmt::Debug for TessomMap<'a, K, V>
+impl<'a, K, V, F> fmt::Debug for TessomMap<'a, K, V, F>
 where
+    F: VarTessomFormat,
     K: ?Sized + TessomMapKV<'a> + Ord + fmt::Debug,
     V: ?Sized + TessomMapKV<'a> + fmt::Debug,
 {
@@ -290,7 +303,7 @@ where
         }
         f.debug_map()
             .entries(self.iter().map(|(k, v)| {
-                (Shown(k, K::Container::kv_fmt), Shown(v, V::Container::kv_fmt))
+                (Shown(k, <MapStorage<'a, K, F>>::kv_fmt), Shown(v, <MapStorage<'a, V, F>>::kv_fmt))
             }))
             .finish()
     }

@@ -127,6 +127,9 @@ pub trait MapContainer<'a>: Sized + Clone + Default + sealed::Sealed {
     /// What a lookup returns a reference to: the unaligned form of a
     /// fixed-width value, the value itself for a variable-width one.
     type Get: ?Sized + 'static;
+    /// The same container with the index format `G`: a `VarTessom` of
+    /// another format, a `Tessom` (which has no index) itself.
+    type WithFormat<G: VarTessomFormat>: MapContainer<'a, Elem = Self::Elem, Get = Self::Get>;
 
     /// Number of values.
     fn kv_len(&self) -> usize;
@@ -165,6 +168,12 @@ pub trait MapContainer<'a>: Sized + Clone + Default + sealed::Sealed {
         Self::Elem: serde::Serialize;
 }
 
+/// Where a [`TessomMap`](crate::TessomMap) with index format `F` keeps the
+/// keys or values of type `T`: `T`'s [`TessomMapKV::Container`], with its
+/// index (if it has one) in the map's format.
+pub type MapStorage<'a, T, F> =
+    <<T as TessomMapKV<'a>>::Container as MapContainer<'a>>::WithFormat<F>;
+
 /// A [`MapContainer`] that can be built from items of type `A`: the items
 /// that [`Tessom`] (the values) and [`VarTessom`] (anything that encodes as
 /// its element type) are built from.
@@ -176,6 +185,7 @@ pub trait MapCollect<'a, A>: MapContainer<'a> {
 impl<'a, T: AsULE> MapContainer<'a> for Tessom<'a, T> {
     type Elem = T;
     type Get = T::ULE;
+    type WithFormat<G: VarTessomFormat> = Self;
 
     #[inline]
     fn kv_len(&self) -> usize {
@@ -245,6 +255,7 @@ impl<'a, T: AsULE> MapCollect<'a, T> for Tessom<'a, T> {
 impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> MapContainer<'a> for VarTessom<'a, T, F> {
     type Elem = T;
     type Get = T;
+    type WithFormat<G: VarTessomFormat> = VarTessom<'a, T, G>;
 
     #[inline]
     fn kv_len(&self) -> usize {

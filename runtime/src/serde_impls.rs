@@ -13,7 +13,7 @@ use core::marker::PhantomData;
 use serde::de::{self, Deserialize, Deserializer, SeqAccess, Visitor};
 use serde::ser::{Serialize, Serializer};
 
-use crate::maps::{MapCollect, MapContainer, TessomMapKV};
+use crate::maps::{MapCollect, MapContainer, MapStorage, TessomMapKV};
 use crate::ule::{AsULE, VarULE, ULE};
 use crate::vecs::VarTessomFormat;
 use crate::{Tessom, TessomMap, TessomSlice, VarTessom, VarTessomCow, VarTessomSlice};
@@ -224,8 +224,9 @@ where
     }
 }
 
-impl<'a, K, V> Serialize for TessomMap<'a, K, V>
+impl<'a, K, V, F> Serialize for TessomMap<'a, K, V, F>
 where
+    F: VarTessomFormat,
     K: ?Sized + TessomMapKV<'a> + Ord + Serialize,
     V: ?Sized + TessomMapKV<'a> + Serialize,
 {
@@ -233,8 +234,8 @@ where
         if serializer.is_human_readable() {
             serializer.collect_map(self.iter().map(|(key, value)| {
                 (
-                    MapPart::<K::Container>(key, PhantomData),
-                    MapPart::<V::Container>(value, PhantomData),
+                    MapPart::<MapStorage<'a, K, F>>(key, PhantomData),
+                    MapPart::<MapStorage<'a, V, F>>(value, PhantomData),
                 )
             }))
         } else {
@@ -261,14 +262,15 @@ impl<'de, KO: Deserialize<'de>, VO: Deserialize<'de>> Visitor<'de> for EntriesVi
     }
 }
 
-impl<'de: 'a, 'a, K, V> Deserialize<'de> for TessomMap<'a, K, V>
+impl<'de: 'a, 'a, K, V, F> Deserialize<'de> for TessomMap<'a, K, V, F>
 where
+    F: VarTessomFormat,
     K: ?Sized + TessomMapKV<'a> + Ord,
     V: ?Sized + TessomMapKV<'a>,
     K::OwnedType: Deserialize<'de>,
     V::OwnedType: Deserialize<'de>,
-    K::Container: MapCollect<'a, K::OwnedType>,
-    V::Container: MapCollect<'a, V::OwnedType>,
+    MapStorage<'a, K, F>: MapCollect<'a, K::OwnedType>,
+    MapStorage<'a, V, F>: MapCollect<'a, V::OwnedType>,
 {
     fn deserialize<D: Deserializer<'de>>(deserializer: D) -> Result<Self, D::Error> {
         if deserializer.is_human_readable() {

@@ -5,6 +5,7 @@
 use std::collections::BTreeMap;
 
 use tessom::ule::{AsULE, UleError};
+use tessom::vecs::{Index16, Index32};
 use tessom::{Tessom, TessomMap, VarTessom};
 
 /// Pairs in no order, with repeated keys whose later value must win.
@@ -59,12 +60,16 @@ fn the_byte_form_is_borrowed_back_and_validated_completely() {
     assert_eq!(view.get_copied("tromsø"), Some(5));
     assert_eq!(TessomMap::<str, u32>::try_from_bytes_copied(&bytes).unwrap(), map);
     assert_eq!(TessomMap::<u32, str>::new().to_bytes(), [0; 8]);
+    // A narrower index: the same map, two bytes less per key.
+    let narrow: TessomMap<str, u32, Index16> = PAIRS.iter().copied().collect();
+    assert_eq!(narrow.to_bytes().len() + 2 * (map.len() + 1), bytes.len());
+    assert!(narrow.iter().eq(map.iter()));
 
     /// A byte form of the given containers, put together by hand.
     fn form(keys: &[u8], values: &[u8]) -> Vec<u8> {
         [&(keys.len() as u64).to_le_bytes()[..], keys, values].concat()
     }
-    let keys = |k: &[&str]| VarTessom::<str>::from(k).as_bytes().to_vec();
+    let keys = |k: &[&str]| VarTessom::<str, Index32>::from(k).as_bytes().to_vec();
     let values = |v: &[u32]| Tessom::<u32>::from(v).as_bytes().to_vec();
     type Map = TessomMap<'static, str, u32>;
     let parse = UleError::parse::<Map>();
@@ -80,7 +85,7 @@ fn the_byte_form_is_borrowed_back_and_validated_completely() {
         ("more values than keys", form(&keys(&["a"]), &values(&[1, 2])), Err(Some(parse))),
         ("fewer values than keys", form(&keys(&["a", "b"]), &values(&[1])), Err(Some(parse))),
         ("a value cut short", form(&keys(&["a"]), &[1, 0, 0]), Err(None)),
-        ("a key that is no UTF-8", form(&[1, 0, 1, 0, 0xFF], &values(&[1])), Err(None)),
+        ("a key that is no UTF-8", form(&[1, 0, 0, 0, 1, 0, 0, 0, 0xFF], &values(&[1])), Err(None)),
     ];
     for (what, bytes, expected) in cases {
         let result = TessomMap::<str, u32>::try_from_bytes(&bytes).map(|_| ());
@@ -116,4 +121,14 @@ fn serde_sees_a_map_or_the_bytes() {
     let at = corrupt.windows(6).position(|w| w == b"bergen").unwrap();
     corrupt[at..at + 6].copy_from_slice(b"zergen");
     assert!(bincode::deserialize::<TessomMap<str, u32>>(&corrupt).is_err());
+}
+
+#[test]
+fn a_map_holds_more_than_the_default_container_format() {
+    // `str`'s own container has the 16-bit index; the map's default does not.
+    let pairs = || (0..70_000u32).rev().map(|i| (i.to_string(), i));
+    let big: TessomMap<str, u32> = pairs().collect();
+    assert_eq!((big.len(), big.get_copied("69999")), (70_000, Some(69_999)));
+    let error = TessomMap::<str, u32, Index16>::try_from_iter(pairs()).unwrap_err();
+    assert_eq!((error.format, error.values), ("Index16", 70_000));
 }

@@ -1,0 +1,201 @@
+//! A table of places, the way a program would keep one: 100,000 records
+//! with coordinates, a country code, a category, an optional population, a
+//! name and alternate names, encoded as one container and written to a file;
+//! read back from the file's bytes (validated once, then read in place),
+//! looked up by id with a binary search, and by name through a map.
+//!
+//! `cargo run -p places [COUNT]`: the number of places defaults to 100,000.
+
+use std::borrow::Cow;
+use std::error::Error;
+use std::time::Instant;
+
+use tessom::ule::AsULE;
+use tessom::vecs::Index32;
+use tessom::{make_ule, make_varule, TessomMap, VarTessom};
+
+/// What a place is; stored as one validated byte.
+#[make_ule(CategoryULE)]
+#[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+#[repr(u8)]
+enum Category {
+    City = 0,
+    Town = 1,
+    Village = 2,
+    Peak = 3,
+    Lake = 4,
+}
+
+/// One place. `PlaceULE` is its variable-size companion: the sized fields
+/// in unaligned form, then the two strings behind one small index.
+///
+/// `f64` has no total order, so the companion gets no `Ord`.
+#[make_varule(PlaceULE)]
+#[tessom::skip_derive(Ord)]
+#[tessom::derive(Debug)]
+#[derive(Clone, Debug, PartialEq)]
+struct Place<'a> {
+    id: u32,
+    lat: f64,
+    lon: f64,
+    /// ISO 3166 alpha-2, such as `*b"NO"`.
+    country: [u8; 2],
+    category: Category,
+    /// `None` where it is not known (not a magic 0).
+    population: Option<u32>,
+    name: Cow<'a, str>,
+    alternate_names: VarTessom<'a, str>,
+}
+
+/// The whole table: every place, sorted by id. 100,000 places do not fit
+/// the default index format (65,535 bytes of data), so the table takes
+/// `Index32`.
+type Table<'a> = VarTessom<'a, PlaceULE, Index32>;
+
+/// Makes up `count` places, sorted by id, with names that are unique.
+fn make_places(count: u32) -> Vec<Place<'static>> {
+    const SYLLABLES: [&str; 16] = [
+        "ber", "os", "lo", "gen", "tro", "heim", "vik", "sund", "fjord", "dal", "by", "stad",
+        "nes", "holm", "våg", "ås",
+    ];
+    const COUNTRIES: [[u8; 2]; 4] = [*b"NO", *b"SE", *b"DK", *b"FI"];
+    const CATEGORIES: [Category; 5] = [
+        Category::City,
+        Category::Town,
+        Category::Village,
+        Category::Peak,
+        Category::Lake,
+    ];
+    (0..count)
+        .map(|i| {
+            let word = |n: u32| {
+                let mut n = n as usize;
+                let mut word = String::new();
+                loop {
+                    word.push_str(SYLLABLES[n % 16]);
+                    n /= 16;
+                    if n == 0 {
+                        break word;
+                    }
+                }
+            };
+            let mut name = word(i);
+            if let Some(first) = name.get_mut(..1) {
+                first.make_ascii_uppercase();
+            }
+            let category = CATEGORIES[(i % 5) as usize];
+            Place {
+                id: 1000 + 3 * i,
+                lat: 54.0 + f64::from(i % 1700) / 100.0,
+                lon: 4.0 + f64::from(i % 2600) / 100.0,
+                country: COUNTRIES[(i % 4) as usize],
+                category,
+                population: match category {
+                    Category::City | Category::Town | Category::Village if i % 7 != 0 => {
+                        Some(100 + i * 37 % 900_000)
+                    }
+                    _ => None,
+                },
+                name: Cow::Owned(name),
+                alternate_names: (0..i % 3).map(|k| word(i * 7 + k + 1)).collect(),
+            }
+        })
+        .collect()
+}
+
+fn show(place: &Place) -> String {
+    let population = match place.population {
+        Some(n) => format!("population {n}"),
+        None => "population unknown".to_string(),
+    };
+    format!(
+        "#{} {} ({}, {:?}) at {:.2}, {:.2}, {population}, also called {:?}",
+        place.id,
+        place.name,
+        String::from_utf8_lossy(&place.country),
+        place.category,
+        place.lat,
+        place.lon,
+        place.alternate_names.iter().collect::<Vec<_>>(),
+    )
+}
+
+fn main() -> Result<(), Box<dyn Error>> {
+    let count = match std::env::args().nth(1) {
+        Some(count) => count.parse()?,
+        None => 100_000,
+    };
+    let dir = std::env::temp_dir().join(format!("tessom-places-{}", std::process::id()));
+    std::fs::create_dir_all(&dir)?;
+    let (table_path, names_path) = (dir.join("places.bin"), dir.join("names.bin"));
+
+    // Encode the table and write it as one file.
+    let places = make_places(count);
+    let started = Instant::now();
+    match VarTessom::<PlaceULE>::try_from_slice(&places) {
+        Ok(_) => println!("{count} places fit the default index format"),
+        Err(error) => println!("with the default index format: {error}"),
+    }
+    let table = Table::try_from_slice(&places)?;
+    std::fs::write(&table_path, table.as_bytes())?;
+    println!(
+        "wrote {} places, {} bytes, in {:.1?}",
+        table.len(),
+        table.as_bytes().len(),
+        started.elapsed()
+    );
+    drop((table, places));
+
+    // Read it back: one validation of the whole file, then every access is
+    // in place, without copying or parsing a record.
+    let bytes = std::fs::read(&table_path)?;
+    let started = Instant::now();
+    let table = Table::try_from_bytes(&bytes)?;
+    println!("validated {} places in {:.1?}", table.len(), started.elapsed());
+
+    // By id: the table is sorted by id, so a binary search finds a record,
+    // decoding only the ids it compares.
+    let id_of = |place: &PlaceULE| u32::from_unaligned(place.id);
+    for id in [1000, 1000 + 3 * 4246, 1001, 1000 + 3 * count] {
+        match table.binary_search_by_key(&id, id_of) {
+            Ok(at) => {
+                let place = Place::from(table.get(at).ok_or("found past the end")?);
+                assert!(matches!(place.name, Cow::Borrowed(_)), "read in place");
+                println!("id {id}: {}", show(&place));
+            }
+            Err(_) => println!("id {id}: no such place"),
+        }
+    }
+
+    // By name: a map from each name to its id, borrowed from the table's
+    // bytes while it is built, then written as a file of its own.
+    let started = Instant::now();
+    let by_name: TessomMap<str, u32> = table.iter().map(|p| (p.name(), id_of(p))).collect();
+    std::fs::write(&names_path, by_name.to_bytes())?;
+    println!("indexed {} names in {:.1?}", by_name.len(), started.elapsed());
+
+    let name_bytes = std::fs::read(&names_path)?;
+    let by_name = TessomMap::<str, u32>::try_from_bytes(&name_bytes)?;
+    for name in ["Osos", "Lodalberos", "Nowhere"] {
+        let found = by_name.get_copied(name).and_then(|id| {
+            let at = table.binary_search_by_key(&id, id_of).ok()?;
+            table.get(at).map(Place::from)
+        });
+        match found {
+            Some(place) => println!("{name:?}: {}", show(&place)),
+            None => println!("{name:?}: no such place"),
+        }
+    }
+
+    // A file that was changed on disk is refused as a whole, never misread.
+    let mut corrupt = bytes.clone();
+    let last = corrupt.len() - 1;
+    corrupt[last] = 0xFF;
+    match Table::try_from_bytes(&corrupt) {
+        Ok(_) => return Err("a corrupt table was accepted".into()),
+        Err(error) => println!("a corrupt table is refused: {error}"),
+    }
+
+    std::fs::remove_dir_all(&dir)?;
+    Ok(())
+}
