@@ -109,6 +109,16 @@ syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input,
     if (fields.empty()) syntax::abort_with("Already verified that struct is not empty");
     const syntax::Field& last_field = fields.back();
 
+    // An unsized type before the last field is the struct's own error, which
+    // the compiler reports at that field; anything emitted here would only
+    // repeat it, as an unknown size and as a missing ULE impl.
+    for (std::size_t i = 0; i + 1 < fields.size(); ++i) {
+        const syntax::Type& ty = fields[i].ty;
+        if (ty.kind == syntax::Type::Kind::Slice || (ty.kind == syntax::Type::Kind::Path && ty.path.is_ident("str"))) {
+            return syntax::TokenStream();
+        }
+    }
+
     auto prefix = utils::FieldInfo::make_list(fields, fields.size() - 1);
     // For a struct that is all tail this is just `const ZERO` and `ZERO`.
     auto validators = ule::generate_ule_validators(prefix);

@@ -219,8 +219,10 @@ impl core::error::Error for UleError {}
 #[diagnostic::on_unimplemented(
     message = "`{Self}` is not a ULE type: its bytes can't be read in place",
     label = "not a ULE type",
-    note = "a field of a #[derive(ULE)] or #[derive(VarULE)] struct is stored in its unaligned form: \
-            write `<{Self} as AsULE>::ULE` for an integer, `char` or a type with #[make_ule]"
+    note = "the fields of a #[derive(ULE)] struct, and all but the last field of a #[derive(VarULE)] struct, \
+            are ULE types: `u8`, `i8`, `bool`, `CharULE`, `RawBytesULE<N>` and the types with #[derive(ULE)] \
+            or #[make_ule]",
+    note = "an integer, `char` or other `AsULE` type `T` is stored as `<T as AsULE>::ULE`"
 )]
 pub unsafe trait ULE: Sized + Copy + 'static {
     /// Checks that `bytes` holds zero or more whole, valid values of `Self`.
@@ -304,7 +306,8 @@ pub unsafe trait ULE: Sized + Copy + 'static {
             of a #[make_ule] struct, the sized fields of a #[make_varule] struct and the elements of a \
             `Tessom` must be among them",
     note = "for `usize` or `isize` store a fixed width (`u32`, `u64`); variable-size data (`&'a str`, \
-            `String`, `Vec<T>`, `Cow<'a, [u8]>`, ...) belongs in a #[make_varule] struct"
+            `String`, `Vec<T>`, `Cow<'a, [u8]>`, ...) is an unsized field of a #[make_varule] struct, \
+            written as one of the forms it documents"
 )]
 pub trait AsULE: Copy {
     /// The unaligned form.

@@ -14,7 +14,7 @@ namespace make_ule {
 namespace enum_detail {
 
 const syntax::Template ule_type_template({"byte_module", "ordering_derives", "doc", "vis", "ule_name", "valid_arms",
-                                          "name"},
+                                          "name", "guard"},
                                          R"tpl(
     #[allow(non_snake_case)]
     mod #byte_module {
@@ -55,7 +55,7 @@ const syntax::Template ule_type_template({"byte_module", "ordering_derives", "do
             ::core::result::Result::Ok(())
         }
     }
-    impl tessom::ule::AsULE for #name {
+    impl tessom::ule::AsULE for #name #guard {
         type ULE = #ule_name;
         fn to_unaligned(self) -> Self::ULE {
             #ule_name(unsafe { #byte_module::Discriminant::new_unchecked(self as ::core::primitive::u8) })
@@ -64,15 +64,18 @@ const syntax::Template ule_type_template({"byte_module", "ordering_derives", "do
             unsafe { ::core::mem::transmute::<::core::primitive::u8, Self>(__tessom_other.0.get()) }
         }
     }
-    impl #name {
+    impl #name #guard {
         #[doc = r" Attempt to construct the value from its corresponding integer,"]
         #[doc = r" returning `None` if not possible"]
         pub(crate) fn new_from_u8(__tessom_value: ::core::primitive::u8) -> ::core::option::Option<Self> {
-            if <#ule_name as tessom::ule::ULE>::validate_bytes(&[__tessom_value]).is_ok() {
-                let __tessom_byte = unsafe { #byte_module::Discriminant::new_unchecked(__tessom_value) };
-                ::core::option::Option::Some(<Self as tessom::ule::AsULE>::from_unaligned(#ule_name(__tessom_byte)))
-            } else {
-                ::core::option::Option::None
+            // Safe code only: clippy's `unsafe_derive_deserialize` looks for
+            // `unsafe` in the enum's inherent impls, and a user who derives
+            // `Deserialize` wrote none.
+            match <#ule_name as tessom::ule::ULE>::parse_bytes_to_slice(&[__tessom_value]) {
+                ::core::result::Result::Ok(&[__tessom_valid]) => {
+                    ::core::option::Option::Some(<Self as tessom::ule::AsULE>::from_unaligned(__tessom_valid))
+                }
+                _ => ::core::option::Option::None,
             }
         }
     }
@@ -84,7 +87,7 @@ const syntax::Template ule_type_template({"byte_module", "ordering_derives", "do
 // `from_unaligned` transmutes as it always did. (A checked conversion, a
 // match over the variants, cost 2 to 5 times the transmute in a bulk loop:
 // its panic branch keeps the loop from being vectorised.)
-inline syntax::TokenStream ule_type(const syntax::Token& name, const syntax::Token& ule_name,
+inline syntax::TokenStream ule_type(const syntax::Item& input, const syntax::Token& name, const syntax::Token& ule_name,
                                     const syntax::Visibility& vis, const std::vector<syntax::TokenStream>& valid_arms,
                                     syntax::TokenStream ordering_derives) {
     std::string doc = "[`ULE`](tessom::ule::ULE) type for " + std::string(name.text);
@@ -95,7 +98,8 @@ inline syntax::TokenStream ule_type(const syntax::Token& name, const syntax::Tok
          {"vis", vis.tokens},
          {"doc", syntax::literal(syntax::string_literal(doc))},
          {"valid_arms", valid_arms},
-         {"ordering_derives", std::move(ordering_derives)}});
+         {"ordering_derives", std::move(ordering_derives)},
+         {"guard", item_guard(input)}});
 }
 
 const syntax::Template ordering_derives_template({}, R"(#[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)])");
@@ -171,7 +175,7 @@ syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name
     }
 
     syntax::TokenStream ordering = attrs.skip_ord ? syntax::TokenStream() : enum_detail::ordering_derives();
-    return enum_detail::ule_type(name, ule_name, input.vis, enum_detail::valid_arms(unconditional, conditional_arms),
+    return enum_detail::ule_type(input, name, ule_name, input.vis, enum_detail::valid_arms(unconditional, conditional_arms),
                                  std::move(ordering));
 }
 

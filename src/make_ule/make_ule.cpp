@@ -39,19 +39,48 @@ inline syntax::TokenStream debug_impl(const syntax::Token& name, const syntax::T
     return debug_impl_template.expand({{"name", name}, {"ule_name", ule_name}, {"guard", guard}});
 }
 
-const syntax::Template output_template({"input", "body", "maybe_debug", "maybe_kv"}, R"(
+const syntax::Template output_template({"input", "body", "maybe_debug", "maybe_kv", "item_checks"}, R"(
     #input
     #body
     #maybe_debug
     #maybe_kv
+    #item_checks
 )");
 
+const syntax::Template item_check_template({"function", "name"}, R"(#function::<#name>();)");
+
+const syntax::Template item_checks_template({"checks"}, R"(
+    const _: fn() = || {
+        fn __tessom_converts<__TessomT: tessom::requirements::ConvertsByValue>() {}
+        fn __tessom_orders<__TessomT: ?::core::marker::Sized + tessom::requirements::OrdersCompanion>() {}
+        fn __tessom_prints<__TessomT: ?::core::marker::Sized + tessom::requirements::PrintsCompanion>() {}
+        #(#checks)*
+    };
+)");
+
+// What the companion needs of the item itself, each checked once and
+// reported at the item's name; the impls that need it are guarded by it.
+// A struct's ordering goes through its `Ord`, an enum's compares the bytes.
+inline syntax::TokenStream item_checks(const syntax::Item& input, const utils::TessomAttrs& attrs) {
+    const syntax::Span at = input.ident.span;
+    std::vector<syntax::TokenStream> checks;
+    auto check = [&](const char* function) {
+        checks.push_back(item_check_template.expand_spanned(at, {{"function", syntax::ident(function)},
+                                                                 {"name", input.ident}}));
+    };
+    check("__tessom_converts");
+    if (input.kind == syntax::Item::Kind::Struct && !attrs.skip_ord) check("__tessom_orders");
+    if (attrs.derive_debug) check("__tessom_prints");
+    return item_checks_template.expand({{"checks", std::move(checks)}});
+}
+
 inline syntax::TokenStream output(const syntax::Item& input, syntax::TokenStream body, syntax::TokenStream maybe_debug,
-                                  syntax::TokenStream maybe_kv) {
+                                  syntax::TokenStream maybe_kv, syntax::TokenStream item_checks) {
     return output_template.expand({{"input", input.to_tokens()},
                                    {"body", std::move(body)},
                                    {"maybe_debug", std::move(maybe_debug)},
-                                   {"maybe_kv", std::move(maybe_kv)}});
+                                   {"maybe_kv", std::move(maybe_kv)},
+                                   {"item_checks", std::move(item_checks)}});
 }
 
 }  // namespace driver_detail
@@ -67,16 +96,27 @@ const syntax::Template item_guard_predicates({"ty"}, R"(
     for<'__tessom> <#ty as tessom::ule::AsULE>::ULE: ::core::cmp::Eq
 )");
 
+const syntax::Template copy_predicate({"name"}, R"(for<'__tessom> #name: ::core::marker::Copy)");
+const syntax::Template ord_predicate({"name"}, R"(for<'__tessom> #name: ::core::cmp::Ord)");
+const syntax::Template debug_predicate({"name"}, R"(for<'__tessom> #name: ::core::fmt::Debug)");
+
+syntax::TokenStream guard_with(const syntax::TokenStream& guard, const syntax::Token& name, std::string_view bound) {
+    if (bound == "Copy") return utils::guard_with(guard, copy_predicate.expand({{"name", name}}));
+    if (bound == "Ord") return utils::guard_with(guard, ord_predicate.expand({{"name", name}}));
+    return utils::guard_with(guard, debug_predicate.expand({{"name", name}}));
+}
+
 // The companion derives `PartialEq` and `Eq`, which compare its fields.
-syntax::TokenStream item_guard(const std::vector<utils::FieldInfo>& fields) {
-    return utils::guard_where_clause(fields, [](const utils::FieldInfo& info) {
+syntax::TokenStream item_guard(const syntax::Token& name, const std::vector<utils::FieldInfo>& fields) {
+    syntax::TokenStream guard = utils::guard_where_clause(fields, [](const utils::FieldInfo& info) {
         return item_guard_predicates.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}});
     });
+    return guard_with(guard, name, "Copy");
 }
 
 syntax::TokenStream item_guard(const syntax::Item& input) {
-    if (input.kind != syntax::Item::Kind::Struct) return {};
-    return item_guard(utils::FieldInfo::make_list(input.fields.fields));
+    if (input.kind != syntax::Item::Kind::Struct) return guard_with({}, input.ident, "Copy");
+    return item_guard(input.ident, utils::FieldInfo::make_list(input.fields.fields));
 }
 
 syntax::Output make_ule_impl(syntax::Token ule_name, syntax::Item input) {
@@ -117,9 +157,9 @@ syntax::Output make_ule_impl(syntax::Token ule_name, syntax::Item input) {
     syntax::TokenStream maybe_kv;
     if (!attrs.skip_map_kv) maybe_kv = driver_detail::map_kv_impl(name, ule_name, guard);
     syntax::TokenStream maybe_debug;
-    if (attrs.derive_debug) maybe_debug = driver_detail::debug_impl(name, ule_name, guard);
-
-    return driver_detail::output(input, std::move(body.value()), std::move(maybe_debug), std::move(maybe_kv));
+    if (attrs.derive_debug) maybe_debug = driver_detail::debug_impl(name, ule_name, guard_with(guard, name, "Debug"));
+    return driver_detail::output(input, std::move(body.value()), std::move(maybe_debug), std::move(maybe_kv),
+                                 driver_detail::item_checks(input, attrs));
 }
 
 }  // namespace make_ule

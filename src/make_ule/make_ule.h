@@ -26,10 +26,15 @@ syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name
 
 // `tessom::ule::AsULE`, the bound every field of a struct needs.
 syntax::TokenStream as_ule_bound();
-// The guard of `utils::guard_where_clause` over a struct's fields; nothing
-// for an enum.
-syntax::TokenStream item_guard(const std::vector<utils::FieldInfo>& fields);
+// The guard of `utils::guard_where_clause` over a struct's fields, and the
+// item's own `Copy`, which `AsULE` requires: without it every impl that
+// names the item's `AsULE` would fail, each at the call site. The one report
+// comes from `item_checks`, at the item's name.
+syntax::TokenStream item_guard(const syntax::Token& name, const std::vector<utils::FieldInfo>& fields);
 syntax::TokenStream item_guard(const syntax::Item& input);
+// `guard` with one more predicate on the item: an impl that also needs the
+// item's `Ord` or `Debug` holds only with it.
+syntax::TokenStream guard_with(const syntax::TokenStream& guard, const syntax::Token& name, std::string_view bound);
 
 std::optional<std::uint64_t> get_expr_int(const syntax::TokenStream& expression);
 

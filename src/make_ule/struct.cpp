@@ -196,7 +196,7 @@ syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& na
 
     const std::vector<utils::FieldInfo> fields = utils::FieldInfo::make_list(struct_data.fields);
     const syntax::TokenStream bound = as_ule_bound();
-    const syntax::TokenStream guard = item_guard(fields);
+    const syntax::TokenStream guard = item_guard(name, fields);
     syntax::TokenStream companion = struct_detail::companion_struct(name, ule_name, input.vis, struct_data, guard);
     // Each field type is wrapped in `<T as AsULE>::ULE`, one level deeper
     // than the user wrote it: a type right at the nesting limit, accepted in
@@ -223,7 +223,8 @@ syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& na
                                    utils::wrap_field_inits(from_unaligned_parts, struct_data));
 
     syntax::TokenStream ordering =
-        attrs.skip_ord ? syntax::TokenStream() : struct_detail::ordering_impls(name, ule_name, guard);
+        attrs.skip_ord ? syntax::TokenStream()
+                       : struct_detail::ordering_impls(name, ule_name, guard_with(guard, name, "Ord"));
     syntax::TokenStream hash = attrs.derive_hash
                                    ? struct_detail::hash_impl(ule_name, guard)
                                    : syntax::TokenStream();

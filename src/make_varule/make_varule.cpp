@@ -230,7 +230,25 @@ inline syntax::TokenStream where_clause(const std::vector<syntax::TokenStream>& 
     return where_clause_template.expand({{"predicates", predicates}});
 }
 
-const syntax::Template field_checks_as_ule({"cfg", "ty"}, R"(#cfg __tessom_as_ule::<#ty>();)");
+const syntax::Template field_checks_slice_element({"elem"}, R"(__tessom_slice_element::<#elem>();)");
+
+const syntax::Template field_checks_struct({"function", "name"}, R"(#function::<#name>();)");
+
+const syntax::Template elided_struct_type({"name"}, R"(#name<'_>)");
+
+// The struct as a type argument of a check, reported at the struct's name:
+// every token of it is located there, so the compiler can join their spans
+// (the user's own name token and the macro's `<'_>` would not join).
+inline syntax::TokenStream checked_struct_type(const syntax::Token& name, bool has_lifetime) {
+    syntax::Token located = name;
+    located.span = syntax::located_at(name.span);
+    if (!has_lifetime) {
+        syntax::TokenStream bare;
+        bare.push(located);
+        return bare;
+    }
+    return elided_struct_type.expand_spanned(name.span, {{"name", located}});
+}
 
 const syntax::Template field_checks_varule({"varule_ty"}, R"(__tessom_varule::<#varule_ty>();)");
 
@@ -241,7 +259,9 @@ const syntax::Template field_checks_template({"maybe_lt_bound", "checks"}, R"(
     const _: () = {
         #[allow(dead_code)]
         fn __tessom_field_checks #maybe_lt_bound () {
-            fn __tessom_as_ule<__TessomT: ?::core::marker::Sized + tessom::ule::AsULE>() {}
+            fn __tessom_slice_element<__TessomT: tessom::requirements::SliceElement>() {}
+            fn __tessom_orders<__TessomT: ?::core::marker::Sized + tessom::requirements::OrdersCompanion>() {}
+            fn __tessom_prints<__TessomT: ?::core::marker::Sized + tessom::requirements::PrintsCompanion>() {}
             fn __tessom_varule<__TessomT: ?::core::marker::Sized + tessom::ule::VarULE>() {}
             fn __tessom_encodes<
                 __TessomT: ?::core::marker::Sized + tessom::ule::EncodeAsVarULE<__TessomV>,
@@ -255,14 +275,30 @@ const syntax::Template field_checks_template({"maybe_lt_bound", "checks"}, R"(
 // What the guards leave unchecked, checked once per field at its type: the
 // compiler points an unmet bound of a generic argument at the argument.
 // Inside a function with the struct's lifetime, which field types may name.
-inline syntax::TokenStream field_checks(const std::vector<utils::FieldInfo>& sized, const UnsizedFields& unsized,
-                                        const syntax::TokenStream& maybe_lt_bound) {
+// A sized field needs no check of its own: the prefix size constant, which
+// no guard can cover, names its unaligned form and reports it, once, at
+// the field. The struct itself is checked for what the impls that go
+// through it need, at its name.
+inline syntax::TokenStream field_checks(const syntax::Token& name, const utils::TessomAttrs& attrs,
+                                        const UnsizedFields& unsized, const syntax::TokenStream& maybe_lt_bound) {
     std::vector<syntax::TokenStream> checks;
-    for (const utils::FieldInfo& info : sized) {
-        checks.push_back(field_checks_as_ule.expand({{"cfg", info.cfg()}, {"ty", info.field->ty.tokens}}));
-    }
+    auto check_struct = [&](const char* function) {
+        checks.push_back(field_checks_struct.expand_spanned(
+            name.span, {{"function", syntax::ident(function)}, {"name", checked_struct_type(name, !maybe_lt_bound.empty())}}));
+    };
+    if (!attrs.skip_ord) check_struct("__tessom_orders");
+    if (attrs.derive_debug) check_struct("__tessom_prints");
     for (const UnsizedField& field : unsized.fields) {
         syntax::TokenStream varule_ty = field.kind.varule_ty();
+        // A slice's elements are checked as what they must be, so that the
+        // message speaks of elements (and of `Tessom` for integers), not of
+        // the slice.
+        const OwnULETy* own = field.kind.own_ty();
+        if (own && own->kind == OwnULETy::Kind::Slice) {
+            checks.push_back(field_checks_slice_element.expand_spanned(own->elem->span().start,
+                                                                       {{"elem", own->elem->tokens}}));
+            continue;
+        }
         checks.push_back(field_checks_varule.expand({{"varule_ty", varule_ty}}));
         // Only a custom type can fail to encode where its VarULE type is one:
         // every other kind encodes as itself.
@@ -341,6 +377,45 @@ inline syntax::TokenStream struct_type(const syntax::Token& name, const std::opt
     return elided_lifetime_type_template.expand({{"name", name}});
 }
 
+const syntax::Template bound_struct_type_template({"name"}, R"(#name<'__tessom>)");
+
+inline syntax::TokenStream bound_struct_type(const syntax::Token& name, const std::optional<syntax::TokenStream>& lt) {
+    if (!lt) return struct_type(name, lt);
+    return bound_struct_type_template.expand({{"name", name}});
+}
+
+const syntax::Template serde_check({"name"}, R"(__tessom_serializes::<#name>();)");
+
+const syntax::Template with_serde_template({"impls", "checks"}, R"(
+    tessom::__tessom_with_serde! {
+        #impls
+        const _: () = {
+            #[allow(dead_code)]
+            fn __tessom_serde_checks() {
+                fn __tessom_serializes<__TessomT: ?::core::marker::Sized + tessom::requirements::SerializesCompanion>() {}
+                #checks
+            }
+        };
+    }
+)");
+
+// The serde impls and their check, in one invocation of a runtime macro
+// that keeps them when tessom's `serde` feature is on and is one clear error
+// when it is off, where the paths into serde would each fail on their own.
+inline syntax::TokenStream with_serde(syntax::TokenStream serialize, syntax::TokenStream deserialize,
+                                      const syntax::Token& name, const utils::TessomAttrs& attrs,
+                                      const syntax::TokenStream& maybe_lt_bound) {
+    if (serialize.empty() && deserialize.empty()) return {};
+    syntax::TokenStream impls = std::move(serialize);
+    impls.append(deserialize);
+    syntax::TokenStream checks;
+    if (attrs.derive_serialize) {
+        checks = serde_check.expand_spanned(name.span,
+                                            {{"name", checked_struct_type(name, !maybe_lt_bound.empty())}});
+    }
+    return with_serde_template.expand({{"impls", std::move(impls)}, {"checks", std::move(checks)}});
+}
+
 }  // namespace driver_detail
 
 syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
@@ -405,7 +480,8 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     syntax::TokenStream encode_impl = make_encode_impl(sized, unsized, name, ule_name, maybe_lt_bound, encoding_guard);
     syntax::Result<syntax::TokenStream> conversions = make_tf_and_from_impl(
         sized, unsized, input.fields, name, ule_name, lt, item_span, attrs.skip_from, encoding_guard);
-    TraitImpls impls = make_trait_impls(detail::struct_type(name, lt), ule_name, attrs, guard);
+    TraitImpls impls =
+        make_trait_impls(detail::struct_type(name, lt), detail::bound_struct_type(name, lt), ule_name, attrs, guard);
 
     syntax::Output out(input.to_tokens());
     out.push(std::move(companion));
@@ -418,12 +494,11 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     out.push(std::move(impls.ordering));
     out.push(std::move(impls.equality));
     out.push(std::move(impls.map_kv));
-    out.push(std::move(impls.serialize));
-    out.push(std::move(impls.deserialize));
+    out.push(detail::with_serde(std::move(impls.serialize), std::move(impls.deserialize), name, attrs, maybe_lt_bound));
     out.push(std::move(impls.debug));
     out.push(std::move(impls.to_owned));
     out.push(std::move(impls.hash));
-    out.push(detail::field_checks(sized, unsized, maybe_lt_bound));
+    out.push(detail::field_checks(name, attrs, unsized, maybe_lt_bound));
     return out;
 }
 

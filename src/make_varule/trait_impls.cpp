@@ -19,7 +19,7 @@ struct Names {
     syntax::TokenStream conversion_path;
     syntax::TokenStream serde_path;
     syntax::TokenStream deserialize_error;
-    const syntax::TokenStream& guard;
+    syntax::TokenStream guard;
 };
 
 // Every name the pieces introduce is reserved: a user's type called `S` or
@@ -189,8 +189,16 @@ const syntax::Template make_trait_impls_conversion_path(
 
 const syntax::Template make_trait_impls_serde_path({}, R"(tessom::__tessom_internal_reexport::serde)");
 
-TraitImpls make_trait_impls(const syntax::TokenStream& name_ty, const syntax::Token& ule_name,
-                            const utils::TessomAttrs& attrs, const syntax::TokenStream& guard) {
+const syntax::Template make_trait_impls_ord_predicate({"ty"}, R"(for<'__tessom> #ty: ::core::cmp::Ord)");
+
+const syntax::Template make_trait_impls_debug_predicate({"ty"}, R"(for<'__tessom> #ty: ::core::fmt::Debug)");
+
+const syntax::Template make_trait_impls_serialize_predicate(
+    {"ty"}, R"(for<'__tessom> #ty: tessom::__tessom_internal_reexport::serde::Serialize)");
+
+TraitImpls make_trait_impls(const syntax::TokenStream& name_ty, const syntax::TokenStream& bound_ty,
+                            const syntax::Token& ule_name, const utils::TessomAttrs& attrs,
+                            const syntax::TokenStream& guard) {
     const std::string deserialize_error =
         syntax::concat("&", ule_name.ident_name(), " can only deserialize in zero-copy ways");
     const trait_impls_detail::Names names{
@@ -202,13 +210,19 @@ TraitImpls make_trait_impls(const syntax::TokenStream& name_ty, const syntax::To
         guard,
     };
     namespace pieces = trait_impls_detail;
+    auto through_struct = [&](syntax::TokenStream predicate) {
+        trait_impls_detail::Names guarded = names;
+        guarded.guard = utils::guard_with(guard, predicate);
+        return guarded;
+    };
     TraitImpls impls;
-    if (!attrs.skip_ord) impls.ordering = pieces::ordering(names);
+    if (!attrs.skip_ord) impls.ordering = pieces::ordering(through_struct(make_trait_impls_ord_predicate.expand({{"ty", bound_ty}})));
     impls.equality = pieces::equality(names);
     if (!attrs.skip_map_kv) impls.map_kv = pieces::map_kv(names);
-    if (attrs.derive_serialize) impls.serialize = pieces::serialize(names);
+    if (attrs.derive_serialize) impls.serialize = pieces::serialize(
+            through_struct(make_trait_impls_serialize_predicate.expand({{"ty", bound_ty}})));
     if (attrs.derive_deserialize) impls.deserialize = pieces::deserialize(names);
-    if (attrs.derive_debug) impls.debug = pieces::debug(names);
+    if (attrs.derive_debug) impls.debug = pieces::debug(through_struct(make_trait_impls_debug_predicate.expand({{"ty", bound_ty}})));
     if (!attrs.skip_to_owned) impls.to_owned = pieces::to_owned(names);
     if (attrs.derive_hash) impls.hash = pieces::hash(names);
     return impls;

@@ -305,6 +305,20 @@ syntax::TokenStream UnsizedFieldKind::encodeable_value(const syntax::TokenStream
     return (kind == Kind::Custom ? encodeable_value_by_ref : encodeable_value_deref).expand({{"value", value}});
 }
 
+const OwnULETy* UnsizedFieldKind::own_ty() const {
+    switch (kind) {
+        case Kind::Cow:
+        case Kind::VarTessomCow:
+        case Kind::Growable:
+        case Kind::Boxed:
+        case Kind::Ref: return &own;
+        case Kind::Tessom:
+        case Kind::VarTessom:
+        case Kind::Custom: return nullptr;
+    }
+    return nullptr;
+}
+
 bool UnsizedFieldKind::has_tf() const { return kind != Kind::Growable && kind != Kind::Boxed; }
 
 std::string UnsizedFieldKind::debug() const {

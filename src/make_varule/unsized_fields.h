@@ -55,6 +55,8 @@ struct UnsizedFieldKind {
     syntax::TokenStream encodeable_value(const syntax::TokenStream& value) const;
     // Whether the field can be rebuilt by borrowing from the companion.
     bool has_tf() const;
+    // The kinds that hold a `str` or a `[T]` of their own; none otherwise.
+    const OwnULETy* own_ty() const;
     std::string debug() const;
 };
 

@@ -178,6 +178,15 @@ TokenStream guard_where_clause(const std::vector<FieldInfo>& fields,
     return guard_where_clause_template.expand({{"predicates", std::move(predicates)}});
 }
 
+const syntax::Template guard_with_first({"predicate"}, R"(where #predicate)");
+
+const syntax::Template guard_with_next({"guard", "predicate"}, R"(#guard, #predicate)");
+
+TokenStream guard_with(const TokenStream& guard, const TokenStream& predicate) {
+    if (guard.empty()) return guard_with_first.expand({{"predicate", predicate}});
+    return guard_with_next.expand({{"guard", guard}, {"predicate", predicate}});
+}
+
 const syntax::Template bound_checks_check({"cfg", "ty"}, R"(#cfg __tessom_check::<#ty>();)");
 
 const syntax::Template bound_checks_template({"bound", "checks"}, R"(

@@ -111,6 +111,9 @@ TokenStream cfg_size_of(const std::vector<Attribute>& attrs, const TokenStream& 
 // `#[cfg]`; their type may not even exist). Empty when no field is
 // unconditional.
 TokenStream guard_where_clause(const std::vector<FieldInfo>& fields, TokenStream (*predicates)(const FieldInfo&));
+// `guard` with one more predicate, for an impl that needs more of the
+// user's type than the companion does (its `Ord`, its `Debug`).
+TokenStream guard_with(const TokenStream& guard, const TokenStream& predicate);
 // `const _: fn() = || { ... };` that requires `#ty: #bound` of every field,
 // each where the field's type is written (and compiled with its field).
 TokenStream bound_checks(const std::vector<FieldInfo>& fields, const TokenStream& bound);

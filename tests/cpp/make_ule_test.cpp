@@ -24,14 +24,27 @@ syntax::TokenStream expand(std::string_view source) {
     return syntax::render(make_ule::make_ule_impl(ident("FooULE"), test_support::item(source)));
 }
 
-// The guard of a companion of fields of these types.
+// The guard of a companion of fields of these types, closed by the item's
+// own `Copy`.
 std::string guard(const std::vector<std::string>& types) {
     std::string out = "where";
     for (const std::string& ty : types) {
         out += (out == "where" ? " " : ", ") + std::string("for<'__tessom> ") + ty +
                ": tessom::ule::AsULE, for<'__tessom> <" + ty + " as tessom::ule::AsULE>::ULE: ::core::cmp::Eq";
     }
+    out += (out == "where" ? " " : ", ") + std::string("for<'__tessom> Foo: ::core::marker::Copy");
     return out;
+}
+
+// What the companion needs of `Foo` itself, checked at its name.
+std::string item_checks(bool ordered, bool printed) {
+    return std::string(R"(
+    const _: fn() = || {
+        fn __tessom_converts<__TessomT: tessom::requirements::ConvertsByValue>() {}
+        fn __tessom_orders<__TessomT: ?::core::marker::Sized + tessom::requirements::OrdersCompanion>() {}
+        fn __tessom_prints<__TessomT: ?::core::marker::Sized + tessom::requirements::PrintsCompanion>() {}
+        __tessom_converts::<Foo>();
+    )") + (ordered ? "__tessom_orders::<Foo>();" : "") + (printed ? "__tessom_prints::<Foo>();" : "") + "};";
 }
 
 std::string rendered(const std::string& message) {
@@ -40,7 +53,7 @@ std::string rendered(const std::string& message) {
     return "::core::compile_error! { \"" + escaped + "\" }";
 }
 
-std::string map_kv_impl(const std::string& guard = "") {
+std::string map_kv_impl(const std::string& guard) {
     return R"(
     impl<'a> tessom::maps::TessomMapKV<'a> for Foo )" + guard + R"( {
         type Container = tessom::Tessom<'a, Foo>;
@@ -51,9 +64,9 @@ std::string map_kv_impl(const std::string& guard = "") {
 )";
 }
 
-std::string debug_impl(const std::string& guard = "") {
+std::string debug_impl(const std::string& guard) {
     return R"(
-    impl ::core::fmt::Debug for FooULE )" + guard + R"( {
+    impl ::core::fmt::Debug for FooULE )" + guard + R"(, for<'__tessom> Foo: ::core::fmt::Debug {
         fn fmt(&self, __tessom_f: &mut ::core::fmt::Formatter) -> ::core::fmt::Result {
             let __tessom_this = <Foo as tessom::ule::AsULE>::from_unaligned(*self);
             <Foo as ::core::fmt::Debug>::fmt(&__tessom_this, __tessom_f)
@@ -62,14 +75,14 @@ std::string debug_impl(const std::string& guard = "") {
 )";
 }
 
-std::string ordering_impls(const std::string& guard = "") {
+std::string ordering_impls(const std::string& guard) {
     return R"(
-    impl ::core::cmp::PartialOrd for FooULE )" + guard + R"( {
+    impl ::core::cmp::PartialOrd for FooULE )" + guard + R"(, for<'__tessom> Foo: ::core::cmp::Ord {
         fn partial_cmp(&self, __tessom_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
             ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __tessom_other))
         }
     }
-    impl ::core::cmp::Ord for FooULE )" + guard + R"( {
+    impl ::core::cmp::Ord for FooULE )" + guard + R"(, for<'__tessom> Foo: ::core::cmp::Ord {
         fn cmp(&self, __tessom_other: &Self) -> ::core::cmp::Ordering {
             let __tessom_this = <Foo as tessom::ule::AsULE>::from_unaligned(*self);
             let __tessom_other = <Foo as tessom::ule::AsULE>::from_unaligned(*__tessom_other);
@@ -177,7 +190,7 @@ TEST(MakeUleStruct, NamedFieldsGiveTheWholeOutputInOrder) {
             __tessom_check::<u32>();
             __tessom_check::<char>();
         };
-    )" + debug_impl(fields_guard) + map_kv_impl(fields_guard);
+    )" + debug_impl(fields_guard) + map_kv_impl(fields_guard) + item_checks(true, true);
     EXPECT_TOKENS(output, expected);
 }
 
@@ -285,7 +298,7 @@ TEST(MakeUleEnum, WholeOutputInOrder) {
                 ::core::result::Result::Ok(())
             }
         }
-        impl tessom::ule::AsULE for Foo {
+        impl tessom::ule::AsULE for Foo where for<'__tessom> Foo: ::core::marker::Copy {
             type ULE = FooULE;
             fn to_unaligned(self) -> Self::ULE {
                 FooULE(unsafe { __tessom_byte_of_FooULE::Discriminant::new_unchecked(self as ::core::primitive::u8) })
@@ -294,19 +307,19 @@ TEST(MakeUleEnum, WholeOutputInOrder) {
                 unsafe { ::core::mem::transmute::<::core::primitive::u8, Self>(__tessom_other.0.get()) }
             }
         }
-        impl Foo {
+        impl Foo where for<'__tessom> Foo: ::core::marker::Copy {
             #[doc = r" Attempt to construct the value from its corresponding integer,"]
             #[doc = r" returning `None` if not possible"]
             pub(crate) fn new_from_u8(__tessom_value: ::core::primitive::u8) -> ::core::option::Option<Self> {
-                if <FooULE as tessom::ule::ULE>::validate_bytes(&[__tessom_value]).is_ok() {
-                    let __tessom_byte = unsafe { __tessom_byte_of_FooULE::Discriminant::new_unchecked(__tessom_value) };
-                    ::core::option::Option::Some(<Self as tessom::ule::AsULE>::from_unaligned(FooULE(__tessom_byte)))
-                } else {
-                    ::core::option::Option::None
+                match <FooULE as tessom::ule::ULE>::parse_bytes_to_slice(&[__tessom_value]) {
+                    ::core::result::Result::Ok(&[__tessom_valid]) => {
+                        ::core::option::Option::Some(<Self as tessom::ule::AsULE>::from_unaligned(__tessom_valid))
+                    }
+                    _ => ::core::option::Option::None,
                 }
             }
         }
-    )" + map_kv_impl();
+    )" + map_kv_impl("where for<'__tessom> Foo: ::core::marker::Copy") + item_checks(false, false);
     EXPECT_TOKENS(output, expected);
 }
 
@@ -405,7 +418,7 @@ TEST(MakeUleOptions, HelperAttributesSwitchPieces) {
         SCOPED_TRACE(c.source);
         syntax::TokenStream output = expand(c.source);
         bool is_enum = std::string_view(c.source).find("enum") != std::string_view::npos;
-        const std::string fields_guard = is_enum ? "" : guard({"u8"});
+        const std::string fields_guard = is_enum ? guard({}) : guard({"u8"});
         EXPECT_EQ(contains(output, is_enum ? "#[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)]"
                                            : ordering_impls(fields_guard)),
                   c.ordering);

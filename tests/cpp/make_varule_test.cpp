@@ -291,12 +291,12 @@ TEST(MakeVarULEEncode, NoLifetimeAndNoSizedFields) {
 // exactly the pieces it switches on, in their order. The struct is named
 // with its lifetime written out, as `rust_2018_idioms` wants.
 const char* const ordering_impls = R"(
-    impl ::core::cmp::PartialOrd for FooULE GUARD {
+    impl ::core::cmp::PartialOrd for FooULE GUARD_ORD {
         fn partial_cmp(&self, __tessom_other: &Self) -> ::core::option::Option<::core::cmp::Ordering> {
             ::core::option::Option::Some(<Self as ::core::cmp::Ord>::cmp(self, __tessom_other))
         }
     }
-    impl ::core::cmp::Ord for FooULE GUARD {
+    impl ::core::cmp::Ord for FooULE GUARD_ORD {
         fn cmp(&self, __tessom_other: &Self) -> ::core::cmp::Ordering {
             let __tessom_this = <Foo<'_> as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(self);
             let __tessom_other =
@@ -322,7 +322,7 @@ const char* const map_kv_impl = R"(
     }
 )";
 const char* const serialize_impl = R"(
-    impl tessom::__tessom_internal_reexport::serde::Serialize for FooULE GUARD {
+    impl tessom::__tessom_internal_reexport::serde::Serialize for FooULE GUARD_SERIALIZE {
         fn serialize<__TessomS>(&self, __tessom_serializer: __TessomS)
             -> ::core::result::Result<__TessomS::Ok, __TessomS::Error>
         where __TessomS: tessom::__tessom_internal_reexport::serde::Serializer {
@@ -368,7 +368,7 @@ const char* const deserialize_impls = R"(
     }
 )";
 const char* const debug_impl = R"(
-    impl ::core::fmt::Debug for FooULE GUARD {
+    impl ::core::fmt::Debug for FooULE GUARD_DEBUG {
         fn fmt(&self, __tessom_f: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
             let __tessom_this = <Foo<'_> as tessom::__tessom_internal_reexport::TessomFrom<FooULE>>::tessom_from(self);
             <Foo<'_> as ::core::fmt::Debug>::fmt(&__tessom_this, __tessom_f)
@@ -395,9 +395,20 @@ const char* const hash_impl = R"(
 // The guard the driver gives the companion of `struct Foo<'a> { name: &'a str }`.
 constexpr const char* guard = "where for<'__tessom> ::core::primitive::str: tessom::ule::VarULE";
 
+// The impls that go through the struct's own trait hold only under it too.
 std::string with_guard(std::string piece) {
-    for (std::size_t at = piece.find("GUARD"); at != std::string::npos; at = piece.find("GUARD"))
-        piece.replace(at, 5, guard);
+    const std::pair<const char*, std::string> guards[] = {
+        {"GUARD_ORD", std::string(guard) + ", for<'__tessom> Foo<'__tessom>: ::core::cmp::Ord"},
+        {"GUARD_DEBUG", std::string(guard) + ", for<'__tessom> Foo<'__tessom>: ::core::fmt::Debug"},
+        {"GUARD_SERIALIZE",
+         std::string(guard) + ", for<'__tessom> Foo<'__tessom>: tessom::__tessom_internal_reexport::serde::Serialize"},
+        {"GUARD", guard},
+    };
+    for (const auto& [placeholder, replacement] : guards) {
+        const std::string_view name(placeholder);
+        for (std::size_t at = piece.find(name); at != std::string::npos; at = piece.find(name))
+            piece.replace(at, name.size(), replacement);
+    }
     return piece;
 }
 
@@ -423,8 +434,8 @@ TEST(MakeVarULETraitImpls, FlagsSwitchExactlyTheirPieces) {
         auto attrs = utils::extract_attributes_common(item.attrs, item.span(), true);
         ASSERT_TRUE(attrs) << c.attrs;
         make_varule::TraitImpls impls =
-            make_varule::make_trait_impls(test_support::tokens("Foo<'_>"), ident("FooULE"), *attrs,
-                                          test_support::tokens(guard));
+            make_varule::make_trait_impls(test_support::tokens("Foo<'_>"), test_support::tokens("Foo<'__tessom>"),
+                                          ident("FooULE"), *attrs, test_support::tokens(guard));
         syntax::TokenStream all;
         for (const syntax::TokenStream* piece : {&impls.ordering, &impls.equality, &impls.map_kv, &impls.serialize,
                                                  &impls.deserialize, &impls.debug, &impls.to_owned, &impls.hash})
@@ -433,10 +444,22 @@ TEST(MakeVarULETraitImpls, FlagsSwitchExactlyTheirPieces) {
         for (const char* piece : c.pieces) expected += with_guard(piece);
         EXPECT_TOKENS(all, expected) << c.attrs;
 
-        // The driver emits them last, in this order, before the field checks.
+        // The driver emits them last, in this order, before the field checks;
+        // the serde impls inside the runtime's macro that needs its feature.
         syntax::TokenStream output = expand(std::string(c.attrs) + " struct Foo<'a> { name: &'a str }");
         std::string text = compact(output);
-        EXPECT_NE(text.find(compact(all) + " const _ : ( ) ="), std::string::npos) << c.attrs;
+        const bool serde = !impls.serialize.empty() || !impls.deserialize.empty();
+        if (serde) {
+            EXPECT_NE(text.find(normalized("tessom::__tessom_with_serde!")), std::string::npos) << c.attrs;
+            for (const syntax::TokenStream* piece : {&impls.serialize, &impls.deserialize}) {
+                if (!piece->empty()) {
+                    EXPECT_NE(text.find(compact(*piece)), std::string::npos) << c.attrs;
+                }
+            }
+        }
+        if (!serde) {
+            EXPECT_NE(text.find(compact(all) + " const _ : ( ) ="), std::string::npos) << c.attrs;
+        }
     }
 }
 

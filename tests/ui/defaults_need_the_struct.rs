@@ -1,0 +1,27 @@
+// What the companion's default and requested impls need of the struct
+// itself: one error each, at the struct's name, naming the switch.
+use tessom_derive::{make_ule, make_varule};
+
+// Ordering is on by default and goes through the struct's own `Ord`.
+#[make_varule(PlaceULE)]
+struct Place<'a> {
+    id: u32,
+    name: &'a str,
+}
+
+// Debug, on request, prints what the struct prints.
+#[make_varule(RouteULE)]
+#[tessom::derive(Debug)]
+#[tessom::skip_derive(Ord)]
+struct Route<'a> {
+    stops: &'a str,
+}
+
+// #[make_ule] converts by value.
+#[make_ule(LevelULE)]
+#[derive(Clone, PartialEq, Eq, PartialOrd, Ord)]
+struct Level {
+    value: u8,
+}
+
+fn main() {}
