@@ -56,8 +56,8 @@
 //!   assert_eq!(EntryULE::parse_bytes_to_slice(&[1, 2, 0]).unwrap().len(), 1);
 //!   # }
 //!   ```
-//! - `serde`: `Serialize` and `Deserialize` for [`Tessom`], [`VarTessom`]
-//!   and [`VarTessomCow`], and the support that `#[make_varule]`'s
+//! - `serde`: `Serialize` and `Deserialize` for [`Tessom`], [`VarTessom`],
+//!   [`VarTessomCow`] and [`TessomMap`], and the support that `#[make_varule]`'s
 //!   `#[tessom::derive(Serialize, Deserialize)]` needs.
 
 #![no_std]

@@ -180,8 +180,8 @@ inline std::optional<Error> check_sized_fields(const std::vector<utils::FieldInf
                                                              "`: it holds variable-size data, but is not one of the "
                                                              "unsized forms"),
                                               unsized_forms()),
-                             "a sized field is stored in its unaligned form: integers, `bool`, `char` and types "
-                             "with #[make_ule]"));
+                             "a sized field is stored in its unaligned form: integers, floats, `bool`, `char`, "
+                             "arrays, `Option`s and tuples of these, and types with #[make_ule]"));
     }
     return std::nullopt;
 }
