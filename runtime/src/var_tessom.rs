@@ -834,11 +834,13 @@ where
         cb(&[&bytes])
     }
 
+    #[track_caller]
     fn encode_var_ule_len(&self) -> usize {
         let data_len = sum_lengths(self.iter().map(EncodeAsVarULE::encode_var_ule_len));
         encoded_len::<F>(self.len(), data_len)
     }
 
+    #[track_caller]
     fn encode_var_ule_write(&self, dst: &mut [u8]) {
         const MISMATCH: &str = "tessom: buffer does not match the encoded length";
         let count = self.len();
@@ -888,10 +890,12 @@ macro_rules! encode_through_slice {
             fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
                 <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_as_slices(self, cb)
             }
-            fn encode_var_ule_len(&self) -> usize {
+            #[track_caller]
+    fn encode_var_ule_len(&self) -> usize {
                 <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_len(self)
             }
-            fn encode_var_ule_write(&self, dst: &mut [u8]) {
+            #[track_caller]
+    fn encode_var_ule_write(&self, dst: &mut [u8]) {
                 <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_write(self, dst)
             }
         }

@@ -86,6 +86,7 @@ pub unsafe trait EncodeAsVarULE<T: VarULE + ?Sized> {
 /// let boxed: Box<TessomSlice<u16>> = encode_varule_to_box(&[1u16, 2][..]);
 /// assert_eq!(boxed.as_bytes(), [1, 0, 2, 0]);
 /// ```
+#[track_caller]
 pub fn encode_varule_to_box<S, T>(value: &S) -> Box<T>
 where
     S: EncodeAsVarULE<T> + ?Sized,
@@ -111,6 +112,7 @@ where
 /// let names = VarTessomSlice::<str>::parse_bytes(&out[range]).unwrap();
 /// assert_eq!(names.get(1), Some("c"));
 /// ```
+#[track_caller]
 pub fn encode_varule_append<S, T>(value: &S, out: &mut Vec<u8>) -> core::ops::Range<usize>
 where
     S: EncodeAsVarULE<T> + ?Sized,
@@ -130,6 +132,7 @@ where
 }
 
 /// Encodes `value` into a new allocation of exactly its length.
+#[track_caller]
 pub(crate) fn encode_to_bytes<T, S>(value: &S) -> Box<[u8]>
 where
     S: EncodeAsVarULE<T> + ?Sized,
