@@ -18,6 +18,7 @@
 #include "syntax/error.h"
 #include "syntax/parser.h"
 #include "ule.h"
+#include "utils/utils.h"
 #include "varule.h"
 
 namespace lib {
@@ -48,18 +49,29 @@ syntax::TokenStream argument_error(syntax::Error error, std::string_view macro, 
     return syntax::render(error);
 }
 
+// Runs `generate` with the runtime named as `#[tessom(crate = path)]` on
+// the item says, or renders that attribute's error as the whole answer.
+template <class Generate>
+syntax::TokenStream with_runtime_root(syntax::Item& item, Generate&& generate) {
+    syntax::Result<std::optional<syntax::TokenStream>> path = utils::extract_crate_path(item);
+    if (!path) return syntax::render(path.error());
+    const syntax::RuntimeRootScope root(path->has_value() ? &**path : nullptr);
+    return syntax::render(generate());
+}
+
 }  // namespace entry_detail
 
 std::optional<syntax::TokenStream> ule_derive(syntax::TokenView item, Stack stack) {
     auto parsed = entry_detail::parse(item, stack);
     if (!parsed.item) return parsed.error;
-    return syntax::render(ule::derive_impl(*parsed.item));
+    return entry_detail::with_runtime_root(*parsed.item, [&] { return ule::derive_impl(*parsed.item); });
 }
 
 std::optional<syntax::TokenStream> varule_derive(syntax::TokenView item, Stack stack) {
     auto parsed = entry_detail::parse(item, stack);
     if (!parsed.item) return parsed.error;
-    return syntax::render(varule::derive_impl(*parsed.item, std::nullopt));
+    return entry_detail::with_runtime_root(*parsed.item,
+                                           [&] { return varule::derive_impl(*parsed.item, std::nullopt); });
 }
 
 std::optional<syntax::TokenStream> make_ule(syntax::TokenView arguments, syntax::TokenView item, Stack stack) {
@@ -70,7 +82,9 @@ std::optional<syntax::TokenStream> make_ule(syntax::TokenView arguments, syntax:
     // the attribute itself, the call site, is where that error belongs.
     auto ule_name = syntax::parse_single_ident(arguments, syntax::SpanRange{});
     if (!ule_name) return entry_detail::argument_error(ule_name.take_error(), "make_ule", *parsed.item);
-    return syntax::render(make_ule::make_ule_impl(std::move(*ule_name), std::move(*parsed.item)));
+    return entry_detail::with_runtime_root(*parsed.item, [&] {
+        return make_ule::make_ule_impl(std::move(*ule_name), std::move(*parsed.item));
+    });
 }
 
 std::optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, syntax::TokenView item, Stack stack) {
@@ -78,7 +92,9 @@ std::optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, synt
     if (!parsed.item) return parsed.error;
     auto ule_name = syntax::parse_single_ident(arguments, syntax::SpanRange{});
     if (!ule_name) return entry_detail::argument_error(ule_name.take_error(), "make_varule", *parsed.item);
-    return syntax::render(make_varule::make_varule_impl(std::move(*ule_name), std::move(*parsed.item)));
+    return entry_detail::with_runtime_root(*parsed.item, [&] {
+        return make_varule::make_varule_impl(std::move(*ule_name), std::move(*parsed.item));
+    });
 }
 
 std::optional<syntax::TokenStream> expand(Macro macro, syntax::TokenView arguments, syntax::TokenView item,

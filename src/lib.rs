@@ -119,7 +119,7 @@ use std::os::raw::{c_char, c_void};
 ///     value: u32,
 /// }
 /// ```
-#[proc_macro_derive(ULE)]
+#[proc_macro_derive(ULE, attributes(tessom))]
 pub fn ule_derive(item: TokenStream) -> TokenStream {
     expand(Macro::Ule, TokenStream::new(), item)
 }
@@ -206,7 +206,7 @@ pub fn ule_derive(item: TokenStream) -> TokenStream {
 ///     count: u8,
 /// }
 /// ```
-#[proc_macro_derive(VarULE)]
+#[proc_macro_derive(VarULE, attributes(tessom))]
 pub fn varule_derive(item: TokenStream) -> TokenStream {
     expand(Macro::VarUle, TokenStream::new(), item)
 }

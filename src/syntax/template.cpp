@@ -11,13 +11,14 @@
 namespace syntax {
 
 // The template once built: runs of literal tokens, holes that name a slot,
-// and repetitions with the slots named directly in their body. The root is
+// the runtime roots of its own paths, and repetitions with the slots named
+// directly in their body. The root is
 // a Sequence holding the slot names, which are the declared holes in their
 // declared order.
 struct Template::Node {
-    enum class Kind { Sequence, Tokens, Hole, Repetition };
+    enum class Kind { Sequence, Tokens, Hole, RuntimeRoot, Repetition };
     Kind kind = Kind::Tokens;
-    std::vector<Token> tokens;              // Tokens
+    std::vector<Token> tokens;              // Tokens; RuntimeRoot: its `tessom`
     std::size_t slot = 0;                   // Hole
     std::vector<Node> body;                 // Sequence, Repetition
     std::optional<Token> separator;         // Repetition
@@ -28,6 +29,9 @@ struct Template::Node {
 Template* Template::newest_ = nullptr;
 
 namespace {
+
+thread_local const TokenStream* current_runtime_root = nullptr;
+
 namespace templating {
 
 // What a template's text makes of its declaration: the defect found first.
@@ -67,6 +71,12 @@ bool contains(const std::vector<T>& values, const U& value) {
 // repetition replaces; left Joint it could glue to what is interpolated.
 void make_last_alone(std::vector<Token>& run) {
     if (!run.empty() && run.back().is_punct()) run.back().set_spacing(Spacing::Alone);
+}
+
+// `tessom` where it starts a path of the template's own: `tessom::ule::ULE`,
+// not `a::tessom::b`, nor a lone `tessom`.
+bool is_runtime_root(TokenView view, std::size_t i) {
+    return view[i].is_ident("tessom") && puncts_at(view, i + 1, "::") && !(i >= 2 && puncts_at(view, i - 2, "::"));
 }
 
 template <class Node>
@@ -117,6 +127,15 @@ void parse_sequence(TokenView view, std::vector<Node>& nodes, Build& build, std:
             if (repetition.direct_slots.empty())
                 build.fail("template: `#" + to_compact(group) + "` names no hole of its own to repeat over");
             nodes.push_back(std::move(repetition));
+            continue;
+        }
+        if (is_runtime_root(view, i)) {
+            flush();
+            Node root;
+            root.kind = Node::Kind::RuntimeRoot;
+            root.tokens.push_back(token);
+            nodes.push_back(std::move(root));
+            ++i;
             continue;
         }
         run.push_back(token);
@@ -224,6 +243,16 @@ void expand_nodes(const std::vector<Node>& nodes, Expansion& expansion) {
                 expansion.out.append(slot.current);
                 break;
             }
+            case Node::Kind::RuntimeRoot:
+                // The path keeps its tokens' own places, the attribute that
+                // names it: a path that does not resolve is reported there,
+                // once, rather than at every piece that uses it.
+                if (current_runtime_root != nullptr) {
+                    expansion.out.append(*current_runtime_root);
+                } else {
+                    push_own(node.tokens.front(), expansion);
+                }
+                break;
             case Node::Kind::Repetition: expand_repetition(node, expansion); break;
             case Node::Kind::Sequence: expand_nodes(node.body, expansion); break;
         }
@@ -319,6 +348,12 @@ TokenStream Template::expand_spanned(Span span, std::initializer_list<Binding> b
 void Template::expand_into(TokenStream& out, std::initializer_list<Binding> bindings) const {
     templating::expand_root(root(), std::span<const Binding>(bindings.begin(), bindings.size()), out);
 }
+
+RuntimeRootScope::RuntimeRootScope(const TokenStream* path) : previous_(current_runtime_root) {
+    current_runtime_root = path;
+}
+
+RuntimeRootScope::~RuntimeRootScope() { current_runtime_root = previous_; }
 
 TokenStream ident(std::string_view name, Span span) {
     TokenStream out;

@@ -98,6 +98,27 @@ private:
     static Template* newest_;
 };
 
+// The path that stands for the runtime crate in what this thread's
+// expansions emit, until the scope ends. Templates spell the runtime
+// `tessom::...`; where one of a template's own paths starts with that
+// `tessom`, the expansion writes this path in its place, so that an item
+// can name the runtime through a re-export or a renamed dependency
+// (`#[tessom(crate = path)]`). Interpolated tokens are the user's and stay
+// as they are. An entry point opens one per call that sets a path; without
+// one, `tessom` stays. Per thread, like the call's text arena: an expansion
+// runs wholly on the thread that calls it.
+class RuntimeRootScope {
+public:
+    // `path` must outlive the scope.
+    explicit RuntimeRootScope(const TokenStream* path);
+    ~RuntimeRootScope();
+    RuntimeRootScope(const RuntimeRootScope&) = delete;
+    RuntimeRootScope& operator=(const RuntimeRootScope&) = delete;
+
+private:
+    const TokenStream* previous_;
+};
+
 // An identifier with the given span, e.g. `ident("SIZE_0", field_span)`.
 TokenStream ident(std::string_view name, Span span = call_site);
 TokenStream literal(std::string_view text, Span span = call_site);

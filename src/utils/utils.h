@@ -174,6 +174,16 @@ Result<std::optional<TokenStream>> extract_single_tt_attr(std::vector<Attribute>
 Result<TessomAttrs> extract_attributes_common(std::vector<Attribute>& attrs, SpanRange span, bool is_varule);
 Result<std::optional<Token>> extract_field_attributes(std::vector<Attribute>& attrs);
 
+// --- the runtime's path ---
+
+// True for `#[tessom(...)]`: one segment, `tessom`.
+bool is_crate_path_attribute(const Attribute& attr);
+// Removes every `#[tessom(...)]` from the item's own attributes and returns
+// the path that `#[tessom(crate = path)]` gives, its tokens as written, or
+// nothing. A malformed one, a second one, or one on a field or variant is
+// an error at it.
+Result<std::optional<TokenStream>> extract_crate_path(syntax::Item& item);
+
 // --- template implementation ---
 
 // Takes the code so far by value and extends it in place: copying it at every
