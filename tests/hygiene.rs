@@ -274,6 +274,86 @@ mod bare {
     }
 }
 
+/// The runtime by a path of the user's choosing.
+use ::tessom as runtime;
+
+mod through_a_path {
+    //! The hostile names again, and a module that takes the name `tessom`
+    //! itself: emitted code that named the runtime as `tessom` instead of by
+    //! the crate path would find this module.
+    #![allow(unused_imports)]
+
+    use super::hostile::*;
+    use super::AtMost;
+    use crate::runtime::ule::{AsULE, CharULE};
+    use crate::runtime::Tessom;
+    use tessom_derive::{make_ule, make_varule, VarULE, ULE};
+
+    pub mod tessom {}
+
+    #[derive(::core::marker::Copy, ::core::clone::Clone, ULE)]
+    #[tessom(crate = crate::runtime)]
+    #[repr(C, packed)]
+    pub struct Limits {
+        pub a: AtMost<SIZE>,
+        pub b: AtMost<OFFSET_1>,
+        pub c: CharULE,
+    }
+
+    #[derive(VarULE)]
+    #[tessom(crate = crate::runtime)]
+    #[repr(C, packed)]
+    pub struct Named {
+        pub a: AtMost<SIZE>,
+        pub name: [<::core::primitive::u16 as AsULE>::ULE],
+    }
+
+    #[make_ule(PointULE)]
+    #[tessom(crate = crate::runtime)]
+    #[tessom::derive(Debug, Hash)]
+    #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
+    #[derive(::core::cmp::PartialOrd, ::core::cmp::Ord, ::core::fmt::Debug, ::core::hash::Hash)]
+    pub struct Point {
+        pub a: AtMost<SIZE>,
+        pub c: char,
+    }
+
+    #[make_ule(LevelULE)]
+    #[tessom(crate = crate::runtime)]
+    #[tessom::derive(Debug)]
+    #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
+    #[derive(::core::cmp::PartialOrd, ::core::cmp::Ord, ::core::fmt::Debug, ::core::hash::Hash)]
+    #[repr(u8)]
+    pub enum Level {
+        Low = 0,
+        High = 2,
+    }
+
+    #[make_varule(EntryULE)]
+    #[tessom(crate = crate::runtime)]
+    #[tessom::derive(Debug, Hash)]
+    #[tessom::format(crate::runtime::vecs::Index8)]
+    #[derive(::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
+    #[derive(::core::cmp::PartialOrd, ::core::cmp::Ord, ::core::fmt::Debug, ::core::hash::Hash)]
+    pub struct Entry<'a> {
+        pub a: AtMost<SIZE>,
+        pub level: Level,
+        pub name: &'a str,
+        pub numbers: Tessom<'a, ::core::primitive::u32>,
+        #[tessom::varule(NameOnlyULE)]
+        pub inner: NameOnly<'a>,
+    }
+
+    #[make_varule(NameOnlyULE)]
+    #[tessom(crate = crate::runtime)]
+    #[derive(::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
+    #[derive(::core::cmp::PartialOrd, ::core::cmp::Ord, ::core::fmt::Debug, ::core::hash::Hash)]
+    pub struct NameOnly<'a> {
+        pub c: AtMost<SIZE_1>,
+        pub text: &'a [::core::primitive::u8],
+    }
+}
+
 use tessom::ule::{AsULE, VarULE, ULE};
 
 #[test]
@@ -361,4 +441,34 @@ fn make_varule_companions_work_under_hostile_names() {
     let line = bare::Line { number: 7, text: "x", bytes: &[1] };
     let boxed: ::std::boxed::Box<bare::LineULE> = tessom::ule::encode_varule_to_box(&line);
     assert_eq!(bare::Line::from(&*boxed), line);
+}
+
+#[test]
+fn the_macros_work_through_a_crate_path_under_hostile_names() {
+    use through_a_path::*;
+    // a <= 1, b <= 6, then a char.
+    assert!(Limits::validate_bytes(&[1, 6, b'x', 0, 0]).is_ok());
+    assert!(Limits::validate_bytes(&[2, 6, b'x', 0, 0]).is_err());
+    assert!(Limits::validate_bytes(&[1, 7, b'x', 0, 0]).is_err());
+    assert_eq!(Named::parse_bytes(&[1, 5, 0]).unwrap().name.len(), 1);
+    assert!(Named::parse_bytes(&[2, 5, 0]).is_err());
+
+    let point = Point { a: AtMost(1), c: 'é' };
+    assert_eq!(Point::from_unaligned(point.to_unaligned()), point);
+    assert_eq!(format!("{:?}", point.to_unaligned()), format!("{point:?}"));
+    assert!(LevelULE::validate_bytes(&[1]).is_err());
+
+    let entry = Entry {
+        a: AtMost(1),
+        level: Level::High,
+        name: "n",
+        numbers: runtime::Tessom::from(&[3u32][..]),
+        inner: NameOnly { c: AtMost(4), text: b"t" },
+    };
+    let boxed: ::std::boxed::Box<EntryULE> = runtime::ule::encode_varule_to_box(&entry);
+    assert_eq!(Entry::from(&*boxed), entry);
+    assert_eq!(format!("{boxed:?}"), format!("{entry:?}"));
+    let mut refused = boxed.as_bytes().to_vec();
+    refused[0] = 2;
+    assert!(EntryULE::parse_bytes(&refused).is_err());
 }
