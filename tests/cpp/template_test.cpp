@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,46 @@ TEST(Template, SpannedExpansionLocatesItsOwnTokens) {
     }
     EXPECT_EQ(syntax::located_at(call_site), call_site);
     EXPECT_EQ(t.expand_spanned(call_site, {{"ty", ty}})[0].span, call_site);
+}
+
+// Under a runtime root, each path of the template's own that starts with
+// `tessom` starts with the root instead, whose tokens keep their spans; the
+// user's tokens and every other `tessom` stay. The root is the thread's
+// own and ends with its scope.
+TEST(Template, ARuntimeRootReplacesTheTemplatesOwnTessomPaths) {
+    const Template t({"ty", "items"}, R"(
+        impl tessom::ule::ULE for #ty where a::tessom::B: tessom::X { #( fn f() -> tessom::Y<#items> {} )* }
+        const tessom: u8 = 0;
+    )");
+    const TokenStream ty = tokens("tessom::ule::CharULE");
+    const std::vector<TokenStream> items = list({"u8", "tessom::Z"});
+    const std::string as_written = test_support::normalized(R"(
+        impl tessom::ule::ULE for tessom::ule::CharULE where a::tessom::B: tessom::X {
+            fn f() -> tessom::Y<u8> {} fn f() -> tessom::Y<tessom::Z> {}
+        }
+        const tessom: u8 = 0;
+    )");
+    EXPECT_EQ(test_support::compact(t.expand({{"ty", ty}, {"items", items}})), as_written);
+
+    const TokenStream root = tokens("::fw::tessom");
+    {
+        const syntax::RuntimeRootScope scope(&root);
+        const TokenStream out = t.expand({{"ty", ty}, {"items", items}});
+        EXPECT_TOKENS(out, R"(
+            impl ::fw::tessom::ule::ULE for tessom::ule::CharULE where a::tessom::B: ::fw::tessom::X {
+                fn f() -> ::fw::tessom::Y<u8> {} fn f() -> ::fw::tessom::Y<tessom::Z> {}
+            }
+            const tessom: u8 = 0;
+        )");
+        EXPECT_EQ(out[0].text, "impl");
+        EXPECT_EQ(out[1].span, 0u);  // the root's own `::`
+        EXPECT_TRUE(out[3].is_ident("fw") && out[3].span == 2u);
+        // Another thread's expansions run under their own root, or none.
+        std::string elsewhere;
+        std::thread([&] { elsewhere = test_support::compact(t.expand({{"ty", ty}, {"items", items}})); }).join();
+        EXPECT_EQ(elsewhere, as_written);
+    }
+    EXPECT_EQ(test_support::compact(t.expand({{"ty", ty}, {"items", items}})), as_written);
 }
 
 TEST(Template, TheSameHoleMayAppearSeveralTimes) {

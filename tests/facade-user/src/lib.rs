@@ -98,6 +98,19 @@ pub struct Owned {
 
 facade::record!(Reading, ReadingULE, u8);
 
+/// A crate path handed through a `macro_rules!` fragment.
+macro_rules! packed_through {
+    ($krate:path) => {
+        #[derive(Copy, Clone, facade::tessom::ULE)]
+        #[tessom(crate = $krate)]
+        #[repr(C, packed)]
+        pub struct FlagULE {
+            pub on: bool,
+        }
+    };
+}
+packed_through!(facade::tessom);
+
 #[cfg(test)]
 mod tests {
     use super::*;
@@ -121,6 +134,7 @@ mod tests {
         let run = RunULE::parse_bytes(b"\x41\x00\x00\x03\x00ok").unwrap();
         assert_eq!(&run.text, "ok");
         assert!(RunULE::parse_bytes(b"\x41\x00\x00\x03\x00\xFF").is_err());
+        assert!(FlagULE::validate_bytes(&[1]).is_ok() && FlagULE::validate_bytes(&[2]).is_err());
     }
 
     #[test]
