@@ -90,7 +90,7 @@ const syntax::Template ule_type_template({"byte_module", "ordering_derives", "do
 inline syntax::TokenStream ule_type(const syntax::Item& input, const syntax::Token& name, const syntax::Token& ule_name,
                                     const syntax::Visibility& vis, const std::vector<syntax::TokenStream>& valid_arms,
                                     syntax::TokenStream ordering_derives) {
-    std::string doc = "[`ULE`](tessom::ule::ULE) type for " + std::string(name.text);
+    std::string doc = syntax::runtime_doc_link("ULE", "ule::ULE") + " type for " + std::string(name.text);
     return ule_type_template.expand(
         {{"name", name},
          {"ule_name", ule_name},

@@ -31,7 +31,7 @@ inline syntax::TokenStream companion_struct(const syntax::Token& name, const syn
                                             const syntax::Visibility& vis, const syntax::Fields& fields,
                                             const syntax::TokenStream& guard) {
     std::vector<syntax::TokenStream> ule_fields = ule::make_ule_fields(utils::FieldInfo::make_list(fields.fields));
-    std::string doc = "[`ULE`](tessom::ule::ULE) type for [`" + std::string(name.text) + "`]";
+    std::string doc = syntax::runtime_doc_link("ULE", "ule::ULE") + " type for [`" + std::string(name.text) + "`]";
     const bool tuple = fields.kind == syntax::Fields::Kind::Tuple;
     return companion_struct_template.expand({{"repr", utils::repr_for(fields)},
                                              {"doc", syntax::literal(syntax::string_literal(doc))},

@@ -332,7 +332,7 @@ inline syntax::TokenStream companion_struct(const syntax::Item& input, const syn
                                                     {"tail_name", unsized.varule_setter()},
                                                     {"tail_ty", unsized.varule_ty()}}));
     std::string name(input.ident.ident_name());
-    std::string doc = "[`VarULE`](tessom::ule::VarULE) type for [`" + name + "`]. See [`" + name +
+    std::string doc = syntax::runtime_doc_link("VarULE", "ule::VarULE") + " type for [`" + name + "`]. See [`" + name +
                       "`] for documentation.";
     return companion_struct_template.expand({{"repr_args", utils::repr_for(input.fields)},
                                              {"doc", syntax::literal(syntax::string_literal(doc))},

@@ -355,6 +355,18 @@ RuntimeRootScope::RuntimeRootScope(const TokenStream* path) : previous_(current_
 
 RuntimeRootScope::~RuntimeRootScope() { current_runtime_root = previous_; }
 
+std::string runtime_doc_link(std::string_view name, std::string_view path) {
+    std::string root = "tessom";
+    if (current_runtime_root != nullptr) {
+        root.clear();
+        for (const Token& token : current_runtime_root->tokens()) {
+            if (token.is_ident("$crate")) return "`" + std::string(name) + "`";
+            root += token.text;
+        }
+    }
+    return "[`" + std::string(name) + "`](" + root + "::" + std::string(path) + ")";
+}
+
 TokenStream ident(std::string_view name, Span span) {
     TokenStream out;
     out.ident(name, span);

@@ -119,6 +119,11 @@ private:
     const TokenStream* previous_;
 };
 
+// Markdown for the docs of a generated item: `name` linked to the runtime's
+// item at `path` (`"ULE"`, `"ule::ULE"`) under the root in scope, or plain
+// code when the root is one no documentation link can follow (`$crate`).
+std::string runtime_doc_link(std::string_view name, std::string_view path);
+
 // An identifier with the given span, e.g. `ident("SIZE_0", field_span)`.
 TokenStream ident(std::string_view name, Span span = call_site);
 TokenStream literal(std::string_view text, Span span = call_site);

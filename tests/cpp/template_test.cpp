@@ -136,6 +136,22 @@ TEST(Template, ARuntimeRootReplacesTheTemplatesOwnTessomPaths) {
     EXPECT_EQ(test_support::compact(t.expand({{"ty", ty}, {"items", items}})), as_written);
 }
 
+// Docs of generated items link the runtime's traits through the root too.
+TEST(Template, RuntimeDocLinksFollowTheRoot) {
+    EXPECT_EQ(syntax::runtime_doc_link("ULE", "ule::ULE"), "[`ULE`](tessom::ule::ULE)");
+    const TokenStream root = tokens("::fw::tessom");
+    const syntax::RuntimeRootScope scope(&root);
+    EXPECT_EQ(syntax::runtime_doc_link("VarULE", "ule::VarULE"), "[`VarULE`](::fw::tessom::ule::VarULE)");
+    // A macro_rules! `$crate`, as the compiler hands it over, means nothing
+    // to the documentation.
+    TokenStream dollar_crate;
+    dollar_crate.push(Token{syntax::TokenKind::Ident, 0, call_site, 0, "$crate"});
+    dollar_crate.puncts("::");
+    dollar_crate.ident("tessom");
+    const syntax::RuntimeRootScope inner(&dollar_crate);
+    EXPECT_EQ(syntax::runtime_doc_link("ULE", "ule::ULE"), "`ULE`");
+}
+
 TEST(Template, TheSameHoleMayAppearSeveralTimes) {
     const Template t({"a", "b"}, "#a + #a * #b");
     EXPECT_TOKENS(t.expand({{"a", tokens("x")}, {"b", tokens("(y)")}}), "x + x * (y)");
