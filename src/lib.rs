@@ -11,7 +11,46 @@
 //! (`tessom = { version = "0.1", features = ["derive"] }`, then
 //! `tessom::make_ule` and so on); depending on this crate directly works
 //! the same. The emitted code names the runtime as `tessom`, so that crate
-//! must be a dependency under that name either way.
+//! must be a dependency under that name, unless the item says where the
+//! runtime is (below).
+//!
+//! # Through a framework, or under another name
+//!
+//! A crate that reaches the runtime through another crate's re-export
+//! (`pub use tessom;` in a framework), or depends on it under another name
+//! (`tess = { package = "tessom", version = "0.1" }`), tells each macro
+//! where the runtime is with `#[tessom(crate = path)]` on the item; every
+//! runtime name the expansion uses then goes through `path`:
+//!
+//! ```ignore
+//! #[derive(Copy, Clone, framework::tessom::ULE)]
+//! #[tessom(crate = framework::tessom)]
+//! #[repr(C, packed)]
+//! struct StampULE {
+//!     seconds: <u32 as framework::tessom::ule::AsULE>::ULE,
+//! }
+//!
+//! #[framework::tessom::make_varule(PlaceULE)]
+//! #[tessom(crate = ::framework::tessom)]
+//! #[tessom::derive(Debug)]
+//! #[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+//! struct Place<'a> {
+//!     name: &'a str,
+//! }
+//! ```
+//!
+//! The path is any plain path (`::framework::tessom`,
+//! `crate::reexports::tessom`, `tess`, `$crate::tessom` in a framework's own
+//! `macro_rules!`), given once per item. Types the item itself names stay
+//! as written: a field type is written with the path the crate uses.
+//!
+//! Under the attribute macros, `#[tessom(crate = ...)]` and the
+//! `#[tessom::...]` helper attributes must stand below the macro's own
+//! attribute: the macro removes them before the compiler resolves them,
+//! whereas one written above it is resolved first, as an attribute macro
+//! of its own, and fails ("cannot find attribute `tessom`", or "could not
+//! find `derive` in `tessom`"). That is also why the helpers work in a crate
+//! that has no `tessom` at all. With the derives the order does not matter.
 //!
 //! The macros themselves are written in C++ (the `.cpp` files beside this
 //! one); this crate declares them, hands the compiler's tokens to that core
@@ -47,7 +86,8 @@ use std::os::raw::{c_char, c_void};
 /// - At least one byte: a zero-sized struct is refused at its name, since
 ///   validation and every slice divide by the size.
 ///
-/// It takes no helper attributes.
+/// Its one helper attribute, `#[tessom(crate = path)]`, names the runtime
+/// through a re-export or a renamed dependency (see the crate's docs).
 ///
 /// # Example
 ///
@@ -149,7 +189,8 @@ pub fn ule_derive(item: TokenStream) -> TokenStream {
 ///   type, a `VarTessomSlice`, another derived type, ...), every other field
 ///   of a `ULE` type.
 ///
-/// It takes no helper attributes.
+/// Its one helper attribute, `#[tessom(crate = path)]`, names the runtime
+/// through a re-export or a renamed dependency (see the crate's docs).
 ///
 /// # Example
 ///
@@ -264,6 +305,8 @@ pub fn varule_derive(item: TokenStream) -> TokenStream {
 ///
 /// Several may be listed in one attribute (`#[tessom::derive(Debug,
 /// Hash)]`); any other `#[tessom::...]` attribute is an error.
+/// `#[tessom(crate = path)]`, in the same place, names the runtime through
+/// a re-export or a renamed dependency (see the crate's docs).
 ///
 /// # Example
 ///
@@ -455,6 +498,8 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 /// `#[make_varule]` struct (`#[tessom::varule(InnerULE)] inner: Inner<'a>`).
 ///
 /// Any other `#[tessom::...]` attribute is an error.
+/// `#[tessom(crate = path)]` on the item names the runtime through a
+/// re-export or a renamed dependency (see the crate's docs).
 ///
 /// # Example
 ///
