@@ -356,15 +356,13 @@ RuntimeRootScope::RuntimeRootScope(const TokenStream* path) : previous_(current_
 RuntimeRootScope::~RuntimeRootScope() { current_runtime_root = previous_; }
 
 std::string runtime_doc_link(std::string_view name, std::string_view path) {
-    std::string root = "tessom";
-    if (current_runtime_root != nullptr) {
-        root.clear();
-        for (const Token& token : current_runtime_root->tokens()) {
-            if (token.is_ident("$crate")) return "`" + std::string(name) + "`";
-            root += token.text;
-        }
+    if (current_runtime_root == nullptr) return concat("[`", name, "`](tessom::", path, ")");
+    std::string root;
+    for (const Token& token : current_runtime_root->tokens()) {
+        if (token.is_ident("$crate")) return concat("`", name, "`");
+        root += token.text;
     }
-    return "[`" + std::string(name) + "`](" + root + "::" + std::string(path) + ")";
+    return concat("[`", name, "`](", root, "::", path, ")");
 }
 
 TokenStream ident(std::string_view name, Span span) {

@@ -50,8 +50,8 @@ Result<std::optional<TokenStream>> read_entries(const Attribute& attr, std::opti
         while (end < args.size() && !args[end].is_punct(',')) end += args[end].is_open() ? args[end].group_len : 1;
         if (!key.is_ident()) return syntax::error_at(syntax::span_range(args.subspan(i, end - i)), std::string(expected_form));
         if (key.ident_name() != "crate")
-            return syntax::error_at(key.span, "unknown key `" + std::string(key.text) +
-                                                  "` in #[tessom(..)]; the only key is `crate`");
+            return syntax::error_at(key.span,
+                                    syntax::concat("unknown key `", key.text, "` in #[tessom(..)]; the only key is `crate`"));
         const bool has_eq = i + 1 < end && args[i + 1].is_punct('=');
         const TokenView value = has_eq ? args.subspan(i + 2, end - i - 2) : TokenView();
         if (!has_eq) return syntax::error_at(value_span(args.subspan(i + 1, end - i - 1), key), std::string(takes_a_path));
