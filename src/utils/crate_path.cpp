@@ -27,12 +27,13 @@ TokenView unwrap_invisible(TokenView value) {
     return value;
 }
 
-// `a::b`, `::a::b`, `crate::a`, `$crate::a`: identifiers joined by `::`,
-// without generic arguments.
+// `a::b`, `::a::b`, `crate::a`, `$crate::a`: names joined by `::`, without
+// generic arguments.
 bool is_plain_path(TokenView path) {
     std::size_t i = syntax::puncts_at(path, 0, "::") ? 2 : 0;
     while (true) {
         if (i >= path.size() || !path[i].is_ident()) return false;
+        if (syntax::is_keyword(path[i].text) && !syntax::is_path_keyword(path[i].text)) return false;
         ++i;
         if (i == path.size()) return true;
         if (!syntax::puncts_at(path, i, "::")) return false;

@@ -28,6 +28,11 @@ struct String(u8);
 #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord)]
 struct Generic(u8);
 
+#[make_ule(KeywordULE)]
+#[tessom(crate = fw::struct)]
+#[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord)]
+struct Keyword(u8);
+
 #[make_varule(NoValueULE)]
 #[tessom(crate)]
 #[derive(Clone, PartialEq, Eq, PartialOrd, Ord)]
