@@ -219,6 +219,66 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
     }
 }
 
+/// The values of a validated sequence, front to back or back to front.
+///
+/// Each end keeps the offset where its next value starts (or ends), so a
+/// step reads one index entry rather than the two that bound a value.
+struct Values<'a, T: ?Sized, F> {
+    index: Index<'a, F>,
+    /// Values `front..back` are still to come.
+    front: usize,
+    back: usize,
+    /// Where value `front` starts and value `back - 1` ends in the data.
+    front_start: usize,
+    back_end: usize,
+    values: PhantomData<&'a T>,
+}
+
+impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> Iterator for Values<'a, T, F> {
+    type Item = &'a T;
+
+    #[inline]
+    fn next(&mut self) -> Option<&'a T> {
+        if self.front == self.back {
+            return None;
+        }
+        // SAFETY: `front < back <= count`; a valid index's ends are ordered
+        // and within the data, and every value was validated.
+        unsafe {
+            let end = self.index.end(self.front);
+            let bytes = self.index.data.get_unchecked(self.front_start..end);
+            self.front += 1;
+            self.front_start = end;
+            Some(T::from_bytes_unchecked(bytes))
+        }
+    }
+
+    #[inline]
+    fn size_hint(&self) -> (usize, Option<usize>) {
+        let len = self.back - self.front;
+        (len, Some(len))
+    }
+}
+
+impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> DoubleEndedIterator for Values<'a, T, F> {
+    #[inline]
+    fn next_back(&mut self) -> Option<&'a T> {
+        if self.front == self.back {
+            return None;
+        }
+        self.back -= 1;
+        // SAFETY: as in `next`, for `back - 1 < count`.
+        unsafe {
+            let start = if self.back == 0 { 0 } else { self.index.end(self.back - 1) };
+            let bytes = self.index.data.get_unchecked(start..self.back_end);
+            self.back_end = start;
+            Some(T::from_bytes_unchecked(bytes))
+        }
+    }
+}
+
+impl<T: VarULE + ?Sized, F: VarTessomFormat> ExactSizeIterator for Values<'_, T, F> {}
+
 /// Computes the encoded length of `count` values holding `data_len` bytes,
 /// panicking when they do not fit the format.
 #[inline]
@@ -348,9 +408,14 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomSlice<T, F> {
     #[inline]
     pub fn iter(&self) -> impl DoubleEndedIterator<Item = &T> + ExactSizeIterator + '_ {
         let index = self.index();
-        // SAFETY: `i` ranges over the values, each of which was validated.
-        (0..index.len())
-            .map(move |i| unsafe { T::from_bytes_unchecked(index.element_unchecked(i)) })
+        Values {
+            index,
+            front: 0,
+            front_start: 0,
+            back: index.len(),
+            back_end: index.data.len(),
+            values: PhantomData,
+        }
     }
 
     /// The encoded bytes, index included.

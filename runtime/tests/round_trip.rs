@@ -90,6 +90,16 @@ where
     assert_eq!(view.len(), values.len());
     assert!(view.iter().eq(values.iter().copied()));
     assert!(view.iter().rev().eq(values.iter().rev().copied()));
+    // Taken from both ends at once, the two meet without a gap or overlap.
+    let (mut got, mut expected) = (view.iter(), values.iter().copied());
+    for step in 0..=values.len() {
+        assert_eq!(got.len(), expected.len());
+        if step % 2 == 0 {
+            assert_eq!(got.next(), expected.next());
+        } else {
+            assert_eq!(got.next_back(), expected.next_back());
+        }
+    }
     for (i, value) in values.iter().enumerate() {
         assert_eq!(view.get(i), Some(*value));
     }
