@@ -223,6 +223,17 @@ fn encode_each_ours(records: &[Record<'_>]) -> u64 {
     total
 }
 
+fn append_each_ours(records: &[Record<'_>]) -> u64 {
+    let mut buf = Vec::new();
+    let mut total = 0;
+    for r in records {
+        buf.clear();
+        let range = tessom::ule::encode_varule_append::<_, RecordULE>(r, &mut buf);
+        total += black_box(&buf[range]).len() as u64;
+    }
+    total
+}
+
 fn encode_each_bincode(records: &[SerdeRecord]) -> u64 {
     let mut buf = Vec::new();
     let mut total = 0;
@@ -347,6 +358,16 @@ fn phases() -> Vec<Phase> {
             lookups: false,
         },
         Phase {
+            name: "append one record to a cleared Vec",
+            note: "ours: encode_varule_append, which zero-fills before the write",
+            runs: vec![
+                (OURS, run(|d| append_each_ours(&d.ours))),
+                (BINCODE, run(|d| encode_each_bincode(&d.serde))),
+                (RKYV, run(|d| encode_each_rkyv(&d.rkyv))),
+            ],
+            lookups: false,
+        },
+        Phase {
             name: "read every field, unchecked",
             note: "",
             runs: vec![
@@ -386,6 +407,7 @@ fn check_agreement(data: &Data) {
     assert_eq!(encode_set_ours(&data.ours).as_bytes(), &data.ours_bytes[..]);
     let each: u64 = data.ours.iter().map(|r| EncodeAsVarULE::<RecordULE>::encode_var_ule_len(r) as u64).sum();
     assert_eq!(encode_each_ours(&data.ours), each);
+    assert_eq!(append_each_ours(&data.ours), each);
     let records = VarTessomSlice::<RecordULE, Index32>::parse_bytes(&data.ours_bytes).unwrap();
     assert!(records.iter().map(Record::from).eq(data.ours.iter().cloned()), "records do not read back");
     println!(
