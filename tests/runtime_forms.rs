@@ -67,7 +67,10 @@ fn make_ule_fields_in_composite_forms() {
     for (at, patch) in [(14, &[2][..]), (15, &[1]), (19, &[0, 0])] {
         let mut bytes = good.clone();
         bytes[at..at + patch.len()].copy_from_slice(patch);
-        assert!(PlaceRowULE::parse_bytes_to_slice(&bytes).is_err(), "byte {at}");
+        assert!(
+            PlaceRowULE::parse_bytes_to_slice(&bytes).is_err(),
+            "byte {at}"
+        );
     }
 }
 

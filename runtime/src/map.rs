@@ -138,7 +138,10 @@ where
     /// Validates a byte form (see [Bytes](Self#bytes)) and borrows it.
     pub fn try_from_bytes(bytes: &'a [u8]) -> Result<Self, UleError> {
         let (keys, values) = Self::split(bytes)?;
-        Self::checked(<MapStorage<'a, K, F>>::kv_from_bytes(keys)?, <MapStorage<'a, V, F>>::kv_from_bytes(values)?)
+        Self::checked(
+            <MapStorage<'a, K, F>>::kv_from_bytes(keys)?,
+            <MapStorage<'a, V, F>>::kv_from_bytes(values)?,
+        )
     }
 
     /// Validates a byte form and copies it, for bytes that do not live long
@@ -212,7 +215,9 @@ where
         let value_forms: Vec<&V::GetType> = values.kv_iter().collect();
         Ok(TessomMap {
             keys: <MapStorage<'a, K, F>>::kv_try_from_forms(kept.iter().map(|&i| key_forms[i]))?,
-            values: <MapStorage<'a, V, F>>::kv_try_from_forms(kept.iter().map(|&i| value_forms[i]))?,
+            values: <MapStorage<'a, V, F>>::kv_try_from_forms(
+                kept.iter().map(|&i| value_forms[i]),
+            )?,
         })
     }
 }
@@ -303,7 +308,10 @@ where
         }
         f.debug_map()
             .entries(self.iter().map(|(k, v)| {
-                (Shown(k, <MapStorage<'a, K, F>>::kv_fmt), Shown(v, <MapStorage<'a, V, F>>::kv_fmt))
+                (
+                    Shown(k, <MapStorage<'a, K, F>>::kv_fmt),
+                    Shown(v, <MapStorage<'a, V, F>>::kv_fmt),
+                )
             }))
             .finish()
     }

@@ -56,8 +56,16 @@ macro_rules! fixed_width_kv {
 
 fixed_width_kv!(u8, u16, u32, u64, u128, i8, i16, i32, i64, i128, bool, char, f32, f64);
 fixed_width_kv!(
-    NonZeroU8, NonZeroU16, NonZeroU32, NonZeroU64, NonZeroU128, NonZeroI8, NonZeroI16, NonZeroI32,
-    NonZeroI64, NonZeroI128
+    NonZeroU8,
+    NonZeroU16,
+    NonZeroU32,
+    NonZeroU64,
+    NonZeroU128,
+    NonZeroI8,
+    NonZeroI16,
+    NonZeroI32,
+    NonZeroI64,
+    NonZeroI128
 );
 
 macro_rules! generic_fixed_width_kv {
@@ -163,7 +171,10 @@ pub trait MapContainer<'a>: Sized + Clone + Default + sealed::Sealed {
         Self::Get: 'v;
     /// Serializes a stored value as its `Elem`.
     #[cfg(feature = "serde")]
-    fn kv_serialize<S: serde::Serializer>(value: &Self::Get, serializer: S) -> Result<S::Ok, S::Error>
+    fn kv_serialize<S: serde::Serializer>(
+        value: &Self::Get,
+        serializer: S,
+    ) -> Result<S::Ok, S::Error>
     where
         Self::Elem: serde::Serialize;
 }
@@ -227,7 +238,9 @@ impl<'a, T: AsULE> MapContainer<'a> for Tessom<'a, T> {
         Tessom::try_from_bytes(bytes)
     }
     fn kv_from_bytes_copied(bytes: &[u8]) -> Result<Self, UleError> {
-        Ok(Tessom::from_ule_vec(T::ULE::parse_bytes_to_slice(bytes)?.to_vec()))
+        Ok(Tessom::from_ule_vec(
+            T::ULE::parse_bytes_to_slice(bytes)?.to_vec(),
+        ))
     }
     fn kv_try_from_forms<'v>(
         values: impl Iterator<Item = &'v T::ULE>,
@@ -299,7 +312,9 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> MapContainer<'a> for VarTessom<
     fn kv_from_bytes_copied(bytes: &[u8]) -> Result<Self, UleError> {
         VarTessom::try_from_owned_bytes(bytes.into())
     }
-    fn kv_try_from_forms<'v>(values: impl Iterator<Item = &'v T>) -> Result<Self, IndexOverflowError>
+    fn kv_try_from_forms<'v>(
+        values: impl Iterator<Item = &'v T>,
+    ) -> Result<Self, IndexOverflowError>
     where
         T: 'v,
     {

@@ -148,7 +148,8 @@ impl<T: AsULE> TessomSlice<T> {
     where
         P: FnMut(T) -> bool,
     {
-        self.0.partition_point(|form| pred(T::from_unaligned(*form)))
+        self.0
+            .partition_point(|form| pred(T::from_unaligned(*form)))
     }
 }
 

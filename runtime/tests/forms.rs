@@ -24,18 +24,33 @@ fn accepts<U: ULE>(bytes: &[u8]) -> bool {
 fn floats_round_trip_bit_for_bit() {
     check(&[1.5f32, -0.0], &[0, 0, 0xC0, 0x3F, 0, 0, 0, 0x80]);
     check(&[1.0f64], &[0, 0, 0, 0, 0, 0, 0xF0, 0x3F]);
-    let bits32 = [0x7FC0_0001u32, 0xFF80_0000, 0x0000_0001, 0x8000_0000, 0x7F80_0001];
+    let bits32 = [
+        0x7FC0_0001u32,
+        0xFF80_0000,
+        0x0000_0001,
+        0x8000_0000,
+        0x7F80_0001,
+    ];
     for bits in bits32 {
         let back = f32::from_unaligned(f32::from_bits(bits).to_unaligned());
         assert_eq!(back.to_bits(), bits, "{bits:#x}");
     }
-    let bits64 = [0x7FF8_0000_0000_0BADu64, 0xFFF0_0000_0000_0000, 1, 0x8000_0000_0000_0000];
+    let bits64 = [
+        0x7FF8_0000_0000_0BADu64,
+        0xFFF0_0000_0000_0000,
+        1,
+        0x8000_0000_0000_0000,
+    ];
     for bits in bits64 {
         let back = f64::from_unaligned(f64::from_bits(bits).to_unaligned());
         assert_eq!(back.to_bits(), bits, "{bits:#x}");
     }
     // Every bit pattern is some float.
-    assert!(Tessom::<f64>::try_from_bytes(&[0xFF; 16]).unwrap().get(1).unwrap().is_nan());
+    assert!(Tessom::<f64>::try_from_bytes(&[0xFF; 16])
+        .unwrap()
+        .get(1)
+        .unwrap()
+        .is_nan());
     assert!(Tessom::<f32>::try_from_bytes(&[0; 3]).is_err());
 }
 
@@ -60,9 +75,15 @@ fn arrays_are_their_elements_forms_side_by_side() {
 
 #[test]
 fn options_have_one_form_per_value() {
-    check(&[Some(0x0102_0304u32), None], &[1, 4, 3, 2, 1, 0, 0, 0, 0, 0]);
+    check(
+        &[Some(0x0102_0304u32), None],
+        &[1, 4, 3, 2, 1, 0, 0, 0, 0, 0],
+    );
     check(&[Some(false), Some(true), None], &[1, 0, 1, 1, 0, 0]);
-    check(&[Some(Some(7u8)), Some(None), None], &[1, 1, 7, 1, 0, 0, 0, 0, 0]);
+    check(
+        &[Some(Some(7u8)), Some(None), None],
+        &[1, 1, 7, 1, 0, 0, 0, 0, 0],
+    );
     // A value whose form is never all zeros is stored the same way.
     let one = NonZeroU32::new(1).unwrap();
     check(&[None, Some(one)], &[0, 0, 0, 0, 0, 1, 1, 0, 0, 0]);
@@ -96,7 +117,10 @@ fn options_have_one_form_per_value() {
 #[test]
 fn non_zero_integers_refuse_zero() {
     let nz = |v| NonZeroU64::new(v).unwrap();
-    check(&[nz(1), nz(u64::MAX)], &[&[1, 0, 0, 0, 0, 0, 0, 0][..], &[0xFF; 8]].concat());
+    check(
+        &[nz(1), nz(u64::MAX)],
+        &[&[1, 0, 0, 0, 0, 0, 0, 0][..], &[0xFF; 8]].concat(),
+    );
     check(&[NonZeroI8::new(-1).unwrap()], &[0xFF]);
     check(&[NonZeroI16::new(-2).unwrap()], &[0xFE, 0xFF]);
     check(&[NonZeroI128::MIN], &[&[0; 15][..], &[0x80]].concat());

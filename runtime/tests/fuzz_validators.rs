@@ -74,8 +74,16 @@ fn fuzz_form<T: AsULE>(rng: &mut Rng) -> usize {
             continue;
         };
         accepted += 1;
-        let again: Vec<T::ULE> = forms.iter().map(|f| T::from_unaligned(*f).to_unaligned()).collect();
-        assert_eq!(T::ULE::slice_as_bytes(&again), bytes, "{}", std::any::type_name::<T>());
+        let again: Vec<T::ULE> = forms
+            .iter()
+            .map(|f| T::from_unaligned(*f).to_unaligned())
+            .collect();
+        assert_eq!(
+            T::ULE::slice_as_bytes(&again),
+            bytes,
+            "{}",
+            std::any::type_name::<T>()
+        );
     }
     accepted
 }
@@ -120,14 +128,34 @@ where
 #[test]
 fn the_map_accepts_only_its_own_byte_forms() {
     let mut rng = Rng(0xC0FF_EE00_1234);
-    let names: Vec<Vec<u8>> = [&[][..], &[("", 0)], &[("a", 1), ("b", 2)], &[("ab", 1), ("b", 0), ("c", 9)]]
-        .iter()
-        .map(|pairs| pairs.iter().copied().collect::<TessomMap<str, u32>>().to_bytes())
-        .collect();
-    let ids: Vec<Vec<u8>> = [&[(1u16, Some(2u8))][..], &[(0, None), (1, Some(0)), (300, None)]]
-        .iter()
-        .map(|pairs| pairs.iter().copied().collect::<TessomMap<u16, Option<u8>>>().to_bytes())
-        .collect();
+    let names: Vec<Vec<u8>> = [
+        &[][..],
+        &[("", 0)],
+        &[("a", 1), ("b", 2)],
+        &[("ab", 1), ("b", 0), ("c", 9)],
+    ]
+    .iter()
+    .map(|pairs| {
+        pairs
+            .iter()
+            .copied()
+            .collect::<TessomMap<str, u32>>()
+            .to_bytes()
+    })
+    .collect();
+    let ids: Vec<Vec<u8>> = [
+        &[(1u16, Some(2u8))][..],
+        &[(0, None), (1, Some(0)), (300, None)],
+    ]
+    .iter()
+    .map(|pairs| {
+        pairs
+            .iter()
+            .copied()
+            .collect::<TessomMap<u16, Option<u8>>>()
+            .to_bytes()
+    })
+    .collect();
     let nested: Vec<Vec<u8>> = vec![[(1u32, VarTessom::<str>::from(&["x", ""][..]))]
         .into_iter()
         .collect::<TessomMap<u32, tessom::VarTessomSlice<str>>>()

@@ -38,7 +38,10 @@ fn collect_keeps_the_last_value_of_a_key_and_sorts_like_a_btree_map() {
     for missing in ["a", "oslo ", "zz"] {
         assert_eq!(map.get(missing), None);
     }
-    assert_eq!(format!("{map:?}"), r#"{"": 3, "bergen": 6, "oslo": 7, "tromsø": 5}"#);
+    assert_eq!(
+        format!("{map:?}"),
+        r#"{"": 3, "bergen": 6, "oslo": 7, "tromsø": 5}"#
+    );
 
     // Fixed-width keys, variable-width values, already sorted.
     let ids_to_names: TessomMap<u32, str> = [(1u32, "a"), (2, "b"), (9, "c")].into_iter().collect();
@@ -58,7 +61,10 @@ fn the_byte_form_is_borrowed_back_and_validated_completely() {
     let view = TessomMap::<str, u32>::try_from_bytes(&bytes).unwrap();
     assert_eq!(view, map);
     assert_eq!(view.get_copied("tromsø"), Some(5));
-    assert_eq!(TessomMap::<str, u32>::try_from_bytes_copied(&bytes).unwrap(), map);
+    assert_eq!(
+        TessomMap::<str, u32>::try_from_bytes_copied(&bytes).unwrap(),
+        map
+    );
     assert_eq!(TessomMap::<u32, str>::new().to_bytes(), [0; 8]);
     // A narrower index: the same map, two bytes less per key.
     let narrow: TessomMap<str, u32, Index16> = PAIRS.iter().copied().collect();
@@ -105,15 +111,22 @@ fn serde_sees_a_map_or_the_bytes() {
     let map = names_to_ids();
     let json = serde_json::to_string(&map).unwrap();
     assert_eq!(json, r#"{"":3,"bergen":6,"oslo":7,"tromsø":5}"#);
-    assert_eq!(serde_json::from_str::<TessomMap<str, u32>>(&json).unwrap(), map);
+    assert_eq!(
+        serde_json::from_str::<TessomMap<str, u32>>(&json).unwrap(),
+        map
+    );
     let repeated: TessomMap<str, u32> = serde_json::from_str(r#"{"b":1,"a":2,"b":3}"#).unwrap();
     assert_eq!((repeated.len(), repeated.get_copied("b")), (2, Some(3)));
     let by_id: TessomMap<u32, str> = serde_json::from_str(r#"{"7":"x","2":"y"}"#).unwrap();
     assert_eq!(by_id.get(&7), Some("x"));
-    assert_eq!(serde_json::to_string(&by_id).unwrap(), r#"{"2":"y","7":"x"}"#);
+    assert_eq!(
+        serde_json::to_string(&by_id).unwrap(),
+        r#"{"2":"y","7":"x"}"#
+    );
 
     let bytes = bincode::serialize(&map).unwrap();
-    let mut de = bincode::Deserializer::from_slice(&bytes, bincode::options().with_fixint_encoding());
+    let mut de =
+        bincode::Deserializer::from_slice(&bytes, bincode::options().with_fixint_encoding());
     let view = TessomMap::<str, u32>::deserialize(&mut de).unwrap();
     assert_eq!(view, map);
     // Swapped keys in the encoded bytes: the map is refused, not misread.

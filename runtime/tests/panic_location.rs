@@ -19,12 +19,25 @@ fn overflow_panics_are_reported_where_the_constructor_is_called() {
     }));
     let too_many = vec![""; 256];
     let calls: Vec<(u32, Box<dyn Fn()>)> = vec![
-        (line!(), Box::new(|| drop(VarTessom::<str, Index8>::from(&too_many[..])))),
-        (line!(), Box::new(|| drop(VarTessom::<str, Index8>::from(too_many.clone())))),
-        (line!(), Box::new(|| drop(VarTessom::<str, Index8>::from(&too_many)))),
         (
             line!(),
-            Box::new(|| drop(encode_varule_to_box::<_, VarTessomSlice<str, Index8>>(&too_many[..]))),
+            Box::new(|| drop(VarTessom::<str, Index8>::from(&too_many[..]))),
+        ),
+        (
+            line!(),
+            Box::new(|| drop(VarTessom::<str, Index8>::from(too_many.clone()))),
+        ),
+        (
+            line!(),
+            Box::new(|| drop(VarTessom::<str, Index8>::from(&too_many))),
+        ),
+        (
+            line!(),
+            Box::new(|| {
+                drop(encode_varule_to_box::<_, VarTessomSlice<str, Index8>>(
+                    &too_many[..],
+                ))
+            }),
         ),
     ];
     for (_, call) in &calls {
@@ -35,6 +48,9 @@ fn overflow_panics_are_reported_where_the_constructor_is_called() {
     for ((line, _), at) in calls.iter().zip(seen.iter()) {
         let (file, at_line) = at.clone().expect("a location");
         assert!(file.ends_with("panic_location.rs"), "{file}:{at_line}");
-        assert!((*line..=line + 2).contains(&at_line), "{file}:{at_line}, called at {line}");
+        assert!(
+            (*line..=line + 2).contains(&at_line),
+            "{file}:{at_line}, called at {line}"
+        );
     }
 }

@@ -5,7 +5,13 @@ use tessom::vecs::Index8;
 use tessom::{Tessom, VarTessom};
 
 /// Sorted data sets, with and without runs of equal values.
-const SETS: &[&[u32]] = &[&[], &[5], &[1, 3], &[2, 2, 2], &[0, 1, 1, 4, 9, 9, 9, 12, 40]];
+const SETS: &[&[u32]] = &[
+    &[],
+    &[5],
+    &[1, 3],
+    &[2, 2, 2],
+    &[0, 1, 1, 4, 9, 9, 9, 12, 40],
+];
 
 /// Checks a search result against std's on the same data: the same `Err`,
 /// or an `Ok` at a position holding the target (std's choice among equal
@@ -31,7 +37,12 @@ fn searches_agree_with_slices() {
             let std = data.binary_search(&x);
             same_result(fixed.binary_search(&x), std, data, x);
             same_result(fixed.binary_search_by(|v| v.cmp(&x)), std, data, x);
-            same_result(fixed.binary_search_by_key(&(x * 2), |v| v * 2), std, data, x);
+            same_result(
+                fixed.binary_search_by_key(&(x * 2), |v| v * 2),
+                std,
+                data,
+                x,
+            );
             same_result(var.binary_search(&text(x)), std, data, x);
             same_result(var.binary_search_by(|v| v.cmp(&text(x))), std, data, x);
             let by_number = var.binary_search_by_key(&x, |v| v.parse::<u32>().unwrap());
@@ -51,9 +62,21 @@ fn a_search_decodes_only_what_it_compares() {
     let texts: Vec<String> = data.iter().copied().map(text).collect();
     let var: VarTessom<str> = VarTessom::from(&texts);
     let mut seen = 0;
-    assert_eq!(fixed.binary_search_by(|v| { seen += 1; v.cmp(&777) }), Ok(777));
+    assert_eq!(
+        fixed.binary_search_by(|v| {
+            seen += 1;
+            v.cmp(&777)
+        }),
+        Ok(777)
+    );
     assert!(seen <= 11, "{seen}");
     seen = 0;
-    assert_eq!(var.binary_search_by(|v| { seen += 1; v.cmp("777") }), Ok(777));
+    assert_eq!(
+        var.binary_search_by(|v| {
+            seen += 1;
+            v.cmp("777")
+        }),
+        Ok(777)
+    );
     assert!(seen <= 11, "{seen}");
 }

@@ -151,7 +151,11 @@ fn main() -> Result<(), Box<dyn Error>> {
     let bytes = std::fs::read(&table_path)?;
     let started = Instant::now();
     let table = Table::try_from_bytes(&bytes)?;
-    println!("validated {} places in {:.1?}", table.len(), started.elapsed());
+    println!(
+        "validated {} places in {:.1?}",
+        table.len(),
+        started.elapsed()
+    );
 
     // By id: the table is sorted by id, so a binary search finds a record,
     // decoding only the ids it compares.
@@ -172,7 +176,11 @@ fn main() -> Result<(), Box<dyn Error>> {
     let started = Instant::now();
     let by_name: TessomMap<str, u32> = table.iter().map(|p| (p.name(), id_of(p))).collect();
     std::fs::write(&names_path, by_name.to_bytes())?;
-    println!("indexed {} names in {:.1?}", by_name.len(), started.elapsed());
+    println!(
+        "indexed {} names in {:.1?}",
+        by_name.len(),
+        started.elapsed()
+    );
 
     let name_bytes = std::fs::read(&names_path)?;
     let by_name = TessomMap::<str, u32>::try_from_bytes(&name_bytes)?;
