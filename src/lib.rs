@@ -93,7 +93,7 @@ use std::os::raw::{c_char, c_void};
 ///
 /// ```
 /// use tessom::ule::{AsULE, CharULE, ULE};
-/// use tessom_derive::ULE;
+/// use tessom::ULE;
 ///
 /// #[derive(Copy, Clone, ULE)]
 /// #[repr(C, packed)]
@@ -123,7 +123,7 @@ use std::os::raw::{c_char, c_void};
 ///
 /// ```compile_fail
 /// # use tessom::ule::AsULE;
-/// #[derive(Copy, Clone, tessom_derive::ULE)]
+/// #[derive(Copy, Clone, tessom::ULE)]
 /// #[repr(C)]
 /// struct PairULE {
 ///     a: u8,
@@ -135,7 +135,7 @@ use std::os::raw::{c_char, c_void};
 /// [`macro@make_ule`]) and a generic struct:
 ///
 /// ```compile_fail
-/// #[derive(Copy, Clone, tessom_derive::ULE)]
+/// #[derive(Copy, Clone, tessom::ULE)]
 /// #[repr(u8)]
 /// enum Level {
 ///     Low = 0,
@@ -144,7 +144,7 @@ use std::os::raw::{c_char, c_void};
 /// ```
 ///
 /// ```compile_fail
-/// #[derive(Copy, Clone, tessom_derive::ULE)]
+/// #[derive(Copy, Clone, tessom::ULE)]
 /// #[repr(transparent)]
 /// struct Wrapper<T: Copy>(T);
 /// ```
@@ -153,7 +153,7 @@ use std::os::raw::{c_char, c_void};
 /// field:
 ///
 /// ```compile_fail,E0277
-/// #[derive(Copy, Clone, tessom_derive::ULE)]
+/// #[derive(Copy, Clone, tessom::ULE)]
 /// #[repr(C, packed)]
 /// struct AlignedULE {
 ///     value: u32,
@@ -196,7 +196,7 @@ pub fn ule_derive(item: TokenStream) -> TokenStream {
 ///
 /// ```
 /// use tessom::ule::{AsULE, VarULE};
-/// use tessom_derive::VarULE;
+/// use tessom::VarULE;
 ///
 /// #[derive(VarULE)]
 /// #[repr(C, packed)]
@@ -223,7 +223,7 @@ pub fn ule_derive(item: TokenStream) -> TokenStream {
 ///
 /// ```compile_fail
 /// # use tessom::ule::AsULE;
-/// #[derive(tessom_derive::VarULE)]
+/// #[derive(tessom::VarULE)]
 /// struct StationULE {
 ///     id: <u16 as AsULE>::ULE,
 ///     name: str,
@@ -231,7 +231,7 @@ pub fn ule_derive(item: TokenStream) -> TokenStream {
 /// ```
 ///
 /// ```compile_fail
-/// #[derive(tessom_derive::VarULE)]
+/// #[derive(tessom::VarULE)]
 /// #[repr(C, packed)]
 /// struct Empty {}
 /// ```
@@ -240,7 +240,7 @@ pub fn ule_derive(item: TokenStream) -> TokenStream {
 ///
 /// ```compile_fail,E0277
 /// # use tessom::ule::AsULE;
-/// #[derive(tessom_derive::VarULE)]
+/// #[derive(tessom::VarULE)]
 /// #[repr(C, packed)]
 /// struct FixedULE {
 ///     id: <u16 as AsULE>::ULE,
@@ -281,14 +281,22 @@ pub fn varule_derive(item: TokenStream) -> TokenStream {
 /// - A struct: at least one field, every field of a type with `AsULE`
 ///   (integers, `bool`, `char`, other `#[make_ule]` types, ...), and an
 ///   `Ord` implementation on `Foo` unless `Ord` is skipped (below). Fields
-///   may be `#[cfg]`'d out, but not all at once: a configuration that
-///   leaves none is refused at the first field's condition, as the
-///   companion would be zero-sized.
+///   of a struct with named fields may be `#[cfg]`'d out, but not all at
+///   once: a configuration that leaves none is refused at the first
+///   field's condition, as the companion would be zero-sized. `#[cfg]` and
+///   `#[cfg_attr]` are refused on the fields of a tuple struct, whose
+///   positions they would shift.
 /// - An enum: `#[repr(u8)]`, at least one variant, no variant with fields,
 ///   and every discriminant written out as an integer literal from 0 to
 ///   255 (`A = 3`, `B = 0x10`; not `A = ONE + 1`, nor left to the
-///   compiler's numbering). `Foo` must be `Copy`, like every `AsULE`
-///   type.
+///   compiler's numbering).
+/// - `Foo` is `Copy`, like every `AsULE` type.
+///
+/// A field type without `AsULE` is reported once, at the field. What the
+/// companion needs of `Foo` itself (`Copy`, `Ord` unless skipped, `Debug`
+/// when asked for) is reported once, at `Foo`'s name, by a trait of
+/// `tessom::requirements` whose message names the attribute that turns the
+/// need off.
 ///
 /// # Helper attributes
 ///
@@ -313,7 +321,7 @@ pub fn varule_derive(item: TokenStream) -> TokenStream {
 /// ```
 /// use tessom::ule::{AsULE, ULE};
 /// use tessom::Tessom;
-/// use tessom_derive::make_ule;
+/// use tessom::make_ule;
 ///
 /// #[make_ule(LevelULE)]
 /// #[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
@@ -360,7 +368,7 @@ pub fn varule_derive(item: TokenStream) -> TokenStream {
 /// attribute:
 ///
 /// ```compile_fail
-/// #[tessom_derive::make_ule(LevelULE)]
+/// #[tessom::make_ule(LevelULE)]
 /// #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord)]
 /// enum Level {
 ///     Low = 0,
@@ -369,7 +377,7 @@ pub fn varule_derive(item: TokenStream) -> TokenStream {
 /// ```
 ///
 /// ```compile_fail
-/// #[tessom_derive::make_ule(LevelULE)]
+/// #[tessom::make_ule(LevelULE)]
 /// #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord)]
 /// #[repr(u8)]
 /// enum Level {
@@ -379,7 +387,7 @@ pub fn varule_derive(item: TokenStream) -> TokenStream {
 /// ```
 ///
 /// ```compile_fail
-/// #[tessom_derive::make_ule(PairULE)]
+/// #[tessom::make_ule(PairULE)]
 /// #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord)]
 /// struct Pair<T> {
 ///     a: T,
@@ -388,7 +396,7 @@ pub fn varule_derive(item: TokenStream) -> TokenStream {
 /// ```
 ///
 /// ```compile_fail
-/// #[tessom_derive::make_ule(PointULE)]
+/// #[tessom::make_ule(PointULE)]
 /// #[tessom::derive(Serialize)]
 /// #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord)]
 /// struct Point {
@@ -401,7 +409,7 @@ pub fn varule_derive(item: TokenStream) -> TokenStream {
 /// unless it is skipped:
 ///
 /// ```compile_fail,E0277
-/// #[tessom_derive::make_ule(PointULE)]
+/// #[tessom::make_ule(PointULE)]
 /// #[derive(Copy, Clone, PartialEq, Eq)]
 /// struct Point {
 ///     x: i32,
@@ -410,7 +418,7 @@ pub fn varule_derive(item: TokenStream) -> TokenStream {
 /// ```
 ///
 /// ```
-/// #[tessom_derive::make_ule(PointULE)]
+/// #[tessom::make_ule(PointULE)]
 /// #[tessom::skip_derive(Ord)]
 /// #[derive(Copy, Clone, PartialEq, Eq)]
 /// struct Point {
@@ -468,8 +476,14 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 ///   `bool`, unaligned forms).
 /// - Every other field of a type with `AsULE`, which cannot name the
 ///   struct's lifetime (the companion has none). A field type that misses
-///   what the companion needs is reported once, at the field.
-/// - `Ord` on `Foo` for the companion's ordering, unless `Ord` is skipped.
+///   what the companion needs is reported once, at the field; one that
+///   holds variable-size data but is none of the forms above
+///   (`Option<String>`, another `#[make_varule]` struct without
+///   `#[tessom::varule]`) is refused at the field, with the forms listed.
+/// - `Ord` on `Foo` for the companion's ordering, unless `Ord` is skipped;
+///   `Debug` or `Serialize` on `Foo` when those are asked for. Each is
+///   reported once, at `Foo`'s name, by a trait of `tessom::requirements`
+///   whose message names the attribute that turns the need off.
 /// - `#[cfg]` and `#[cfg_attr]` are followed on sized fields (a field that
 ///   is compiled out is not part of the companion); they are refused on
 ///   variable-width fields and on the fields of a tuple struct.
@@ -483,8 +497,12 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 ///   human-readable formats, the bytes otherwise), `Deserialize` for
 ///   `Box<FooULE>` and, zero-copy from the bytes, for `&FooULE` (both need
 ///   `tessom`'s `serde` feature, and `Foo`'s own impls for human-readable
-///   formats); `Debug` printing the value it stands for; `Hash` over the
-///   bytes.
+///   formats; without the feature they are one error saying so); `Debug`
+///   printing the value it stands for; `Hash` over the bytes. For `Foo`'s
+///   own `Deserialize` to borrow from the input, as its fields do, serde
+///   needs `#[serde(borrow)]` on each field whose type hides the borrow
+///   (`Cow<'a, str>`, `VarTessom<'a, str>`, `VarTessomCow<'a, str>`; a
+///   plain `&'a str` borrows without it).
 /// - `#[tessom::skip_derive(Ord, TessomMapKV, ToOwned, From)]`, any of
 ///   them: no `PartialOrd`/`Ord` for `FooULE` (for a `Foo` without `Ord`),
 ///   no `TessomMapKV` impl, no `ToOwned` (to a box) impl, no
@@ -507,7 +525,7 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 /// use std::borrow::Cow;
 /// use tessom::ule::{encode_varule_to_box, AsULE, VarULE};
 /// use tessom::VarTessom;
-/// use tessom_derive::make_varule;
+/// use tessom::make_varule;
 ///
 /// #[make_varule(StationULE)]
 /// #[tessom::derive(Debug)]
@@ -537,7 +555,7 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 ///
 /// ```
 /// use tessom::ule::{encode_varule_to_box, VarULE};
-/// use tessom_derive::make_varule;
+/// use tessom::make_varule;
 ///
 /// #[make_varule(EntryULE)]
 /// #[tessom::format(tessom::vecs::Index8)]
@@ -561,7 +579,7 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 /// unknown helper attribute:
 ///
 /// ```compile_fail
-/// #[tessom_derive::make_varule(PointULE)]
+/// #[tessom::make_varule(PointULE)]
 /// #[derive(PartialEq, Eq, PartialOrd, Ord)]
 /// struct Point {
 ///     x: i32,
@@ -570,7 +588,7 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 /// ```
 ///
 /// ```compile_fail
-/// #[tessom_derive::make_varule(PairULE)]
+/// #[tessom::make_varule(PairULE)]
 /// #[derive(PartialEq, Eq, PartialOrd, Ord)]
 /// struct Pair<'a, 'b> {
 ///     a: &'a str,
@@ -579,7 +597,7 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 /// ```
 ///
 /// ```compile_fail
-/// #[tessom_derive::make_varule(NameULE)]
+/// #[tessom::make_varule(NameULE)]
 /// #[tessom::skip_derive(Clone)]
 /// #[derive(PartialEq, Eq, PartialOrd, Ord)]
 /// struct Name<'a> {
@@ -591,7 +609,7 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 /// unless it is skipped:
 ///
 /// ```compile_fail,E0277
-/// #[tessom_derive::make_varule(NameULE)]
+/// #[tessom::make_varule(NameULE)]
 /// #[derive(PartialEq, Eq)]
 /// struct Name<'a> {
 ///     name: &'a str,

@@ -54,8 +54,8 @@ impl<S: VarULE + ?Sized> Clone for MaybeOwned<'_, S> {
     }
 }
 
-/// One variable-width value of type `X` (such as `str` or `[u16]`), borrowed
-/// from validated bytes or owned.
+/// One variable-width value of type `X` (such as `str`, `[u8]` or
+/// `TessomSlice<u16>`), borrowed from validated bytes or owned.
 ///
 /// Its bytes are exactly the bytes of `X`, with no header.
 ///

@@ -9,7 +9,32 @@ use crate::{Tessom, TessomSlice, VarTessom, VarTessomCow, VarTessomSlice};
 /// Builds `Self` from a reference to its stored form `C`, borrowing from it
 /// for `'a` instead of copying where `Self` can.
 ///
-/// Generated conversions call this on each field of a stored value.
+/// `#[make_varule]` implements it for a struct with a lifetime whose unsized
+/// fields all borrow (`&'a str`, `Cow<'a, str>`, `Tessom<'a, T>`, ...), and
+/// its conversions call it on each field of a stored value; the companion's
+/// ordering, `Debug` and human-readable serialization rebuild the struct
+/// through it. A struct with owning fields (`String`, `Vec`, `Box`) has no
+/// such conversion: it can only be rebuilt by copying.
+///
+/// ```
+/// # #[cfg(feature = "derive")] {
+/// use tessom::ule::{encode_varule_to_box, VarULE};
+/// use tessom::{make_varule, TessomFrom};
+///
+/// #[make_varule(PlaceULE)]
+/// #[derive(PartialEq, Eq, PartialOrd, Ord, Debug)]
+/// struct Place<'a> {
+///     id: u32,
+///     name: &'a str,
+/// }
+///
+/// let stored = encode_varule_to_box(&Place { id: 7, name: "Quay" });
+/// let place = Place::tessom_from(&*stored);
+/// assert_eq!(place, Place { id: 7, name: "Quay" });
+/// // The name is read in place, in the stored bytes.
+/// assert!(stored.as_bytes().as_ptr_range().contains(&place.name.as_ptr()));
+/// # }
+/// ```
 #[diagnostic::on_unimplemented(
     message = "`{Self}` can't be rebuilt from `{C}` without copying",
     label = "no zero-copy conversion from `{C}`",

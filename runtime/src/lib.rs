@@ -10,6 +10,10 @@
 //! - [`VarTessom`] / [`VarTessomSlice`]: variable-width values (strings,
 //!   slices, nested containers) behind an offset index, see [`vecs`].
 //! - [`VarTessomCow`]: a single variable-width value, borrowed or owned.
+//!
+//! [`TessomFrom`] rebuilds a value from its stored form without copying, and
+//! [`requirements`] lists what the macros' generated code asks of your
+//! types, with the compile errors that say so.
 //! - [`TessomMap`]: a map with sorted keys, looked up by binary search over
 //!   the keys' bytes.
 //!
@@ -81,6 +85,7 @@ pub mod vecs;
 pub use tessom_derive::{make_ule, make_varule, VarULE, ULE};
 
 pub use crate::cow::VarTessomCow;
+pub use crate::internal::TessomFrom;
 pub use crate::map::TessomMap;
 pub use crate::tessom::{Tessom, TessomSlice};
 pub use crate::var_tessom::{VarTessom, VarTessomSlice};
