@@ -50,7 +50,10 @@
 //! whereas one written above it is resolved first, as an attribute macro
 //! of its own, and fails ("cannot find attribute `tessom`", or "could not
 //! find `derive` in `tessom`"). That is also why the helpers work in a crate
-//! that has no `tessom` at all. With the derives the order does not matter.
+//! that has no `tessom` at all. With the derives, `#[tessom(crate = ...)]`
+//! stands below the `#[derive(...)]` that names the macro, as every derive's
+//! helper attribute must ("derive helper attribute is used before it is
+//! introduced").
 //!
 //! The macros themselves are written in C++ (the `.cpp` files beside this
 //! one); this crate declares them, hands the compiler's tokens to that core

@@ -33,7 +33,9 @@
 //!   [`ule`]: a crate that imports the trait from there and the derive from
 //!   `tessom-derive` must keep compiling when another crate turns the
 //!   feature on. The code the macros emit is the same whichever way they
-//!   are reached.
+//!   are reached. It names this crate as `tessom`; a crate that has it
+//!   through another crate's re-export, or under another name, says where
+//!   it is with `#[tessom(crate = path)]` on the item (see `tessom-derive`).
 //!
 //!   ```
 //!   # #[cfg(feature = "derive")] {
