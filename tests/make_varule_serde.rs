@@ -30,6 +30,30 @@ pub struct Pair<'a> {
     pub right: Tessom<'a, u16>,
 }
 
+/// Two unsized fields behind an index that holds at most 255 bytes.
+#[make_varule(NarrowULE)]
+#[tessom::format(tessom::vecs::Index8)]
+#[tessom::derive(Serialize, Deserialize)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord, Serialize, Deserialize)]
+pub struct Narrow<'a> {
+    #[serde(borrow)]
+    pub a: Cow<'a, str>,
+    #[serde(borrow)]
+    pub b: Cow<'a, str>,
+}
+
+/// The same behind the default index, and a narrow one inside it.
+#[make_varule(OuterULE)]
+#[tessom::derive(Serialize, Deserialize)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord, Serialize, Deserialize)]
+pub struct Outer<'a> {
+    #[serde(borrow)]
+    pub a: Cow<'a, str>,
+    #[serde(borrow)]
+    #[tessom::varule(NarrowULE)]
+    pub inner: Narrow<'a>,
+}
+
 fn entry() -> Entry<'static> {
     Entry { id: 7, name: Cow::Borrowed("seven") }
 }
@@ -100,6 +124,54 @@ fn corrupted_binary_input_is_refused_through_serde() {
     let mut serialized = bincode::serialize(&boxed).unwrap();
     serialized[8] = 2; // `flag`, the only sized field, comes first
     let error = bincode::deserialize::<&PairULE>(&serialized).unwrap_err();
+    assert!(error.to_string().contains("valid bool"), "{error}");
+}
+
+#[test]
+fn values_that_overflow_the_tails_index_are_errors_not_panics() {
+    let json = |a: usize, b: usize| format!(r#"{{"a":"{}","b":"{}"}}"#, "x".repeat(a), "y".repeat(b));
+    let outer = |a: usize, inner: &str| format!(r#"{{"a":"{}","inner":{inner}}}"#, "z".repeat(a));
+    let index8 = "301 bytes of data do not fit an index of format Index8";
+    // 65,535 bytes and the inner companion's 4 (its 3 index bytes and "y").
+    let index16 = "65539 bytes of data do not fit an index of format Index16";
+    let errors = [
+        serde_json::from_str::<Box<NarrowULE>>(&json(300, 1)).map(drop),
+        serde_json::from_str::<tessom::VarTessom<'_, NarrowULE>>(&format!("[{}]", json(1, 300))).map(drop),
+        serde_json::from_str::<tessom::VarTessomCow<'_, NarrowULE>>(&json(150, 151)).map(drop),
+        serde_json::from_str::<Box<OuterULE>>(&outer(0, &json(300, 1))).map(drop),
+        serde_json::from_str::<Box<OuterULE>>(&outer(65_535, &json(0, 1))).map(drop),
+    ];
+    for (error, expected) in errors.into_iter().zip([index8, index8, index8, index8, index16]) {
+        let error = error.unwrap_err().to_string();
+        assert!(error.starts_with(expected), "{error}");
+    }
+    // The runtime's own container says the same of the same data.
+    let error = serde_json::from_str::<tessom::VarTessom<'_, str, tessom::vecs::Index8>>(&format!(
+        r#"["{}"]"#,
+        "x".repeat(301)
+    ))
+    .unwrap_err();
+    assert!(error.to_string().starts_with(index8), "{error}");
+
+    // What fits still goes through.
+    let narrow: Box<NarrowULE> = serde_json::from_str(&json(200, 55)).unwrap();
+    assert_eq!(narrow.a().len() + narrow.b().len(), 255);
+}
+
+#[test]
+fn a_reader_hands_over_owned_bytes_that_boxes_take() {
+    let boxed: Box<EntryULE> = encode_varule_to_box(&entry());
+    let serialized = bincode::serialize(&boxed).unwrap();
+    let read: Box<EntryULE> = bincode::deserialize_from(&serialized[..]).unwrap();
+    assert_eq!(read, boxed);
+    let boxed: Box<PairULE> = encode_varule_to_box(&pair());
+    let serialized = bincode::serialize(&boxed).unwrap();
+    let read: Box<PairULE> = bincode::deserialize_from(std::io::Cursor::new(&serialized)).unwrap();
+    assert_eq!(read, boxed);
+    // Owned bytes are validated like borrowed ones.
+    let mut corrupted = serialized.clone();
+    corrupted[8] = 2;
+    let error = bincode::deserialize_from::<_, Box<PairULE>>(&corrupted[..]).unwrap_err();
     assert!(error.to_string().contains("valid bool"), "{error}");
 }
 

@@ -123,4 +123,6 @@ pub mod __tessom_internal_reexport {
     pub use alloc::boxed;
     #[cfg(feature = "serde")]
     pub use serde;
+    #[cfg(feature = "serde")]
+    pub use crate::serde_impls::deserialize_boxed_bytes;
 }

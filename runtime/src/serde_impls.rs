@@ -14,7 +14,7 @@ use serde::de::{self, Deserialize, Deserializer, SeqAccess, Visitor};
 use serde::ser::{Serialize, Serializer};
 
 use crate::maps::{MapCollect, MapContainer, MapStorage, TessomMapKV};
-use crate::ule::{AsULE, VarULE, ULE};
+use crate::ule::{box_from_bytes, AsULE, VarULE, ULE};
 use crate::vecs::VarTessomFormat;
 use crate::{Tessom, TessomMap, TessomSlice, VarTessom, VarTessomCow, VarTessomSlice};
 
@@ -57,6 +57,25 @@ impl<'de> Visitor<'de> for BytesVisitor {
 
 fn deserialize_bytes<'de, D: Deserializer<'de>>(deserializer: D) -> Result<Bytes<'de>, D::Error> {
     deserializer.deserialize_bytes(BytesVisitor)
+}
+
+/// The binary form of a boxed `T`: its bytes, borrowed or owned alike, and
+/// validated; owned bytes are kept, not copied. For the `Deserialize` impls
+/// that `#[make_varule]` emits.
+#[doc(hidden)]
+pub fn deserialize_boxed_bytes<'de, T, D>(deserializer: D) -> Result<Box<T>, D::Error>
+where
+    T: VarULE + ?Sized,
+    D: Deserializer<'de>,
+{
+    match deserialize_bytes(deserializer)? {
+        Bytes::Borrowed(bytes) => Ok(T::parse_bytes(bytes).map_err(de::Error::custom)?.to_boxed()),
+        Bytes::Owned(bytes) => {
+            let bytes = validated::<T, D::Error>(bytes)?;
+            // SAFETY: just validated.
+            Ok(unsafe { box_from_bytes(bytes) })
+        }
+    }
 }
 
 /// Validates owned bytes for `S`, keeping them.
@@ -138,13 +157,7 @@ where
             // them can still overflow the index format, which must not panic
             // on untrusted input.
             let values = Vec::<Box<T>>::deserialize(deserializer)?;
-            let data_len = values
-                .iter()
-                .try_fold(0usize, |n, v| n.checked_add(v.as_bytes().len()));
-            if values.len() > F::MAX_INDEX || data_len.map_or(true, |n| n > F::MAX_INDEX) {
-                return Err(de::Error::custom(TooLarge::<F>(PhantomData)));
-            }
-            return Ok(VarTessom::from(values));
+            return VarTessom::try_from_slice(&values).map_err(de::Error::custom);
         }
         match deserialize_bytes(deserializer)? {
             Bytes::Borrowed(bytes) => VarTessom::try_from_bytes(bytes).map_err(de::Error::custom),
@@ -165,14 +178,6 @@ where
 {
     fn deserialize<D: Deserializer<'de>>(deserializer: D) -> Result<Self, D::Error> {
         Ok(VarTessom::<T, F>::deserialize(deserializer)?.to_boxed())
-    }
-}
-
-struct TooLarge<F>(PhantomData<F>);
-
-impl<F: VarTessomFormat> fmt::Display for TooLarge<F> {
-    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        write!(f, "values do not fit an index of format {}", F::NAME)
     }
 }
 

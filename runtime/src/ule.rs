@@ -16,7 +16,9 @@ use alloc::boxed::Box;
 use core::fmt;
 
 pub(crate) use encode::{copy_bytes, encode_to_bytes};
-pub use encode::{encode_varule_append, encode_varule_to_box, EncodeAsVarULE};
+pub use encode::{
+    encode_varule_append, encode_varule_to_box, try_encode_varule_to_box, EncodeAsVarULE,
+};
 pub use multi::MultiFieldsULE;
 pub use option::OptionULE;
 pub use plain::{CharULE, NonZeroULE, RawBytesULE};

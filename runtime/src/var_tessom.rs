@@ -680,11 +680,8 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'a, T, F> {
     /// assert_eq!((error.data_len, error.max), (300, 255));
     /// ```
     pub fn try_from_slice<A: EncodeAsVarULE<T>>(values: &[A]) -> Result<Self, IndexOverflowError> {
-        let data_len = values
-            .iter()
-            .try_fold(0usize, |sum, value| sum.checked_add(value.encode_var_ule_len()))
-            .unwrap_or(usize::MAX);
-        let len = try_encoded_len::<F>(values.len(), data_len)?;
+        // Each value's own index (a companion's tail) may be what does not fit.
+        let len = <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::try_encode_var_ule_len(values)?;
         let mut bytes = alloc::vec![0u8; len].into_boxed_slice();
         <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_write(values, &mut bytes);
         debug_assert!(VarTessomSlice::<T, F>::validate_bytes(&bytes).is_ok());
@@ -905,6 +902,14 @@ where
         encoded_len::<F>(self.len(), data_len)
     }
 
+    fn try_encode_var_ule_len(&self) -> Result<usize, IndexOverflowError> {
+        let mut data_len = 0usize;
+        for value in self {
+            data_len = data_len.saturating_add(value.try_encode_var_ule_len()?);
+        }
+        try_encoded_len::<F>(self.len(), data_len)
+    }
+
     #[track_caller]
     fn encode_var_ule_write(&self, dst: &mut [u8]) {
         const MISMATCH: &str = "tessom: buffer does not match the encoded length";
@@ -958,6 +963,9 @@ macro_rules! encode_through_slice {
             #[track_caller]
     fn encode_var_ule_len(&self) -> usize {
                 <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_len(self)
+            }
+            fn try_encode_var_ule_len(&self) -> Result<usize, IndexOverflowError> {
+                <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::try_encode_var_ule_len(self)
             }
             #[track_caller]
     fn encode_var_ule_write(&self, dst: &mut [u8]) {

@@ -49,7 +49,8 @@ inline syntax::TokenStream write_sized_field(const utils::FieldInfo& info, const
 }  // namespace encode_detail
 
 const syntax::Template make_encode_impl_template({"maybe_lt_bound", "ule_name", "name", "guard", "lengths",
-                                                  "encode_len", "writes", "last_offset", "encode_write"},
+                                                  "encode_len", "try_encode_len", "writes", "last_offset",
+                                                  "encode_write"},
                                                  R"(
     unsafe impl #maybe_lt_bound tessom::ule::EncodeAsVarULE<#ule_name> for #name #maybe_lt_bound #guard {
         fn encode_var_ule_as_slices<__TessomR>(
@@ -60,6 +61,11 @@ const syntax::Template make_encode_impl_template({"maybe_lt_bound", "ule_name", 
         }
         fn encode_var_ule_len(&self) -> ::core::primitive::usize {
             #( (#lengths) + )* #encode_len
+        }
+        fn try_encode_var_ule_len(&self)
+            -> ::core::result::Result<::core::primitive::usize, tessom::vecs::IndexOverflowError> {
+            let __tessom_tail_len: ::core::primitive::usize = #try_encode_len;
+            ::core::result::Result::Ok(#( (#lengths) + )* __tessom_tail_len)
         }
         fn encode_var_ule_write(&self, mut __tessom_dst: &mut [::core::primitive::u8]) {
             ::core::debug_assert_eq!(
@@ -81,6 +87,10 @@ const syntax::Template make_encode_impl_template({"maybe_lt_bound", "ule_name", 
         }
         fn encode_var_ule_len(&self) -> ::core::primitive::usize {
             <#name #maybe_lt_bound as tessom::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(*self)
+        }
+        fn try_encode_var_ule_len(&self)
+            -> ::core::result::Result<::core::primitive::usize, tessom::vecs::IndexOverflowError> {
+            <#name #maybe_lt_bound as tessom::ule::EncodeAsVarULE<#ule_name>>::try_encode_var_ule_len(*self)
         }
         fn encode_var_ule_write(&self, mut __tessom_dst: &mut [::core::primitive::u8]) {
             <#name #maybe_lt_bound as tessom::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_write(*self, __tessom_dst)
@@ -108,6 +118,7 @@ syntax::TokenStream make_encode_impl(const std::vector<utils::FieldInfo>& sized_
          {"name", name},
          {"lengths", std::move(lengths)},
          {"encode_len", unsized_fields.encode_len()},
+         {"try_encode_len", unsized_fields.try_encode_len()},
          {"writes", std::move(writes.code)},
          {"last_offset", writes.last_offset},
          {"encode_write", unsized_fields.encode_write(syntax::ident("__tessom_out"))}});

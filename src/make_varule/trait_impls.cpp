@@ -98,6 +98,10 @@ inline syntax::TokenStream serialize(const Names& names) {
                                       {"name", names.name}});
 }
 
+// The human-readable form is the user's value, which may hold more than the
+// tail's index format can: that is an error of the input, returned, not a
+// panic. The binary form is the bytes, borrowed or owned alike (a reader
+// hands them over owned); only `&Name` needs them borrowed.
 const syntax::Template deserialize_template({"serde_path", "ule_name", "guard", "name", "deserialize_error"}, R"(
     impl<'__tessom_de> #serde_path::Deserialize<'__tessom_de>
         for tessom::__tessom_internal_reexport::boxed::Box<#ule_name> #guard {
@@ -106,11 +110,9 @@ const syntax::Template deserialize_template({"serde_path", "ule_name", "guard", 
         where __TessomD: #serde_path::Deserializer<'__tessom_de> {
             if __tessom_deserializer.is_human_readable() {
                 let __tessom_this = <#name as #serde_path::Deserialize>::deserialize(__tessom_deserializer)?;
-                ::core::result::Result::Ok(tessom::ule::encode_varule_to_box(&__tessom_this))
+                tessom::ule::try_encode_varule_to_box(&__tessom_this).map_err(#serde_path::de::Error::custom)
             } else {
-                let __tessom_deserialized =
-                    <&#ule_name as #serde_path::Deserialize>::deserialize(__tessom_deserializer)?;
-                ::core::result::Result::Ok(tessom::ule::VarULE::to_boxed(__tessom_deserialized))
+                tessom::__tessom_internal_reexport::deserialize_boxed_bytes::<#ule_name, __TessomD>(__tessom_deserializer)
             }
         }
     }

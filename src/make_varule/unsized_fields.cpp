@@ -130,6 +130,22 @@ syntax::TokenStream UnsizedFields::encode_len() const {
     return encode_len_template.expand({{"multi_ty", multi_ty()}, {"lengths", field_lengths()}});
 }
 
+const syntax::Template try_field_length_template({"length"}, R"(#length?)");
+
+const syntax::Template try_encode_len_template({"multi_ty", "lengths"},
+                                               R"(#multi_ty::try_compute_encoded_len_for([#(#lengths),*])?)");
+
+syntax::TokenStream UnsizedFields::try_encode_len() const {
+    std::vector<syntax::TokenStream> lengths;
+    lengths.reserve(fields.size());
+    for (const UnsizedField& field : fields) {
+        lengths.push_back(
+            try_field_length_template.expand({{"length", field.encode_func("try_encode_var_ule_len", {})}}));
+    }
+    if (!multi()) return std::move(lengths.front());
+    return try_encode_len_template.expand({{"multi_ty", multi_ty()}, {"lengths", std::move(lengths)}});
+}
+
 const syntax::Template encode_write_template({"lengths", "multi_ty", "out", "varule_ty", "encodeable_ty", "i",
                                               "encodeable_value"},
                                              R"(

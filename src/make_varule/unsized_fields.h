@@ -89,6 +89,9 @@ struct UnsizedFields {
     std::optional<syntax::TokenStream> maybe_multi_getters() const;
     bool has_tf() const;
     syntax::TokenStream encode_len() const;
+    // The tail's length as `encode_len`, in a function returning a Result:
+    // an index that does not hold the fields is returned with `?`.
+    syntax::TokenStream try_encode_len() const;
     syntax::TokenStream encode_write(const syntax::TokenStream& out) const;
     void push_tf_setters(const syntax::TokenStream& lt, std::vector<syntax::TokenStream>& inits) const;
 

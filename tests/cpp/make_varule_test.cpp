@@ -273,6 +273,12 @@ TEST(MakeVarULEEncode, NoLifetimeAndNoSizedFields) {
             fn encode_var_ule_len(&self) -> ::core::primitive::usize {
                 <::core::primitive::str as tessom::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len(&*self.name, )
             }
+            fn try_encode_var_ule_len(&self)
+                -> ::core::result::Result<::core::primitive::usize, tessom::vecs::IndexOverflowError> {
+                let __tessom_tail_len: ::core::primitive::usize =
+                    <::core::primitive::str as tessom::ule::EncodeAsVarULE<::core::primitive::str>>::try_encode_var_ule_len(&*self.name, )?;
+                ::core::result::Result::Ok(__tessom_tail_len)
+            }
             fn encode_var_ule_write(&self, mut __tessom_dst: &mut [::core::primitive::u8]) {
                 ::core::debug_assert_eq!(
                     <Self as tessom::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_len(self), __tessom_dst.len());
@@ -343,11 +349,10 @@ const char* const deserialize_impls = R"(
             if __tessom_deserializer.is_human_readable() {
                 let __tessom_this =
                     <Foo<'_> as tessom::__tessom_internal_reexport::serde::Deserialize>::deserialize(__tessom_deserializer)?;
-                ::core::result::Result::Ok(tessom::ule::encode_varule_to_box(&__tessom_this))
+                tessom::ule::try_encode_varule_to_box(&__tessom_this)
+                    .map_err(tessom::__tessom_internal_reexport::serde::de::Error::custom)
             } else {
-                let __tessom_deserialized =
-                    <&FooULE as tessom::__tessom_internal_reexport::serde::Deserialize>::deserialize(__tessom_deserializer)?;
-                ::core::result::Result::Ok(tessom::ule::VarULE::to_boxed(__tessom_deserialized))
+                tessom::__tessom_internal_reexport::deserialize_boxed_bytes::<FooULE, __TessomD>(__tessom_deserializer)
             }
         }
     }

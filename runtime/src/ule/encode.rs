@@ -7,6 +7,7 @@ use alloc::vec;
 use alloc::vec::Vec;
 
 use super::{box_from_bytes, AsULE, VarULE, ULE};
+use crate::vecs::IndexOverflowError;
 use crate::{Tessom, TessomSlice};
 
 /// A value that can be written as the bytes of the [`VarULE`] type `T`.
@@ -24,7 +25,8 @@ use crate::{Tessom, TessomSlice};
 /// agree with each other:
 ///
 /// - `encode_var_ule_len` returns the length of the encoding, the same every
-///   time for an unchanged value;
+///   time for an unchanged value, and `try_encode_var_ule_len` returns that
+///   length too whenever it returns `Ok`;
 /// - given a `dst` of exactly that length, `encode_var_ule_write` writes the
 ///   encoding into all of it.
 ///
@@ -63,6 +65,17 @@ pub unsafe trait EncodeAsVarULE<T: VarULE + ?Sized> {
         self.encode_var_ule_as_slices(|slices| slices.iter().map(|s| s.len()).sum())
     }
 
+    /// The length of the encoding, or the error of an index inside it that
+    /// cannot hold what the value has (a [`VarTessom`](crate::VarTessom)
+    /// being built, the tail of a `#[make_varule]` companion), where
+    /// [`encode_var_ule_len`](Self::encode_var_ule_len) would panic.
+    ///
+    /// Only encodings that build an index need to provide it; the others
+    /// always fit.
+    fn try_encode_var_ule_len(&self) -> Result<usize, IndexOverflowError> {
+        Ok(self.encode_var_ule_len())
+    }
+
     /// Writes the encoding into `dst`, which must be exactly
     /// [`encode_var_ule_len`](Self::encode_var_ule_len) bytes long.
     fn encode_var_ule_write(&self, mut dst: &mut [u8]) {
@@ -95,6 +108,36 @@ where
     let bytes = encode_to_bytes::<T, S>(value);
     // SAFETY: `EncodeAsVarULE` promises bytes valid for `T`.
     unsafe { box_from_bytes(bytes) }
+}
+
+/// Encodes `value` into a new box of its [`VarULE`] type, or says which
+/// index inside the encoding does not hold what `value` has; for values
+/// from outside, where [`encode_varule_to_box`] would panic.
+///
+/// ```
+/// use tessom::ule::try_encode_varule_to_box;
+/// use tessom::vecs::Index8;
+/// use tessom::VarTessomSlice;
+///
+/// let short: Box<VarTessomSlice<str, Index8>> = try_encode_varule_to_box(&["ab"][..]).unwrap();
+/// assert_eq!(short.get(0), Some("ab"));
+/// let long = ["x".repeat(300)];
+/// let error = try_encode_varule_to_box::<_, VarTessomSlice<str, Index8>>(&long[..]).unwrap_err();
+/// assert_eq!(error.data_len, 300);
+/// ```
+pub fn try_encode_varule_to_box<S, T>(value: &S) -> Result<Box<T>, IndexOverflowError>
+where
+    S: EncodeAsVarULE<T> + ?Sized,
+    T: VarULE + ?Sized,
+{
+    let mut bytes = vec![0u8; value.try_encode_var_ule_len()?].into_boxed_slice();
+    value.encode_var_ule_write(&mut bytes);
+    debug_assert!(
+        T::validate_bytes(&bytes).is_ok(),
+        "EncodeAsVarULE wrote invalid bytes"
+    );
+    // SAFETY: `EncodeAsVarULE` promises bytes valid for `T`.
+    Ok(unsafe { box_from_bytes(bytes) })
 }
 
 /// Appends the encoding of `value` as a `T` to `out`, and returns where in

@@ -3,8 +3,8 @@
 use core::ops::Range;
 
 use super::{EncodeAsVarULE, UleError, VarULE};
-use crate::var_tessom::{encoded_len, sum_lengths, Index, VarTessomSlice};
-use crate::vecs::{read_entry_at, write_entry_at, VarTessomFormat};
+use crate::var_tessom::{encoded_len, sum_lengths, try_encoded_len, Index, VarTessomSlice};
+use crate::vecs::{read_entry_at, write_entry_at, IndexOverflowError, VarTessomFormat};
 
 /// `LEN` variable-width values of possibly different types, stored like a
 /// [`VarTessomSlice`](crate::VarTessomSlice) of `LEN` byte strings with index
@@ -50,6 +50,17 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
     #[track_caller]
     pub fn compute_encoded_len_for(lengths: [usize; LEN]) -> usize {
         encoded_len::<Format>(LEN, sum_lengths(lengths))
+    }
+
+    /// The encoded length of fields whose encodings have the given lengths,
+    /// or why they do not fit the index format.
+    #[inline]
+    pub fn try_compute_encoded_len_for(lengths: [usize; LEN]) -> Result<usize, IndexOverflowError> {
+        let data_len = lengths
+            .into_iter()
+            .try_fold(0usize, usize::checked_add)
+            .unwrap_or(usize::MAX);
+        try_encoded_len::<Format>(LEN, data_len)
     }
 
     /// Writes the index for fields of the given lengths into `output` and
