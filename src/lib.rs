@@ -179,7 +179,11 @@ pub fn ule_derive(item: TokenStream) -> TokenStream {
 ///   `ULE` validation and the rest of the bytes with the last field's
 ///   `VarULE` validation; `from_bytes_unchecked` turns validated bytes into
 ///   a reference to the struct, the last field taking the bytes after the
-///   prefix.
+///   prefix. A struct whose last field holds more of its kind (a tree node
+///   with a `VarTessomSlice<Node>` of kids) is validated one level at a
+///   time, and input that nests deeper than
+///   `tessom::ule::MAX_VALIDATION_DEPTH` (128) levels is refused, not left
+///   to exhaust the stack.
 ///
 /// The struct itself is left as it is.
 ///

@@ -43,14 +43,17 @@ syntax::TokenStream size_const_ident(const syntax::Token& name) {
     return syntax::ident("__IMPL_VarULE_FOR_" + std::string(name.ident_name()) + "_ULE_SIZE");
 }
 
-const syntax::Template default_last_validation_validate({"last_field_type"},
-                                                        R"(<#last_field_type as tessom::ule::VarULE>::validate_bytes)");
+const syntax::Template default_last_validation_validate(
+    {"last_field_type"}, R"(<#last_field_type as tessom::ule::VarULE>::validate_bytes_at_depth)");
 
 const syntax::Template default_last_validation_template({"validate"}, R"(
-    #validate(__tessom_last_field_bytes)?;
+    #validate(__tessom_last_field_bytes, __tessom_depth + 1)?;
 )");
 
-// A caller's own validation of the tail reads `__tessom_last_field_bytes`.
+// The tail is one level deeper: a type whose tail holds more of its kind
+// (a tree) is validated one call per level, so the depth is bounded, not
+// the input. A caller's own validation of the tail reads
+// `__tessom_last_field_bytes` and passes on `__tessom_depth + 1`.
 syntax::TokenStream default_last_validation(const syntax::TokenStream& last_field_type, syntax::Span span) {
     return default_last_validation_template.expand(
         {{"validate", default_last_validation_validate.expand_spanned(span, {{"last_field_type", last_field_type}})}});
@@ -70,6 +73,16 @@ const syntax::Template derive_impl_template({"size_const", "prefix_size", "name"
     unsafe impl tessom::ule::VarULE for #name #where_clause {
         #[inline]
         fn validate_bytes(__tessom_bytes_one: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
+            <Self as tessom::ule::VarULE>::validate_bytes_at_depth(__tessom_bytes_one, 0)
+        }
+        #[inline]
+        fn validate_bytes_at_depth(
+            __tessom_bytes_one: &[::core::primitive::u8],
+            __tessom_depth: ::core::primitive::usize,
+        ) -> ::core::result::Result<(), tessom::ule::UleError> {
+            if __tessom_depth >= tessom::ule::MAX_VALIDATION_DEPTH {
+                return ::core::result::Result::Err(tessom::ule::UleError::too_deep::<Self>());
+            }
             let ::core::option::Option::Some(__tessom_last_field_bytes) = __tessom_bytes_one.get(#size_const..) else {
                 return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
             };

@@ -127,3 +127,48 @@ fn slice_tails() {
         Some(UleError::length::<RawBytesULE<4>>(7))
     );
 }
+
+/// A tree: each node's tail holds more nodes, so validation goes one call
+/// deeper per level of the input.
+#[derive(VarULE)]
+#[repr(C, packed)]
+struct Node {
+    tag: u8,
+    kids: tessom::VarTessomSlice<Node, tessom::vecs::Index32>,
+}
+
+/// `levels` nodes, each the only kid of the one before: a leaf is its tag
+/// alone (no kids is no bytes), a parent its tag, a count of 1, the end of
+/// its kid (the kid's length), then the kid: 9 bytes a level.
+fn node_chain(levels: usize) -> Vec<u8> {
+    let mut bytes = Vec::with_capacity(9 * levels);
+    for kid_levels in (1..levels).rev() {
+        bytes.extend([7, 1, 0, 0, 0]);
+        bytes.extend(u32::try_from(1 + 9 * (kid_levels - 1)).unwrap().to_le_bytes());
+    }
+    bytes.push(7);
+    bytes
+}
+
+#[test]
+fn nesting_is_refused_past_the_depth_limit_not_by_the_stack() {
+    use tessom::ule::MAX_VALIDATION_DEPTH;
+    assert!(Node::validate_bytes(&node_chain(MAX_VALIDATION_DEPTH)).is_ok());
+    // 100,000 levels (900 KB) once overflowed the stack, one frame per level.
+    for levels in [MAX_VALIDATION_DEPTH + 1, 100_000] {
+        let error = Node::validate_bytes(&node_chain(levels)).unwrap_err();
+        assert!(matches!(error, UleError::TooDeep { ty, .. } if ty.ends_with("Node")), "{error}");
+    }
+    // Inside a container the depth goes on from where the container is.
+    let error = tessom::VarTessomSlice::<Node>::validate_bytes(&{
+        let mut list = vec![1, 0];
+        let node = node_chain(MAX_VALIDATION_DEPTH + 1);
+        list.extend(u16::try_from(node.len()).unwrap().to_le_bytes());
+        list.extend(node);
+        list
+    });
+    assert_eq!(
+        error.unwrap_err().to_string(),
+        "values of Node nest deeper than 128 levels (element 0 of VarTessomSlice<Node>)"
+    );
+}

@@ -67,7 +67,58 @@ pub enum UleError {
         /// The container element that was being read, if any.
         at: Option<ElementAt>,
     },
+    /// Values that hold values of their own kind nest deeper than
+    /// [`MAX_VALIDATION_DEPTH`] levels.
+    TooDeep {
+        /// Name of the type whose value is past the limit.
+        ty: &'static str,
+        /// The container element that was being read, if any.
+        at: Option<ElementAt>,
+    },
 }
+
+/// How many levels deep values of derived `VarULE` types may nest inside one
+/// another in bytes being validated: a `#[derive(VarULE)]` or
+/// `#[make_varule]` type whose tail holds more of its kind (a tree whose
+/// nodes hold a `VarTessomSlice` of nodes) counts one level per value on
+/// the path from the outermost one.
+///
+/// Each level is validated by a call of its own, so without a limit the
+/// input decides how deep the stack grows. Deeper input is refused with
+/// [`UleError::TooDeep`]. At the limit a chain of such values takes about
+/// 130 KiB of stack in a debug build and 10 KiB in a release build.
+///
+/// ```
+/// # #[cfg(feature = "derive")] {
+/// use tessom::ule::{UleError, VarULE, MAX_VALIDATION_DEPTH};
+/// use tessom::vecs::Index32;
+/// use tessom::{VarTessomSlice, VarULE};
+///
+/// #[derive(VarULE)]
+/// #[repr(C, packed)]
+/// struct Node {
+///     tag: u8,
+///     kids: VarTessomSlice<Node, Index32>,
+/// }
+///
+/// // Nodes `levels` deep, each the only kid of the one before: a leaf is its
+/// // tag alone, a parent its tag, a count of 1, its kid's end, the kid.
+/// fn chain(levels: usize) -> Vec<u8> {
+///     let mut bytes = vec![7];
+///     for _ in 1..levels {
+///         let mut parent = vec![7, 1, 0, 0, 0];
+///         parent.extend((bytes.len() as u32).to_le_bytes());
+///         parent.extend(bytes);
+///         bytes = parent;
+///     }
+///     bytes
+/// }
+/// assert!(Node::parse_bytes(&chain(MAX_VALIDATION_DEPTH)).is_ok());
+/// let error = Node::validate_bytes(&chain(MAX_VALIDATION_DEPTH + 1)).unwrap_err();
+/// assert!(matches!(error, UleError::TooDeep { .. }));
+/// # }
+/// ```
+pub const MAX_VALIDATION_DEPTH: usize = 128;
 
 /// The element of a container in which a [`UleError`] was found.
 ///
@@ -99,11 +150,22 @@ impl UleError {
         }
     }
 
+    /// A value of `T` nests deeper than [`MAX_VALIDATION_DEPTH`] levels.
+    #[cold]
+    pub fn too_deep<T: ?Sized>() -> Self {
+        UleError::TooDeep {
+            ty: core::any::type_name::<T>(),
+            at: None,
+        }
+    }
+
     /// The container element in which the error was found, if a container
     /// reported it.
     pub fn element(&self) -> Option<ElementAt> {
         match *self {
-            UleError::InvalidLength { at, .. } | UleError::ParseError { at, .. } => at,
+            UleError::InvalidLength { at, .. }
+            | UleError::ParseError { at, .. }
+            | UleError::TooDeep { at, .. } => at,
         }
     }
 
@@ -119,7 +181,9 @@ impl UleError {
             index,
         });
         match &mut self {
-            UleError::InvalidLength { at, .. } | UleError::ParseError { at, .. } => *at = element,
+            UleError::InvalidLength { at, .. }
+            | UleError::ParseError { at, .. }
+            | UleError::TooDeep { at, .. } => *at = element,
         }
         self
     }
@@ -162,6 +226,11 @@ impl fmt::Display for UleError {
                 write!(f, "invalid length {len} for a slice of {}", ShortName(ty))?;
             }
             UleError::ParseError { ty, .. } => write!(f, "bytes do not form a valid {}", ShortName(ty))?,
+            UleError::TooDeep { ty, .. } => write!(
+                f,
+                "values of {} nest deeper than {MAX_VALIDATION_DEPTH} levels",
+                ShortName(ty)
+            )?,
         }
         if let Some(ElementAt { container, index }) = self.element() {
             write!(f, " (element {index} of {})", ShortName(container))?;
@@ -349,7 +418,10 @@ pub trait AsULE: Copy {
 /// 3. `validate_bytes` returns `Ok` only for bytes that form a valid value.
 /// 4. For such bytes, `from_bytes_unchecked` returns a reference to the same
 ///    memory: the same address, and `size_of_val` equal to `bytes.len()`.
-/// 5. The provided methods are not overridden.
+/// 5. The provided methods are not overridden, except
+///    [`validate_bytes_at_depth`](VarULE::validate_bytes_at_depth) by a type
+///    that holds other `VarULE` values: it accepts only bytes that
+///    `validate_bytes` accepts, and at depth 0 all of them.
 #[diagnostic::on_unimplemented(
     message = "`{Self}` is not a VarULE type: its bytes can't be read in place",
     label = "not a VarULE type",
@@ -359,6 +431,18 @@ pub trait AsULE: Copy {
 pub unsafe trait VarULE: 'static {
     /// Checks that `bytes` is exactly one valid value of `Self`.
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError>;
+
+    /// [`validate_bytes`](Self::validate_bytes) for a value that sits
+    /// `depth` levels deep inside the value being validated.
+    ///
+    /// A container passes `depth` on to the values it holds; a derived type
+    /// passes on one more and refuses to be deeper than
+    /// [`MAX_VALIDATION_DEPTH`]. Other types keep this default.
+    #[inline]
+    fn validate_bytes_at_depth(bytes: &[u8], depth: usize) -> Result<(), UleError> {
+        let _ = depth;
+        Self::validate_bytes(bytes)
+    }
 
     /// Views `bytes` as a value of `Self` without checking them.
     ///

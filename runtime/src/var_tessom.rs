@@ -135,7 +135,10 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
     /// `E` is the type named in errors. An error in the index takes
     /// precedence over one in a value, wherever they are.
     #[inline]
-    pub(crate) fn validate_values<T: VarULE + ?Sized, E: ?Sized>(&self) -> Result<(), UleError> {
+    pub(crate) fn validate_values<T: VarULE + ?Sized, E: ?Sized>(
+        &self,
+        depth: usize,
+    ) -> Result<(), UleError> {
         let data = self.data;
         let mut prev = 0;
         for i in 0..self.count {
@@ -144,7 +147,7 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
             let Some(value) = data.get(prev..end) else {
                 return Err(UleError::parse::<E>());
             };
-            if let Err(error) = T::validate_bytes(value) {
+            if let Err(error) = T::validate_bytes_at_depth(value, depth) {
                 return Err(self.index_error_after::<E>(i + 1, end).unwrap_or_else(|| error.at_element::<E>(i)));
             }
             prev = end;
@@ -522,6 +525,11 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomSlice<T, F> {
 unsafe impl<T: VarULE + ?Sized, F: VarTessomFormat> VarULE for VarTessomSlice<T, F> {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
+        Self::validate_bytes_at_depth(bytes, 0)
+    }
+
+    #[inline]
+    fn validate_bytes_at_depth(bytes: &[u8], depth: usize) -> Result<(), UleError> {
         let index = Index::<F>::parse_header::<Self>(bytes)?;
         // Strings are checked as one run of UTF-8: the same bytes pass, in
         // about half the time for short strings. Whatever fails is checked
@@ -529,7 +537,7 @@ unsafe impl<T: VarULE + ?Sized, F: VarTessomFormat> VarULE for VarTessomSlice<T,
         if TypeId::of::<T>() == TypeId::of::<str>() && index.holds_valid_strings() {
             return Ok(());
         }
-        index.validate_values::<T, Self>()
+        index.validate_values::<T, Self>(depth)
     }
 
     #[inline]

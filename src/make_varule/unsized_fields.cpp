@@ -67,7 +67,7 @@ syntax::TokenStream UnsizedFields::varule_accessor() const {
 const syntax::Template varule_validator_template({"multi_ty", "varule_ty", "i"}, R"(
     let __tessom_multi = #multi_ty::parse_bytes(__tessom_last_field_bytes)?;
     unsafe {
-        #( __tessom_multi.validate_field::<#varule_ty>(#i)?; )*
+        #( __tessom_multi.validate_field_at_depth::<#varule_ty>(#i, __tessom_depth + 1)?; )*
     }
 )");
 

@@ -171,8 +171,8 @@ TEST(MakeVarULEGroup, MultiTailValidatesWritesAndReadsEachFieldByPosition) {
         let __tessom_multi =
             tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>::parse_bytes(__tessom_last_field_bytes)?;
         unsafe {
-            __tessom_multi.validate_field::<::core::primitive::str>(0usize)?;
-            __tessom_multi.validate_field::<[u8]>(1usize)?;
+            __tessom_multi.validate_field_at_depth::<::core::primitive::str>(0usize, __tessom_depth + 1)?;
+            __tessom_multi.validate_field_at_depth::<[u8]>(1usize, __tessom_depth + 1)?;
         }
     )");
     EXPECT_TOKENS(*group.maybe_multi_getters(), R"(

@@ -26,6 +26,16 @@ std::string varule_impl(const Expected& e) {
            "unsafe impl tessom::ule::VarULE for " + e.name + R"( {
         #[inline]
         fn validate_bytes(__tessom_bytes_one: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
+            <Self as tessom::ule::VarULE>::validate_bytes_at_depth(__tessom_bytes_one, 0)
+        }
+        #[inline]
+        fn validate_bytes_at_depth(
+            __tessom_bytes_one: &[::core::primitive::u8],
+            __tessom_depth: ::core::primitive::usize,
+        ) -> ::core::result::Result<(), tessom::ule::UleError> {
+            if __tessom_depth >= tessom::ule::MAX_VALIDATION_DEPTH {
+                return ::core::result::Result::Err(tessom::ule::UleError::too_deep::<Self>());
+            }
             let ::core::option::Option::Some(__tessom_last_field_bytes) = __tessom_bytes_one.get()" +
            e.size_const + R"(..) else {
                 return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
@@ -62,7 +72,7 @@ std::string varule_impl(const Expected& e) {
 }
 
 std::string default_tail(const std::string& ty) {
-    return "<" + ty + " as tessom::ule::VarULE>::validate_bytes(__tessom_last_field_bytes)?;";
+    return "<" + ty + " as tessom::ule::VarULE>::validate_bytes_at_depth(__tessom_last_field_bytes, __tessom_depth + 1)?;";
 }
 
 const char* const two_prefix_validators = R"(

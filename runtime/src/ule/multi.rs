@@ -184,6 +184,22 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
         T::validate_bytes(unsafe { self.field_bytes(idx) })
     }
 
+    /// [`validate_field`](Self::validate_field) for a field `depth` levels
+    /// deep (see [`VarULE::validate_bytes_at_depth`]).
+    ///
+    /// # Safety
+    ///
+    /// `idx < LEN`.
+    #[inline]
+    pub unsafe fn validate_field_at_depth<T: VarULE + ?Sized>(
+        &self,
+        idx: usize,
+        depth: usize,
+    ) -> Result<(), UleError> {
+        // SAFETY: forwarded to the caller.
+        T::validate_bytes_at_depth(unsafe { self.field_bytes(idx) }, depth)
+    }
+
     /// Views field `idx` as a `T`.
     ///
     /// # Safety
