@@ -195,3 +195,143 @@ impl Serialize for Bytes {
         serializer.serialize_bytes(&self.0)
     }
 }
+
+/// A small deterministic generator: the same inputs on every run.
+struct Mutator(u64);
+
+impl Mutator {
+    fn next(&mut self) -> u64 {
+        self.0 ^= self.0 << 13;
+        self.0 ^= self.0 >> 7;
+        self.0 ^= self.0 << 17;
+        self.0
+    }
+
+    fn below(&mut self, n: usize) -> usize {
+        (self.next() % n.max(1) as u64) as usize
+    }
+
+    /// One to four edits of `seed`: a byte changed, inserted, removed, a
+    /// run repeated, or the end cut off.
+    fn mutate(&mut self, seed: &[u8]) -> Vec<u8> {
+        let mut bytes = seed.to_vec();
+        for _ in 0..=self.below(4) {
+            let at = self.below(bytes.len() + 1);
+            let byte = match self.below(3) {
+                0 => self.next() as u8,
+                1 => [0, 1, 0xff, b'"', b'[', b'{', b'0'][self.below(7)],
+                _ => bytes.get(self.below(bytes.len())).copied().unwrap_or(0),
+            };
+            match self.below(5) {
+                0 if at < bytes.len() => bytes[at] = byte,
+                1 => bytes.insert(at, byte),
+                2 if at < bytes.len() => drop(bytes.remove(at)),
+                3 if at < bytes.len() => {
+                    let end = (at + 1 + self.below(300)).min(bytes.len());
+                    let run = bytes[at..end].to_vec();
+                    bytes.splice(at..at, run);
+                }
+                _ => bytes.truncate(at),
+            }
+        }
+        bytes
+    }
+}
+
+/// Every way a companion is deserialized, from `input` as bincode and as
+/// JSON text: each returns a value or an error, and a value is one the
+/// companion accepts and serializes back to.
+fn deserialize_every_way<T>(input: &[u8]) -> usize
+where
+    T: VarULE + ?Sized + Serialize,
+    Box<T>: for<'de> Deserialize<'de>,
+    for<'de> &'de T: Deserialize<'de>,
+{
+    fn accepted<T>(value: &T) -> usize
+    where
+        T: VarULE + ?Sized + Serialize,
+        Box<T>: for<'de> Deserialize<'de>,
+    {
+        assert!(T::validate_bytes(value.as_bytes()).is_ok());
+        let json = serde_json::to_vec(value).unwrap();
+        let back: Box<T> = serde_json::from_slice(&json).unwrap();
+        assert_eq!(back.as_bytes(), value.as_bytes());
+        1
+    }
+    let mut ok = 0;
+    if let Ok(value) = bincode::deserialize::<Box<T>>(input) {
+        ok += accepted::<T>(&value);
+    }
+    // A reader hands over what its length prefix declares, which bincode
+    // allocates before reading: without a limit, a stray length is an
+    // allocation failure in bincode, before any of this crate's code runs.
+    use bincode::Options;
+    let reader = bincode::DefaultOptions::new().with_fixint_encoding().allow_trailing_bytes().with_limit(1 << 16);
+    if let Ok(value) = reader.deserialize_from::<_, Box<T>>(input) {
+        ok += accepted::<T>(&value);
+    }
+    if let Ok(value) = bincode::deserialize::<&T>(input) {
+        ok += accepted::<T>(value);
+    }
+    if let Ok(values) = bincode::deserialize::<tessom::VarTessom<'_, T>>(input) {
+        ok += values.iter().map(accepted::<T>).sum::<usize>();
+    }
+    if let Ok(value) = bincode::deserialize::<tessom::VarTessomCow<'_, T>>(input) {
+        ok += accepted::<T>(&value);
+    }
+    if let Ok(value) = serde_json::from_slice::<Box<T>>(input) {
+        ok += accepted::<T>(&value);
+    }
+    if let Ok(values) = serde_json::from_slice::<tessom::VarTessom<'_, T>>(input) {
+        ok += values.iter().map(accepted::<T>).sum::<usize>();
+    }
+    if let Ok(value) = serde_json::from_slice::<tessom::VarTessomCow<'_, T>>(input) {
+        ok += accepted::<T>(&value);
+    }
+    assert!(serde_json::from_slice::<&T>(input).is_err());
+    ok
+}
+
+/// Seeds in both forms: valid encodings and JSON near each format's limit.
+fn seeds<T>(values: &[&T]) -> Vec<Vec<u8>>
+where
+    T: VarULE + ?Sized + Serialize,
+{
+    let mut seeds = Vec::new();
+    for value in values {
+        seeds.push(bincode::serialize(value).unwrap());
+        seeds.push(serde_json::to_vec(value).unwrap());
+        seeds.push(format!("[{}]", serde_json::to_string(value).unwrap()).into_bytes());
+    }
+    let list = tessom::VarTessom::<T>::from(values);
+    seeds.push(bincode::serialize(&list).unwrap());
+    seeds.push(serde_json::to_vec(&list).unwrap());
+    seeds
+}
+
+#[test]
+fn arbitrary_bytes_and_json_deserialize_to_errors_or_valid_companions() {
+    let long = "w".repeat(250);
+    let narrow = Narrow { a: Cow::Borrowed(&long[..]), b: Cow::Borrowed("abc") };
+    let outer = Outer { a: Cow::Borrowed("o"), inner: narrow.clone() };
+    let entry_box: Box<EntryULE> = encode_varule_to_box(&entry());
+    let pair_box: Box<PairULE> = encode_varule_to_box(&pair());
+    let narrow_box: Box<NarrowULE> = encode_varule_to_box(&narrow);
+    let outer_box: Box<OuterULE> = encode_varule_to_box(&outer);
+    type EveryWay = fn(&[u8]) -> usize;
+    let shapes: [(Vec<Vec<u8>>, EveryWay); 4] = [
+        (seeds::<EntryULE>(&[&entry_box]), deserialize_every_way::<EntryULE>),
+        (seeds::<PairULE>(&[&pair_box]), deserialize_every_way::<PairULE>),
+        (seeds::<NarrowULE>(&[&narrow_box]), deserialize_every_way::<NarrowULE>),
+        (seeds::<OuterULE>(&[&outer_box]), deserialize_every_way::<OuterULE>),
+    ];
+    let mut mutator = Mutator(0x9e37_79b9_7f4a_7c15);
+    for (seeds, deserialize) in shapes {
+        let accepted: usize = seeds.iter().map(|seed| deserialize(seed)).sum();
+        assert!(accepted >= seeds.len(), "every seed is read some way");
+        for _ in 0..3000 {
+            let seed = &seeds[mutator.below(seeds.len())];
+            deserialize(&mutator.mutate(seed));
+        }
+    }
+}
