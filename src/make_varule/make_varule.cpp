@@ -384,7 +384,15 @@ inline syntax::TokenStream bound_struct_type(const syntax::Token& name, const st
     return bound_struct_type_template.expand({{"name", name}});
 }
 
-const syntax::Template serde_check({"name"}, R"(__tessom_serializes::<#name>();)");
+const syntax::Template deserialized_struct_type_template({"name"}, R"(#name<'__tessom_de>)");
+
+inline syntax::TokenStream deserialized_struct_type(const syntax::Token& name,
+                                                    const std::optional<syntax::TokenStream>& lt) {
+    if (!lt) return struct_type(name, lt);
+    return deserialized_struct_type_template.expand({{"name", name}});
+}
+
+const syntax::Template serde_check({"function", "name"}, R"(#function::<#name>();)");
 
 const syntax::Template with_serde_template({"impls", "checks"}, R"(
     tessom::__tessom_with_serde! {
@@ -393,6 +401,7 @@ const syntax::Template with_serde_template({"impls", "checks"}, R"(
             #[allow(dead_code)]
             fn __tessom_serde_checks() {
                 fn __tessom_serializes<__TessomT: ?::core::marker::Sized + tessom::requirements::SerializesCompanion>() {}
+                fn __tessom_deserializes<'__tessom_de, __TessomT: tessom::requirements::DeserializesCompanion<'__tessom_de>>() {}
                 #checks
             }
         };
@@ -409,10 +418,12 @@ inline syntax::TokenStream with_serde(syntax::TokenStream serialize, syntax::Tok
     syntax::TokenStream impls = std::move(serialize);
     impls.append(deserialize);
     syntax::TokenStream checks;
-    if (attrs.derive_serialize) {
-        checks = serde_check.expand_spanned(name.span,
-                                            {{"name", checked_struct_type(name, !maybe_lt_bound.empty())}});
-    }
+    auto check = [&](const char* function) {
+        checks.append(serde_check.expand_spanned(name.span, {{"function", syntax::ident(function)},
+                                                             {"name", checked_struct_type(name, !maybe_lt_bound.empty())}}));
+    };
+    if (attrs.derive_serialize) check("__tessom_serializes");
+    if (attrs.derive_deserialize) check("__tessom_deserializes");
     return with_serde_template.expand({{"impls", std::move(impls)}, {"checks", std::move(checks)}});
 }
 
@@ -481,7 +492,8 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     syntax::Result<syntax::TokenStream> conversions = make_tf_and_from_impl(
         sized, unsized, input.fields, name, ule_name, lt, item_span, attrs.skip_from, encoding_guard);
     TraitImpls impls =
-        make_trait_impls(detail::struct_type(name, lt), detail::bound_struct_type(name, lt), ule_name, attrs, guard);
+        make_trait_impls(detail::struct_type(name, lt), detail::bound_struct_type(name, lt),
+                         detail::deserialized_struct_type(name, lt), ule_name, attrs, guard);
 
     syntax::Output out(input.to_tokens());
     out.push(std::move(companion));

@@ -48,10 +48,12 @@ struct TraitImpls {
 // `name_ty` is the struct as a type where its lifetime is not in scope:
 // `Name`, or `Name<'_>`.
 // `bound_ty` is the struct as a type in a predicate under `for<'__tessom>`:
-// `Name`, or `Name<'__tessom>`. The impls that go through the struct's own
-// `Ord`, `Debug` or `Serialize` hold only under that bound too.
+// `Name`, or `Name<'__tessom>`; `de_ty` the struct borrowing for
+// `'__tessom_de`, what a deserializer gives (`Name<'__tessom_de>`). The impls
+// that go through the struct's own `Ord`, `Debug`, `Serialize` or
+// `Deserialize` hold only under that bound too.
 TraitImpls make_trait_impls(const syntax::TokenStream& name_ty, const syntax::TokenStream& bound_ty,
-                            const syntax::Token& ule_name, const utils::TessomAttrs& attrs,
-                            const syntax::TokenStream& guard);
+                            const syntax::TokenStream& de_ty, const syntax::Token& ule_name,
+                            const utils::TessomAttrs& attrs, const syntax::TokenStream& guard);
 
 }  // namespace make_varule

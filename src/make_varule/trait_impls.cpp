@@ -101,10 +101,12 @@ inline syntax::TokenStream serialize(const Names& names) {
 // The human-readable form is the user's value, which may hold more than the
 // tail's index format can: that is an error of the input, returned, not a
 // panic. The binary form is the bytes, borrowed or owned alike (a reader
-// hands them over owned); only `&Name` needs them borrowed.
-const syntax::Template deserialize_template({"serde_path", "ule_name", "guard", "name", "deserialize_error"}, R"(
+// hands them over owned); only `&Name` needs them borrowed. Only the boxed
+// form goes through the struct's own `Deserialize`.
+const syntax::Template deserialize_template({"serde_path", "ule_name", "box_guard", "guard", "name", "deserialize_error"},
+                                            R"(
     impl<'__tessom_de> #serde_path::Deserialize<'__tessom_de>
-        for tessom::__tessom_internal_reexport::boxed::Box<#ule_name> #guard {
+        for tessom::__tessom_internal_reexport::boxed::Box<#ule_name> #box_guard {
         fn deserialize<__TessomD>(__tessom_deserializer: __TessomD)
             -> ::core::result::Result<Self, __TessomD::Error>
         where __TessomD: #serde_path::Deserializer<'__tessom_de> {
@@ -134,9 +136,10 @@ const syntax::Template deserialize_template({"serde_path", "ule_name", "guard", 
 
 // Associated functions are called through their traits: `<&[u8]>::deserialize`
 // would need the trait imported in the user's module.
-inline syntax::TokenStream deserialize(const Names& names) {
+inline syntax::TokenStream deserialize(const Names& names, const syntax::TokenStream& box_guard) {
     return deserialize_template.expand({{"serde_path", names.serde_path},
                                         {"ule_name", names.ule_name},
+                                        {"box_guard", box_guard},
                                         {"guard", names.guard},
                                         {"name", names.name},
                                         {"deserialize_error", names.deserialize_error}});
@@ -195,12 +198,15 @@ const syntax::Template make_trait_impls_ord_predicate({"ty"}, R"(for<'__tessom> 
 
 const syntax::Template make_trait_impls_debug_predicate({"ty"}, R"(for<'__tessom> #ty: ::core::fmt::Debug)");
 
+const syntax::Template make_trait_impls_deserialize_predicate(
+    {"ty"}, R"(#ty: tessom::__tessom_internal_reexport::serde::Deserialize<'__tessom_de>)");
+
 const syntax::Template make_trait_impls_serialize_predicate(
     {"ty"}, R"(for<'__tessom> #ty: tessom::__tessom_internal_reexport::serde::Serialize)");
 
 TraitImpls make_trait_impls(const syntax::TokenStream& name_ty, const syntax::TokenStream& bound_ty,
-                            const syntax::Token& ule_name, const utils::TessomAttrs& attrs,
-                            const syntax::TokenStream& guard) {
+                            const syntax::TokenStream& de_ty, const syntax::Token& ule_name,
+                            const utils::TessomAttrs& attrs, const syntax::TokenStream& guard) {
     const std::string deserialize_error =
         syntax::concat("&", ule_name.ident_name(), " can only deserialize in zero-copy ways");
     const trait_impls_detail::Names names{
@@ -223,7 +229,10 @@ TraitImpls make_trait_impls(const syntax::TokenStream& name_ty, const syntax::To
     if (!attrs.skip_map_kv) impls.map_kv = pieces::map_kv(names);
     if (attrs.derive_serialize) impls.serialize = pieces::serialize(
             through_struct(make_trait_impls_serialize_predicate.expand({{"ty", bound_ty}})));
-    if (attrs.derive_deserialize) impls.deserialize = pieces::deserialize(names);
+    if (attrs.derive_deserialize) {
+        impls.deserialize = pieces::deserialize(
+            names, utils::guard_with(guard, make_trait_impls_deserialize_predicate.expand({{"ty", de_ty}})));
+    }
     if (attrs.derive_debug) impls.debug = pieces::debug(through_struct(make_trait_impls_debug_predicate.expand({{"ty", bound_ty}})));
     if (!attrs.skip_to_owned) impls.to_owned = pieces::to_owned(names);
     if (attrs.derive_hash) impls.hash = pieces::hash(names);

@@ -343,7 +343,7 @@ const char* const serialize_impl = R"(
 )";
 const char* const deserialize_impls = R"(
     impl<'__tessom_de> tessom::__tessom_internal_reexport::serde::Deserialize<'__tessom_de>
-        for tessom::__tessom_internal_reexport::boxed::Box<FooULE> GUARD {
+        for tessom::__tessom_internal_reexport::boxed::Box<FooULE> GUARD_DESERIALIZE {
         fn deserialize<__TessomD>(__tessom_deserializer: __TessomD) -> ::core::result::Result<Self, __TessomD::Error>
         where __TessomD: tessom::__tessom_internal_reexport::serde::Deserializer<'__tessom_de> {
             if __tessom_deserializer.is_human_readable() {
@@ -407,6 +407,8 @@ std::string with_guard(std::string piece) {
         {"GUARD_DEBUG", std::string(guard) + ", for<'__tessom> Foo<'__tessom>: ::core::fmt::Debug"},
         {"GUARD_SERIALIZE",
          std::string(guard) + ", for<'__tessom> Foo<'__tessom>: tessom::__tessom_internal_reexport::serde::Serialize"},
+        {"GUARD_DESERIALIZE",
+         std::string(guard) + ", Foo<'__tessom_de>: tessom::__tessom_internal_reexport::serde::Deserialize<'__tessom_de>"},
         {"GUARD", guard},
     };
     for (const auto& [placeholder, replacement] : guards) {
@@ -440,7 +442,8 @@ TEST(MakeVarULETraitImpls, FlagsSwitchExactlyTheirPieces) {
         ASSERT_TRUE(attrs) << c.attrs;
         make_varule::TraitImpls impls =
             make_varule::make_trait_impls(test_support::tokens("Foo<'_>"), test_support::tokens("Foo<'__tessom>"),
-                                          ident("FooULE"), *attrs, test_support::tokens(guard));
+                                          test_support::tokens("Foo<'__tessom_de>"), ident("FooULE"), *attrs,
+                                          test_support::tokens(guard));
         syntax::TokenStream all;
         for (const syntax::TokenStream* piece : {&impls.ordering, &impls.equality, &impls.map_kv, &impls.serialize,
                                                  &impls.deserialize, &impls.debug, &impls.to_owned, &impls.hash})

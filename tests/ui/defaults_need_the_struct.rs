@@ -17,6 +17,15 @@ struct Route<'a> {
     stops: &'a str,
 }
 
+// Deserialize, on request, goes through the struct's own for readable
+// formats.
+#[make_varule(StopULE)]
+#[tessom::derive(Deserialize)]
+#[tessom::skip_derive(Ord)]
+struct Stop<'a> {
+    name: &'a str,
+}
+
 // #[make_ule] converts by value.
 #[make_ule(LevelULE)]
 #[derive(Clone, PartialEq, Eq, PartialOrd, Ord)]
