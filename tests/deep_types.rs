@@ -139,3 +139,35 @@ fn deep_sized_fields_of_a_make_varule_struct() {
     assert_eq!(DeepName::from(&*boxed), value);
     assert!(DeepNameULE::parse_bytes(b"\x02deep").is_err());
 }
+
+/// The runtime's path from `#[tessom(crate = ...)]` holds on the thread that
+/// expands a deep item, next to a module that takes the name `tessom`.
+mod through_a_path {
+    pub mod tessom {}
+
+    #[tessom_derive::make_varule(DeepPathULE)]
+    #[tessom(crate = crate::runtime)]
+    #[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+    pub struct DeepPath<'a> {
+        pub count:
+        ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((
+        ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((
+        ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((
+        u16
+        ))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))
+        ))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))
+        )))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))),
+        pub name: &'a str,
+    }
+}
+
+use ::tessom as runtime;
+
+#[test]
+fn a_deep_item_through_a_crate_path() {
+    use through_a_path::{DeepPath, DeepPathULE};
+    let value = DeepPath { count: 513, name: "deep" };
+    let boxed: Box<DeepPathULE> = runtime::ule::encode_varule_to_box(&value);
+    assert_eq!(boxed.as_bytes(), b"\x01\x02deep");
+    assert_eq!(DeepPath::from(&*boxed), value);
+}
