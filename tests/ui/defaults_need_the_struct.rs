@@ -17,8 +17,15 @@ struct Route<'a> {
     stops: &'a str,
 }
 
-// Deserialize, on request, goes through the struct's own for readable
-// formats.
+// Serialize and Deserialize, on request, go through the struct's own for
+// readable formats.
+#[make_varule(LineULE)]
+#[tessom::derive(Serialize)]
+#[tessom::skip_derive(Ord)]
+struct Line<'a> {
+    name: &'a str,
+}
+
 #[make_varule(StopULE)]
 #[tessom::derive(Deserialize)]
 #[tessom::skip_derive(Ord)]
@@ -30,6 +37,14 @@ struct Stop<'a> {
 #[make_ule(LevelULE)]
 #[derive(Clone, PartialEq, Eq, PartialOrd, Ord)]
 struct Level {
+    value: u8,
+}
+
+// A #[make_ule] companion prints what its value prints.
+#[make_ule(GradeULE)]
+#[tessom::derive(Debug)]
+#[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord)]
+struct Grade {
     value: u8,
 }
 
