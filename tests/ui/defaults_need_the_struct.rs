@@ -1,6 +1,9 @@
 // What the companion's default and requested impls need of the struct
 // itself: one error each, at the struct's name, naming the switch.
 use tessom_derive::{make_ule, make_varule};
+// A crate that asks for the serde impls depends on serde itself, for the
+// struct's own: the messages then name serde's traits by serde's paths.
+use serde as _;
 
 // Ordering is on by default and goes through the struct's own `Ord`.
 #[make_varule(PlaceULE)]
