@@ -19,7 +19,8 @@ use crate::vecs::{
 
 /// The index of a validated variable-width sequence (layout in [`vecs`](crate::vecs)).
 ///
-/// Holds only bytes that [`Index::parse`] accepted, so its accessors may
+/// Made by [`Index::parse_header`], which checks the count; once the ends
+/// are checked too ([`Index::ends_are_valid`]), its accessors may
 /// skip bounds checks.
 #[derive(Clone, Copy)]
 pub(crate) struct Index<'a, F> {
@@ -171,7 +172,8 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
 
     /// # Safety
     ///
-    /// `bytes` must be accepted by [`Index::parse`].
+    /// `bytes` must be a valid index: accepted by [`Index::parse_header`],
+    /// with ends that [`Index::ends_are_valid`] accepts.
     pub(crate) unsafe fn from_valid(bytes: &'a [u8]) -> Self {
         if bytes.is_empty() {
             return Self::EMPTY;
@@ -216,7 +218,7 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
     /// `i < self.len()`.
     #[inline]
     pub(crate) unsafe fn element_unchecked(&self, i: usize) -> &'a [u8] {
-        // SAFETY: the caller keeps `i` in range, and `parse` checked that the
+        // SAFETY: the caller keeps `i` in range, and validation checked that the
         // ends of a valid index are ordered and within the data.
         unsafe { self.data.get_unchecked(self.data_range(i)) }
     }
