@@ -221,6 +221,26 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
 unsafe impl<const LEN: usize, Format: VarTessomFormat> VarULE for MultiFieldsULE<LEN, Format> {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
+        // The count is known, so the entries are at fixed places: one length
+        // check covers them all. Whatever fails this is looked at again below,
+        // for the error.
+        let width = Format::INDEX_WIDTH;
+        let header = width * (LEN + 1);
+        // SAFETY: `bytes` holds at least the `LEN + 1` entries read.
+        if LEN > 0 && bytes.len() >= header && unsafe { read_entry_at::<Format>(bytes, 0) } == LEN {
+            let data_len = bytes.len() - header;
+            let mut prev = 0;
+            let mut valid = true;
+            for i in 1..=LEN {
+                // SAFETY: as above.
+                let end = unsafe { read_entry_at::<Format>(bytes, i) };
+                valid &= prev <= end;
+                prev = end;
+            }
+            if valid && prev == data_len {
+                return Ok(());
+            }
+        }
         let index = Index::<Format>::parse_header::<Self>(bytes)?;
         // The count first: then the walk of the ends has a known length.
         if index.len() != LEN || !index.ends_are_valid() {
