@@ -424,7 +424,9 @@ inline syntax::TokenStream with_serde(syntax::TokenStream serialize, syntax::Tok
     };
     if (attrs.derive_serialize) check("__tessom_serializes");
     if (attrs.derive_deserialize) check("__tessom_deserializes");
-    return with_serde_template.expand({{"impls", std::move(impls)}, {"checks", std::move(checks)}});
+    // Without the feature, the one error stands where serde was asked for.
+    return with_serde_template.expand_spanned(attrs.serde_span,
+                                              {{"impls", std::move(impls)}, {"checks", std::move(checks)}});
 }
 
 }  // namespace driver_detail

@@ -341,10 +341,9 @@ Result<TessomAttrs> extract_attributes_common(std::vector<Attribute>& attrs, Spa
 
     TessomAttrs result;
     for (const Token& ident : *derives) {
-        if (ident.text == "Serialize") {
-            result.derive_serialize = true;
-        } else if (ident.text == "Deserialize") {
-            result.derive_deserialize = true;
+        if (ident.text == "Serialize" || ident.text == "Deserialize") {
+            if (!result.derive_serialize && !result.derive_deserialize) result.serde_span = ident.span;
+            (ident.text == "Serialize" ? result.derive_serialize : result.derive_deserialize) = true;
         } else if (ident.text == "Debug") {
             result.derive_debug = true;
         } else if (ident.text == "Hash") {

@@ -161,6 +161,9 @@ struct TessomAttrs {
     bool derive_deserialize = false;
     bool derive_debug = false;
     bool derive_hash = false;
+    // The first `Serialize` or `Deserialize` asked for: where a refusal of
+    // the serde impls as a whole points.
+    Span serde_span = syntax::call_site;
 };
 
 // True for `tessom::kind` paths (two segments, the first `tessom`).
