@@ -132,17 +132,12 @@ inline bool mentions_lifetime(syntax::TokenView tokens, const std::optional<synt
 // inside (`Option<String>`, `Name<'a>`) can never have one: the compiler
 // would report that deep in the runtime, far from the fix, and an
 // undeclared lifetime in the companion on top.
-inline bool known_container(std::string_view name) {
-    return name == "String" || name == "Vec" || name == "Box" || name == "Cow" || name == "VarTessomCow" ||
-           name == "Tessom" || name == "VarTessom";
-}
-
 inline bool holds_variable_size_data(syntax::TokenView tokens, const std::optional<syntax::TokenStream>& lt) {
     if (mentions_lifetime(tokens, lt)) return true;
     for (const syntax::Token& token : tokens) {
         if (token.is_punct('&')) return true;
         if (!token.is_ident()) continue;
-        if (token.ident_name() == "str" || known_container(token.ident_name())) return true;
+        if (token.ident_name() == "str" || is_container_name(token.ident_name())) return true;
     }
     return false;
 }
@@ -169,7 +164,7 @@ inline std::optional<Error> check_sized_fields(const std::vector<utils::FieldInf
         // its classification says how to write it, or which attribute it
         // needs.
         if (ty.kind == syntax::Type::Kind::Path && !ty.has_qself &&
-            (lifetimes_only(ty.path) || known_container(ty.path.segments.back().ident.ident_name()))) {
+            (lifetimes_only(ty.path) || is_container_name(ty.path.segments.back().ident.ident_name()))) {
             auto classified = UnsizedField::new_(*info.field, info.index, custom_varules[info.index]);
             if (!classified) return syntax::error_at(info.field->span(), classified.error().message);
         }

@@ -201,6 +201,8 @@ inline std::string kind_name(UnsizedFieldKind::Kind kind) {
 
 }  // namespace classify_detail
 
+bool is_container_name(std::string_view name) { return classify_detail::known_form(name).has_value(); }
+
 std::string_view unsized_forms() {
     return "#[make_varule] stores as unsized a field written `&'a str`, `&'a [T]`, `String`, `Vec<T>`, `Box<str>`, "
            "`Box<[T]>`, `Cow<'a, str>`, `Cow<'a, [T]>`, `VarTessomCow<'a, T>`, `Tessom<'a, T>`, `VarTessom<'a, T>` or `VarTessom<'a, T, F>` "

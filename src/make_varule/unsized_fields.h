@@ -23,6 +23,9 @@ namespace make_varule {
 // Every form a field's type is recognised by, as a note for the messages
 // that refuse one: the user wrote something close and wants the right shape.
 std::string_view unsized_forms();
+// Whether `name` is one of the containers a field's type is recognised by
+// (`Cow`, `Vec`, `VarTessom`, ...), whatever its arguments.
+bool is_container_name(std::string_view name);
 
 // `new` is a C++ keyword; the constructors of these records are `new_`.
 
