@@ -227,22 +227,50 @@ inline syntax::TokenStream where_clause(const std::vector<syntax::TokenStream>& 
 
 const syntax::Template field_checks_slice_element({"elem"}, R"(__tessom_slice_element::<#elem>();)");
 
-const syntax::Template field_checks_struct({"function", "name"}, R"(#function::<#name>();)");
+// The struct named where its lifetime is not declared. Written out even
+// there: a bare `Name` hides the lifetime, which `rust_2018_idioms` refuses.
+const syntax::Template elided_lifetime_type_template({"name"}, R"(#name<'_>)");
 
-const syntax::Template elided_struct_type({"name"}, R"(#name<'_>)");
-
-// The struct as a type argument of a check, reported at the struct's name:
-// every token of it is located there, so the compiler can join their spans
-// (the user's own name token and the macro's `<'_>` would not join).
-inline syntax::TokenStream checked_struct_type(const syntax::Token& name, bool has_lifetime) {
-    syntax::Token located = name;
-    located.span = syntax::located_at(name.span);
-    if (!has_lifetime) {
+inline syntax::TokenStream struct_type(const syntax::Token& name, const std::optional<syntax::TokenStream>& lt) {
+    if (!lt) {
         syntax::TokenStream bare;
-        bare.push(located);
+        bare.push(name);
         return bare;
     }
-    return elided_struct_type.expand_spanned(name.span, {{"name", located}});
+    return elided_lifetime_type_template.expand({{"name", name}});
+}
+
+const syntax::Template bound_struct_type_template({"name"}, R"(#name<'__tessom>)");
+
+inline syntax::TokenStream bound_struct_type(const syntax::Token& name, const std::optional<syntax::TokenStream>& lt) {
+    if (!lt) return struct_type(name, lt);
+    return bound_struct_type_template.expand({{"name", name}});
+}
+
+const syntax::Template deserialized_struct_type_template({"name"}, R"(#name<'__tessom_de>)");
+
+inline syntax::TokenStream deserialized_struct_type(const syntax::Token& name,
+                                                    const std::optional<syntax::TokenStream>& lt) {
+    if (!lt) return struct_type(name, lt);
+    return deserialized_struct_type_template.expand({{"name", name}});
+}
+
+const syntax::Template struct_check_template({"function", "name"}, R"(#function::<#name>();)");
+
+// `function::<Name>()`, a check of what the impls that go through the
+// struct need of it, reported at the struct's name: every token of the type
+// argument is located there, so the compiler can join their spans (the
+// user's own name token and the macro's `<'_>` would not join).
+inline syntax::TokenStream struct_check(const char* function, const syntax::Token& name, bool has_lifetime) {
+    syntax::Token located = name;
+    located.span = syntax::located_at(name.span);
+    syntax::TokenStream ty;
+    if (has_lifetime) {
+        ty = elided_lifetime_type_template.expand_spanned(name.span, {{"name", located}});
+    } else {
+        ty.push(located);
+    }
+    return struct_check_template.expand_spanned(name.span, {{"function", syntax::ident(function)}, {"name", ty}});
 }
 
 const syntax::Template field_checks_varule({"varule_ty"}, R"(__tessom_varule::<#varule_ty>();)");
@@ -277,12 +305,9 @@ const syntax::Template field_checks_template({"maybe_lt_bound", "checks"}, R"(
 inline syntax::TokenStream field_checks(const syntax::Token& name, const utils::TessomAttrs& attrs,
                                         const UnsizedFields& unsized, const syntax::TokenStream& maybe_lt_bound) {
     std::vector<syntax::TokenStream> checks;
-    auto check_struct = [&](const char* function) {
-        checks.push_back(field_checks_struct.expand_spanned(
-            name.span, {{"function", syntax::ident(function)}, {"name", checked_struct_type(name, !maybe_lt_bound.empty())}}));
-    };
-    if (!attrs.skip_ord) check_struct("__tessom_orders");
-    if (attrs.derive_debug) check_struct("__tessom_prints");
+    const bool has_lifetime = !maybe_lt_bound.empty();
+    if (!attrs.skip_ord) checks.push_back(struct_check("__tessom_orders", name, has_lifetime));
+    if (attrs.derive_debug) checks.push_back(struct_check("__tessom_prints", name, has_lifetime));
     for (const UnsizedField& field : unsized.fields) {
         syntax::TokenStream varule_ty = field.kind.varule_ty();
         // A slice's elements are checked as what they must be, so that the
@@ -359,36 +384,6 @@ inline syntax::TokenStream lifetime_bound(const std::optional<syntax::TokenStrea
     return lifetime_bound_template.expand({{"lt", *lt}});
 }
 
-// The struct named where its lifetime is not declared. Written out even
-// there: a bare `Name` hides the lifetime, which `rust_2018_idioms` refuses.
-const syntax::Template elided_lifetime_type_template({"name"}, R"(#name<'_>)");
-
-inline syntax::TokenStream struct_type(const syntax::Token& name, const std::optional<syntax::TokenStream>& lt) {
-    if (!lt) {
-        syntax::TokenStream bare;
-        bare.push(name);
-        return bare;
-    }
-    return elided_lifetime_type_template.expand({{"name", name}});
-}
-
-const syntax::Template bound_struct_type_template({"name"}, R"(#name<'__tessom>)");
-
-inline syntax::TokenStream bound_struct_type(const syntax::Token& name, const std::optional<syntax::TokenStream>& lt) {
-    if (!lt) return struct_type(name, lt);
-    return bound_struct_type_template.expand({{"name", name}});
-}
-
-const syntax::Template deserialized_struct_type_template({"name"}, R"(#name<'__tessom_de>)");
-
-inline syntax::TokenStream deserialized_struct_type(const syntax::Token& name,
-                                                    const std::optional<syntax::TokenStream>& lt) {
-    if (!lt) return struct_type(name, lt);
-    return deserialized_struct_type_template.expand({{"name", name}});
-}
-
-const syntax::Template serde_check({"function", "name"}, R"(#function::<#name>();)");
-
 const syntax::Template with_serde_template({"impls", "checks"}, R"(
     tessom::__tessom_with_serde! {
         #impls
@@ -413,12 +408,9 @@ inline syntax::TokenStream with_serde(syntax::TokenStream serialize, syntax::Tok
     syntax::TokenStream impls = std::move(serialize);
     impls.append(deserialize);
     syntax::TokenStream checks;
-    auto check = [&](const char* function) {
-        checks.append(serde_check.expand_spanned(name.span, {{"function", syntax::ident(function)},
-                                                             {"name", checked_struct_type(name, !maybe_lt_bound.empty())}}));
-    };
-    if (attrs.derive_serialize) check("__tessom_serializes");
-    if (attrs.derive_deserialize) check("__tessom_deserializes");
+    const bool has_lifetime = !maybe_lt_bound.empty();
+    if (attrs.derive_serialize) checks.append(struct_check("__tessom_serializes", name, has_lifetime));
+    if (attrs.derive_deserialize) checks.append(struct_check("__tessom_deserializes", name, has_lifetime));
     // Without the feature, the one error stands where serde was asked for.
     return with_serde_template.expand_spanned(attrs.serde_span,
                                               {{"impls", std::move(impls)}, {"checks", std::move(checks)}});
