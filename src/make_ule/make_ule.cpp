@@ -96,26 +96,16 @@ const syntax::Template item_guard_predicates({"ty"}, R"(
     for<'__tessom> <#ty as tessom::ule::AsULE>::ULE: ::core::cmp::Eq
 )");
 
-const syntax::Template copy_predicate({"name"}, R"(for<'__tessom> #name: ::core::marker::Copy)");
-const syntax::Template ord_predicate({"name"}, R"(for<'__tessom> #name: ::core::cmp::Ord)");
-const syntax::Template debug_predicate({"name"}, R"(for<'__tessom> #name: ::core::fmt::Debug)");
-
-syntax::TokenStream guard_with(const syntax::TokenStream& guard, const syntax::Token& name, std::string_view bound) {
-    if (bound == "Copy") return utils::guard_with(guard, copy_predicate.expand({{"name", name}}));
-    if (bound == "Ord") return utils::guard_with(guard, ord_predicate.expand({{"name", name}}));
-    return utils::guard_with(guard, debug_predicate.expand({{"name", name}}));
-}
-
 // The companion derives `PartialEq` and `Eq`, which compare its fields.
 syntax::TokenStream item_guard(const syntax::Token& name, const std::vector<utils::FieldInfo>& fields) {
     syntax::TokenStream guard = utils::guard_where_clause(fields, [](const utils::FieldInfo& info) {
         return item_guard_predicates.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}});
     });
-    return guard_with(guard, name, "Copy");
+    return utils::guard_with(guard, name, utils::TypeBound::Copy);
 }
 
 syntax::TokenStream item_guard(const syntax::Item& input) {
-    if (input.kind != syntax::Item::Kind::Struct) return guard_with({}, input.ident, "Copy");
+    if (input.kind != syntax::Item::Kind::Struct) return utils::guard_with({}, input.ident, utils::TypeBound::Copy);
     return item_guard(input.ident, utils::FieldInfo::make_list(input.fields.fields));
 }
 
@@ -157,7 +147,7 @@ syntax::Output make_ule_impl(syntax::Token ule_name, syntax::Item input) {
     syntax::TokenStream maybe_kv;
     if (!attrs.skip_map_kv) maybe_kv = driver_detail::map_kv_impl(name, ule_name, guard);
     syntax::TokenStream maybe_debug;
-    if (attrs.derive_debug) maybe_debug = driver_detail::debug_impl(name, ule_name, guard_with(guard, name, "Debug"));
+    if (attrs.derive_debug) maybe_debug = driver_detail::debug_impl(name, ule_name, utils::guard_with(guard, name, utils::TypeBound::Debug));
     return driver_detail::output(input, std::move(body.value()), std::move(maybe_debug), std::move(maybe_kv),
                                  driver_detail::item_checks(input, attrs));
 }

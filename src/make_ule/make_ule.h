@@ -32,9 +32,6 @@ syntax::TokenStream as_ule_bound();
 // comes from `item_checks`, at the item's name.
 syntax::TokenStream item_guard(const syntax::Token& name, const std::vector<utils::FieldInfo>& fields);
 syntax::TokenStream item_guard(const syntax::Item& input);
-// `guard` with one more predicate on the item: an impl that also needs the
-// item's `Ord` or `Debug` holds only with it.
-syntax::TokenStream guard_with(const syntax::TokenStream& guard, const syntax::Token& name, std::string_view bound);
 
 std::optional<std::uint64_t> get_expr_int(const syntax::TokenStream& expression);
 

@@ -194,15 +194,8 @@ const syntax::Template make_trait_impls_conversion_path(
 
 const syntax::Template make_trait_impls_serde_path({}, R"(tessom::__tessom_internal_reexport::serde)");
 
-const syntax::Template make_trait_impls_ord_predicate({"ty"}, R"(for<'__tessom> #ty: ::core::cmp::Ord)");
-
-const syntax::Template make_trait_impls_debug_predicate({"ty"}, R"(for<'__tessom> #ty: ::core::fmt::Debug)");
-
 const syntax::Template make_trait_impls_deserialize_predicate(
     {"ty"}, R"(#ty: tessom::__tessom_internal_reexport::serde::Deserialize<'__tessom_de>)");
-
-const syntax::Template make_trait_impls_serialize_predicate(
-    {"ty"}, R"(for<'__tessom> #ty: tessom::__tessom_internal_reexport::serde::Serialize)");
 
 TraitImpls make_trait_impls(const syntax::TokenStream& name_ty, const syntax::TokenStream& bound_ty,
                             const syntax::TokenStream& de_ty, const syntax::Token& ule_name,
@@ -218,22 +211,21 @@ TraitImpls make_trait_impls(const syntax::TokenStream& name_ty, const syntax::To
         guard,
     };
     namespace pieces = trait_impls_detail;
-    auto through_struct = [&](syntax::TokenStream predicate) {
+    auto through_struct = [&](utils::TypeBound bound) {
         trait_impls_detail::Names guarded = names;
-        guarded.guard = utils::guard_with(guard, predicate);
+        guarded.guard = utils::guard_with(guard, bound_ty, bound);
         return guarded;
     };
     TraitImpls impls;
-    if (!attrs.skip_ord) impls.ordering = pieces::ordering(through_struct(make_trait_impls_ord_predicate.expand({{"ty", bound_ty}})));
+    if (!attrs.skip_ord) impls.ordering = pieces::ordering(through_struct(utils::TypeBound::Ord));
     impls.equality = pieces::equality(names);
     if (!attrs.skip_map_kv) impls.map_kv = pieces::map_kv(names);
-    if (attrs.derive_serialize) impls.serialize = pieces::serialize(
-            through_struct(make_trait_impls_serialize_predicate.expand({{"ty", bound_ty}})));
+    if (attrs.derive_serialize) impls.serialize = pieces::serialize(through_struct(utils::TypeBound::Serialize));
     if (attrs.derive_deserialize) {
         impls.deserialize = pieces::deserialize(
             names, utils::guard_with(guard, make_trait_impls_deserialize_predicate.expand({{"ty", de_ty}})));
     }
-    if (attrs.derive_debug) impls.debug = pieces::debug(through_struct(make_trait_impls_debug_predicate.expand({{"ty", bound_ty}})));
+    if (attrs.derive_debug) impls.debug = pieces::debug(through_struct(utils::TypeBound::Debug));
     if (!attrs.skip_to_owned) impls.to_owned = pieces::to_owned(names);
     if (attrs.derive_hash) impls.hash = pieces::hash(names);
     return impls;

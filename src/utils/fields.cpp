@@ -187,6 +187,22 @@ TokenStream guard_with(const TokenStream& guard, const TokenStream& predicate) {
     return guard_with_next.expand({{"guard", guard}, {"predicate", predicate}});
 }
 
+const syntax::Template copy_predicate({"ty"}, R"(for<'__tessom> #ty: ::core::marker::Copy)");
+const syntax::Template ord_predicate({"ty"}, R"(for<'__tessom> #ty: ::core::cmp::Ord)");
+const syntax::Template debug_predicate({"ty"}, R"(for<'__tessom> #ty: ::core::fmt::Debug)");
+const syntax::Template serialize_predicate(
+    {"ty"}, R"(for<'__tessom> #ty: tessom::__tessom_internal_reexport::serde::Serialize)");
+
+TokenStream guard_with(const TokenStream& guard, syntax::Value ty, TypeBound bound) {
+    switch (bound) {
+        case TypeBound::Copy: return guard_with(guard, copy_predicate.expand({{"ty", ty}}));
+        case TypeBound::Ord: return guard_with(guard, ord_predicate.expand({{"ty", ty}}));
+        case TypeBound::Debug: return guard_with(guard, debug_predicate.expand({{"ty", ty}}));
+        case TypeBound::Serialize: return guard_with(guard, serialize_predicate.expand({{"ty", ty}}));
+    }
+    syntax::abort_with("every bound is handled above");
+}
+
 const syntax::Template bound_checks_check({"cfg", "ty"}, R"(#cfg __tessom_check::<#ty>();)");
 
 const syntax::Template bound_checks_template({"bound", "checks"}, R"(

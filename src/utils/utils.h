@@ -114,6 +114,12 @@ TokenStream guard_where_clause(const std::vector<FieldInfo>& fields, TokenStream
 // `guard` with one more predicate, for an impl that needs more of the
 // user's type than the companion does (its `Ord`, its `Debug`).
 TokenStream guard_with(const TokenStream& guard, const TokenStream& predicate);
+// What such an impl needs of the user's type.
+enum class TypeBound { Copy, Ord, Debug, Serialize };
+// `guard` with `for<'__tessom> ty: bound`: under `for<>` the predicate is
+// not checked where it is written, so an impl whose type misses the bound
+// just does not hold, and the one report is the check at the type's name.
+TokenStream guard_with(const TokenStream& guard, syntax::Value ty, TypeBound bound);
 // `const _: fn() = || { ... };` that requires `#ty: #bound` of every field,
 // each where the field's type is written (and compiled with its field).
 TokenStream bound_checks(const std::vector<FieldInfo>& fields, const TokenStream& bound);
