@@ -65,8 +65,8 @@ impl<T: Debug + ?Sized> PrintsCompanion for T {}
     label = "not a ULE type",
     note = "the elements of a slice or vector field are kept as they are: `u8`, `i8`, `bool` and the types \
             with #[derive(ULE)] or #[make_ule] are ULE types",
-    note = "for integers, `char` and other `AsULE` types write the field as `Tessom<'a, {Self}>`, which keeps \
-            each value in its unaligned form"
+    note = "a field of integers, `char`s or other `AsULE` values is written `Tessom<'a, T>`, which keeps each \
+            value in its unaligned form"
 )]
 pub trait SliceElement: ULE {}
 

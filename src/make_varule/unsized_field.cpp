@@ -1,6 +1,7 @@
 // Which fields of a #[make_varule] struct hold variable-length data, decided
 // from how their types are written: names are never resolved, so a type is
-// recognised by its last path segment and the shape of its arguments.
+// recognised by its name, written alone (`Cow`, not `std::borrow::Cow`), and
+// the shape of its arguments.
 #include <string>
 #include <utility>
 
@@ -206,7 +207,8 @@ bool is_container_name(std::string_view name) { return classify_detail::known_fo
 std::string_view unsized_forms() {
     return "#[make_varule] stores as unsized a field written `&'a str`, `&'a [T]`, `String`, `Vec<T>`, `Box<str>`, "
            "`Box<[T]>`, `Cow<'a, str>`, `Cow<'a, [T]>`, `VarTessomCow<'a, T>`, `Tessom<'a, T>`, `VarTessom<'a, T>` or `VarTessom<'a, T, F>` "
-           "(the field's whole type, by its last path segment), or any path type with `#[tessom::varule(ItsULE)]`";
+           "(as the field's whole type, by the type's name alone, not a path), or any path type with "
+           "`#[tessom::varule(ItsULE)]`";
 }
 
 syntax::Result<OwnULETy> OwnULETy::new_(const syntax::Type& ty, std::string_view context) {
