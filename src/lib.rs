@@ -488,9 +488,10 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 ///   (`Option<String>`, another `#[make_varule]` struct without
 ///   `#[tessom::varule]`) is refused at the field, with the forms listed.
 /// - `Ord` on `Foo` for the companion's ordering, unless `Ord` is skipped;
-///   `Debug` or `Serialize` on `Foo` when those are asked for. Each is
-///   reported once, at `Foo`'s name, by a trait of `tessom::requirements`
-///   whose message names the attribute that turns the need off.
+///   `Debug`, `Serialize` or `Deserialize` on `Foo` when those are asked
+///   for. Each is reported once, at `Foo`'s name, by a trait of
+///   `tessom::requirements` whose message names the attribute that turns
+///   the need off.
 /// - `#[cfg]` and `#[cfg_attr]` are followed on sized fields (a field that
 ///   is compiled out is not part of the companion); they are refused on
 ///   variable-width fields and on the fields of a tuple struct.
