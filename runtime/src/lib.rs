@@ -119,10 +119,10 @@ macro_rules! __tessom_with_serde {
 #[doc(hidden)]
 pub mod __tessom_internal_reexport {
     pub use crate::internal::TessomFrom;
+    #[cfg(feature = "serde")]
+    pub use crate::serde_impls::deserialize_boxed_bytes;
     pub use alloc::borrow;
     pub use alloc::boxed;
     #[cfg(feature = "serde")]
     pub use serde;
-    #[cfg(feature = "serde")]
-    pub use crate::serde_impls::deserialize_boxed_bytes;
 }

@@ -1,9 +1,9 @@
 //! Serialization of the containers.
 //!
 //! Human-readable formats see the values (a sequence, a map for a
-//! [`TessomMap`], or the single value of a [`VarTessomCow`]); other formats see the encoded bytes as one byte
-//! string, which deserialization validates and borrows when the format lends
-//! its input.
+//! [`TessomMap`], or the single value of a [`VarTessomCow`]); other formats
+//! see the encoded bytes as one byte string, which deserialization validates
+//! and borrows when the format lends its input.
 
 use alloc::boxed::Box;
 use alloc::vec::Vec;

@@ -158,7 +158,8 @@ impl<T: AsULE> TessomSlice<T> {
 unsafe impl<T: AsULE + 'static> VarULE for TessomSlice<T> {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        T::ULE::validate_bytes(bytes).map_err(|error| crate::ule::locate_in_slice::<T::ULE, Self>(bytes, error))
+        T::ULE::validate_bytes(bytes)
+            .map_err(|error| crate::ule::locate_in_slice::<T::ULE, Self>(bytes, error))
     }
 
     #[inline]

@@ -21,9 +21,9 @@ pub use encode::{
 };
 pub use multi::MultiFieldsULE;
 pub use option::OptionULE;
+pub(crate) use plain::{ascii_prefix_len, is_utf8, is_utf8_continuation};
 pub use plain::{CharULE, NonZeroULE, RawBytesULE};
 pub use tuple::{Tuple2ULE, Tuple3ULE};
-pub(crate) use plain::{ascii_prefix_len, is_utf8, is_utf8_continuation};
 
 /// Why a byte slice was refused.
 ///
@@ -225,7 +225,9 @@ impl fmt::Display for UleError {
             UleError::InvalidLength { ty, len, .. } => {
                 write!(f, "invalid length {len} for a slice of {}", ShortName(ty))?;
             }
-            UleError::ParseError { ty, .. } => write!(f, "bytes do not form a valid {}", ShortName(ty))?,
+            UleError::ParseError { ty, .. } => {
+                write!(f, "bytes do not form a valid {}", ShortName(ty))?
+            }
             UleError::TooDeep { ty, .. } => write!(
                 f,
                 "values of {} nest deeper than {MAX_VALIDATION_DEPTH} levels",
@@ -251,7 +253,11 @@ pub(crate) fn locate_in_slice<T: ULE, C: ?Sized>(bytes: &[u8], error: UleError) 
     bytes
         .chunks_exact(size)
         .enumerate()
-        .find_map(|(index, value)| T::validate_bytes(value).err().map(|e| e.at_element::<C>(index)))
+        .find_map(|(index, value)| {
+            T::validate_bytes(value)
+                .err()
+                .map(|e| e.at_element::<C>(index))
+        })
         .unwrap_or(error)
 }
 
@@ -302,7 +308,8 @@ pub unsafe trait ULE: Sized + Copy + 'static {
     /// Validates `bytes` and views them as values of `Self`.
     #[inline]
     fn parse_bytes_to_slice(bytes: &[u8]) -> Result<&[Self], UleError> {
-        Self::validate_bytes(bytes).map_err(|error| locate_in_slice::<Self, [Self]>(bytes, error))?;
+        Self::validate_bytes(bytes)
+            .map_err(|error| locate_in_slice::<Self, [Self]>(bytes, error))?;
         // SAFETY: just validated.
         Ok(unsafe { Self::slice_from_bytes_unchecked(bytes) })
     }

@@ -10,11 +10,11 @@ use core::marker::PhantomData;
 use core::ops::{Deref, Range};
 
 use crate::cow::MaybeOwned;
-use crate::ule::{copy_bytes, encode_to_bytes, EncodeAsVarULE, UleError, VarULE};
 use crate::ule::{ascii_prefix_len, is_utf8, is_utf8_continuation};
+use crate::ule::{copy_bytes, encode_to_bytes, EncodeAsVarULE, UleError, VarULE};
 use crate::vecs::{
-    check_fits, overflow_panic, read_entry, read_entry_at, write_entry_at, Index16, IndexOverflowError,
-    VarTessomFormat,
+    check_fits, overflow_panic, read_entry, read_entry_at, write_entry_at, Index16,
+    IndexOverflowError, VarTessomFormat,
 };
 
 /// The index of a validated variable-width sequence (layout in [`vecs`](crate::vecs)).
@@ -149,7 +149,9 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
                 return Err(UleError::parse::<E>());
             };
             if let Err(error) = T::validate_bytes_at_depth(value, depth) {
-                return Err(self.index_error_after::<E>(i + 1, end).unwrap_or_else(|| error.at_element::<E>(i)));
+                return Err(self
+                    .index_error_after::<E>(i + 1, end)
+                    .unwrap_or_else(|| error.at_element::<E>(i)));
             }
             prev = end;
         }
@@ -274,7 +276,11 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> DoubleEndedIterator for Values<
         self.back -= 1;
         // SAFETY: as in `next`, for `back - 1 < count`.
         unsafe {
-            let start = if self.back == 0 { 0 } else { self.index.end(self.back - 1) };
+            let start = if self.back == 0 {
+                0
+            } else {
+                self.index.end(self.back - 1)
+            };
             let bytes = self.index.data.get_unchecked(start..self.back_end);
             self.back_end = start;
             Some(T::from_bytes_unchecked(bytes))
@@ -928,7 +934,9 @@ where
             assert!(dst.is_empty(), "{MISMATCH}");
             return;
         }
-        let header = count.checked_add(1).and_then(|n| n.checked_mul(F::INDEX_WIDTH));
+        let header = count
+            .checked_add(1)
+            .and_then(|n| n.checked_mul(F::INDEX_WIDTH));
         let Some((index, data)) = header.and_then(|n| dst.split_at_mut_checked(n)) else {
             panic!("{MISMATCH}");
         };

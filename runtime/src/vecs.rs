@@ -113,7 +113,8 @@ pub(crate) unsafe fn read_entry_at<F: VarTessomFormat>(bytes: &[u8], i: usize) -
             // Lossless where usize has 32 bits or more; on a narrower target
             // a larger entry can only point past the end of the input, which
             // validation refuses anyway.
-            _ => usize::try_from(u32::from_le(at.cast::<u32>().read_unaligned())).unwrap_or(usize::MAX),
+            _ => usize::try_from(u32::from_le(at.cast::<u32>().read_unaligned()))
+                .unwrap_or(usize::MAX),
         }
     }
 }

@@ -161,7 +161,11 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
         // (caller).
         unsafe {
             let ends = self.0.as_bytes().get_unchecked(width..);
-            let start = if idx == 0 { 0 } else { read_entry_at::<Format>(ends, idx - 1) };
+            let start = if idx == 0 {
+                0
+            } else {
+                read_entry_at::<Format>(ends, idx - 1)
+            };
             data_start + start..data_start + read_entry_at::<Format>(ends, idx)
         }
     }

@@ -291,7 +291,6 @@ macro_rules! non_zero_byte_ule {
 non_zero_byte_ule!(NonZeroU8, NonZeroI8);
 self_as_ule!(NonZeroU8, NonZeroI8);
 
-
 /// The length of the longest prefix of `bytes` that is ASCII, rounded down
 /// to a whole block; `bytes.len()` when all of it is.
 ///
@@ -323,7 +322,14 @@ pub(crate) fn ascii_prefix_len(bytes: &[u8]) -> usize {
         let first = done.min(len - WORD);
         word(&bytes[first..first + WORD]) | word(&bytes[len - WORD..])
     } else if len >= 4 {
-        let half = |at: usize| u64::from(u32::from_ne_bytes([bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]]));
+        let half = |at: usize| {
+            u64::from(u32::from_ne_bytes([
+                bytes[at],
+                bytes[at + 1],
+                bytes[at + 2],
+                bytes[at + 3],
+            ]))
+        };
         half(0) | half(len - 4)
     } else if len > 0 {
         // 1 to 3 bytes: the first, the middle and the last are all of them.
@@ -371,7 +377,9 @@ fn is_utf8_char_by_char(bytes: &[u8]) -> bool {
             let ascii_word = bytes
                 .get(i..i + WORD)
                 .and_then(|w| w.try_into().ok())
-                .is_some_and(|w: [u8; WORD]| u64::from_ne_bytes(w) & u64::from_ne_bytes([0x80; WORD]) == 0);
+                .is_some_and(|w: [u8; WORD]| {
+                    u64::from_ne_bytes(w) & u64::from_ne_bytes([0x80; WORD]) == 0
+                });
             i += if ascii_word { WORD } else { 1 };
             continue;
         }
