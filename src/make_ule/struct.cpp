@@ -223,8 +223,9 @@ syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& na
                                    utils::wrap_field_inits(from_unaligned_parts, struct_data));
 
     syntax::TokenStream ordering =
-        attrs.skip_ord ? syntax::TokenStream()
-                       : struct_detail::ordering_impls(name, ule_name, utils::guard_with(guard, name, utils::TypeBound::Ord));
+        attrs.skip_ord
+            ? syntax::TokenStream()
+            : struct_detail::ordering_impls(name, ule_name, utils::guard_with(guard, name, utils::TypeBound::Ord));
     syntax::TokenStream hash = attrs.derive_hash
                                    ? struct_detail::hash_impl(ule_name, guard)
                                    : syntax::TokenStream();

@@ -206,9 +206,9 @@ bool is_container_name(std::string_view name) { return classify_detail::known_fo
 
 std::string_view unsized_forms() {
     return "#[make_varule] stores as unsized a field written `&'a str`, `&'a [T]`, `String`, `Vec<T>`, `Box<str>`, "
-           "`Box<[T]>`, `Cow<'a, str>`, `Cow<'a, [T]>`, `VarTessomCow<'a, T>`, `Tessom<'a, T>`, `VarTessom<'a, T>` or `VarTessom<'a, T, F>` "
-           "(as the field's whole type, by the type's name alone, not a path), or any path type with "
-           "`#[tessom::varule(ItsULE)]`";
+           "`Box<[T]>`, `Cow<'a, str>`, `Cow<'a, [T]>`, `VarTessomCow<'a, T>`, `Tessom<'a, T>`, `VarTessom<'a, T>` or "
+           "`VarTessom<'a, T, F>` (as the field's whole type, by the type's name alone, not a path), or any path type "
+           "with `#[tessom::varule(ItsULE)]`";
 }
 
 syntax::Result<OwnULETy> OwnULETy::new_(const syntax::Type& ty, std::string_view context) {
