@@ -22,8 +22,9 @@ const HEADER: usize = 8;
 /// [`VarTessom`](crate::VarTessom) and looked up by reference. The
 /// `VarTessom`s of a map have the index format `F`
 /// ([`vecs`](crate::vecs)), whatever format `TessomMapKV` gives the type
-/// elsewhere: by default [`Index32`], so that a map holds a table of any
-/// size; `Index16` makes a small map two bytes smaller per entry.
+/// elsewhere: by default [`Index32`], so that a map holds a real table (up
+/// to 4 GiB of keys and as much of values); `Index16` saves a small map two
+/// bytes per variable-width key or value.
 ///
 /// ```
 /// use tessom::TessomMap;
