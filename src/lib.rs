@@ -300,10 +300,10 @@ pub fn varule_derive(item: TokenStream) -> TokenStream {
 /// - `Foo` is `Copy`, like every `AsULE` type.
 ///
 /// A field type without `AsULE` is reported once, at the field. What the
-/// companion needs of `Foo` itself (`Copy`, `Ord` unless skipped, `Debug`
-/// when asked for) is reported once, at `Foo`'s name, by a trait of
-/// `tessom::requirements` whose message names the attribute that turns the
-/// need off.
+/// companion needs of `Foo` itself (`Copy`, a struct's `Ord` unless
+/// skipped, `Debug` when asked for) is reported once, at `Foo`'s name, by a
+/// trait of `tessom::requirements` whose message says how to meet the need
+/// or which attribute turns it off.
 ///
 /// # Helper attributes
 ///
