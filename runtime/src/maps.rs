@@ -43,15 +43,20 @@ pub trait TessomMapKV<'a> {
     type OwnedType;
 }
 
+/// A fixed-width type is kept in a `Tessom` and looked up as its unaligned
+/// form; generic ones are written `impl[generics] Type;`.
 macro_rules! fixed_width_kv {
-    ($($t:ty),*) => {$(
-        impl<'a> TessomMapKV<'a> for $t {
+    ($(impl[$($g:tt)*] $t:ty;)*) => {$(
+        impl<'a, $($g)*> TessomMapKV<'a> for $t {
             type Container = Tessom<'a, $t>;
             type Slice = TessomSlice<$t>;
             type GetType = <$t as AsULE>::ULE;
             type OwnedType = $t;
         }
     )*};
+    ($($t:ty),* $(,)?) => {
+        fixed_width_kv! { $(impl[] $t;)* }
+    };
 }
 
 fixed_width_kv!(u8, u16, u32, u64, u128, i8, i16, i32, i64, i128, bool, char, f32, f64);
@@ -68,18 +73,7 @@ fixed_width_kv!(
     NonZeroI128
 );
 
-macro_rules! generic_fixed_width_kv {
-    ($(impl[$($g:tt)*] $t:ty;)*) => {$(
-        impl<'a, $($g)*> TessomMapKV<'a> for $t {
-            type Container = Tessom<'a, $t>;
-            type Slice = TessomSlice<$t>;
-            type GetType = <$t as AsULE>::ULE;
-            type OwnedType = $t;
-        }
-    )*};
-}
-
-generic_fixed_width_kv! {
+fixed_width_kv! {
     impl[T: AsULE] Option<T>;
     impl[T: AsULE, const N: usize] [T; N];
     impl[A: AsULE, B: AsULE] (A, B);
