@@ -242,36 +242,37 @@ fn forward(output: &Output) {
     let _ = std::io::stderr().write_all(&output.stderr);
 }
 
-/// Milliseconds of CPU each source adds to a unit beyond the standard
-/// headers, measured one file at a time (g++ 12, `-Og`, 2026-12-25), and
-/// its `code_cost` then. A source that has changed since is scaled by its
-/// code; one that is not listed is costed from its code alone.
+/// Milliseconds of CPU each source adds to a unit: the time to compile it
+/// less the time to compile its includes alone, one file at a time (g++ 12,
+/// `-Og`, 2026-12-25; their sums predict the units' times within a few
+/// percent), and its `code_cost` then. A source that has changed since is
+/// scaled by its code; one that is not listed is costed from its code alone.
 const MEASURED_COSTS: &[(&str, usize, usize)] = &[
-    ("src/lib.cpp", 360, 10358),
-    ("src/make_ule/enum.cpp", 220, 3962),
-    ("src/make_ule/make_ule.cpp", 80, 3384),
-    ("src/make_ule/struct.cpp", 240, 7018),
-    ("src/make_varule/conversions.cpp", 100, 2214),
+    ("src/lib.cpp", 340, 10358),
+    ("src/make_ule/enum.cpp", 240, 3962),
+    ("src/make_ule/make_ule.cpp", 170, 3384),
+    ("src/make_ule/struct.cpp", 290, 7018),
+    ("src/make_varule/conversions.cpp", 80, 2214),
     ("src/make_varule/encode.cpp", 80, 2250),
-    ("src/make_varule/make_varule.cpp", 560, 14555),
-    ("src/make_varule/trait_impls.cpp", 60, 3862),
-    ("src/make_varule/unsized_field.cpp", 250, 12695),
+    ("src/make_varule/make_varule.cpp", 530, 14555),
+    ("src/make_varule/trait_impls.cpp", 70, 3862),
+    ("src/make_varule/unsized_field.cpp", 270, 12695),
     ("src/make_varule/unsized_fields.cpp", 160, 6002),
-    ("src/syntax/ast.cpp", 80, 6644),
-    ("src/syntax/error.cpp", 10, 1388),
-    ("src/syntax/lexer.cpp", 210, 17671),
-    ("src/syntax/parse_attributes.cpp", 90, 3385),
-    ("src/syntax/parse_generics.cpp", 150, 3344),
-    ("src/syntax/parse_items.cpp", 380, 10041),
-    ("src/syntax/parse_types.cpp", 280, 13337),
-    ("src/syntax/printer.cpp", 30, 8667),
-    ("src/syntax/template.cpp", 400, 9767),
-    ("src/syntax/token.cpp", 180, 11039),
-    ("src/ule.cpp", 130, 3466),
-    ("src/utils/attrs.cpp", 500, 14073),
-    ("src/utils/fields.cpp", 200, 7730),
-    ("src/utils/suggest.cpp", 60, 2442),
-    ("src/varule.cpp", 140, 3612),
+    ("src/syntax/ast.cpp", 150, 6644),
+    ("src/syntax/error.cpp", 70, 1388),
+    ("src/syntax/lexer.cpp", 280, 17671),
+    ("src/syntax/parse_attributes.cpp", 130, 3385),
+    ("src/syntax/parse_generics.cpp", 190, 3344),
+    ("src/syntax/parse_items.cpp", 420, 10041),
+    ("src/syntax/parse_types.cpp", 300, 13337),
+    ("src/syntax/printer.cpp", 150, 8667),
+    ("src/syntax/template.cpp", 360, 9767),
+    ("src/syntax/token.cpp", 280, 11039),
+    ("src/ule.cpp", 100, 3466),
+    ("src/utils/attrs.cpp", 520, 14073),
+    ("src/utils/fields.cpp", 210, 7730),
+    ("src/utils/suggest.cpp", 90, 2442),
+    ("src/varule.cpp", 150, 3612),
 ];
 
 /// Splits the sources into `count` unity files that take about as long to
@@ -304,13 +305,13 @@ fn compile_cost(root: &Path, source: &Path) -> usize {
     let name = source.strip_prefix(root).unwrap_or(source).to_string_lossy().replace('\\', "/");
     match MEASURED_COSTS.iter().find(|(listed, ..)| *listed == name) {
         Some(&(_, millis, measured_code)) => millis * code / measured_code.max(1),
-        None => code / 25,
+        None => code / 30,
     }
 }
 
 /// A source's code in bytes: comments, runs of spaces and the text inside
 /// raw strings left out. The templates are most of some generators' text
-/// and cost the compiler next to nothing; at 25 bytes a millisecond this
+/// and cost the compiler next to nothing; at 30 bytes a millisecond this
 /// follows the measured costs within about 0.1 s, closer than the size.
 fn code_cost(text: &[u8]) -> usize {
     let (mut cost, mut i, mut space) = (0, 0, false);

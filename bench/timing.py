@@ -121,9 +121,9 @@ def print_table(title, left, right, rows, on=None):
     print(f"\n{title}\nmedians of {runs()} alternating runs, pinned to CPUs {on or 'any'}; "
           f"load average at the end: {load()}\n")
     heads = [f"{left} wall", f"{right} wall", "ratio", f"{left} CPU", f"{right} CPU", "ratio"]
-    print("| Measure".ljust(43) + "".join(f"| {h} " for h in heads) + "|")
-    print("|" + "-" * 42 + "".join("|" + "-" * (len(h) + 1) + ":" for h in heads) + "|")
+    print("| Measure".ljust(50) + "".join(f"| {h} " for h in heads) + "|")
+    print("|" + "-" * 49 + "".join("|" + "-" * (len(h) + 1) + ":" for h in heads) + "|")
     for label, ours, theirs in rows:
         (lw, lc), (rw, rc) = medians(ours), medians(theirs)
         cells = [f"{lw:.2f}s", f"{rw:.2f}s", f"{lw / rw:.2f}", f"{lc:.2f}s", f"{rc:.2f}s", f"{lc / rc:.2f}"]
-        print(f"| {label}".ljust(43) + "".join(f"| {c.rjust(len(h))} " for c, h in zip(cells, heads)) + "|")
+        print(f"| {label}".ljust(50) + "".join(f"| {c.rjust(len(h))} " for c, h in zip(cells, heads)) + "|")
