@@ -15,7 +15,7 @@ mod tuple;
 use alloc::boxed::Box;
 use core::fmt;
 
-pub(crate) use encode::{copy_bytes, encode_to_bytes};
+pub(crate) use encode::{copy_bytes, encode_to_bytes, try_encode_to_bytes};
 pub use encode::{
     encode_varule_append, encode_varule_to_box, try_encode_varule_to_box, EncodeAsVarULE,
 };

@@ -11,7 +11,9 @@ use core::ops::{Deref, Range};
 
 use crate::cow::MaybeOwned;
 use crate::ule::{ascii_prefix_len, is_utf8, is_utf8_continuation};
-use crate::ule::{copy_bytes, encode_to_bytes, EncodeAsVarULE, UleError, VarULE};
+use crate::ule::{
+    copy_bytes, encode_to_bytes, try_encode_to_bytes, EncodeAsVarULE, UleError, VarULE,
+};
 use crate::vecs::{
     check_fits, overflow_panic, read_entry, read_entry_at, write_entry_at, Index16,
     IndexOverflowError, VarTessomFormat,
@@ -697,10 +699,7 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'a, T, F> {
     /// ```
     pub fn try_from_slice<A: EncodeAsVarULE<T>>(values: &[A]) -> Result<Self, IndexOverflowError> {
         // Each value's own index (a companion's tail) may be what does not fit.
-        let len = <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::try_encode_var_ule_len(values)?;
-        let mut bytes = alloc::vec![0u8; len].into_boxed_slice();
-        <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_write(values, &mut bytes);
-        debug_assert!(VarTessomSlice::<T, F>::validate_bytes(&bytes).is_ok());
+        let bytes = try_encode_to_bytes::<VarTessomSlice<T, F>, [A]>(values)?;
         // SAFETY: `EncodeAsVarULE` for `[A]` writes a valid encoding.
         Ok(unsafe { Self::from_owned_bytes_unchecked(bytes) })
     }

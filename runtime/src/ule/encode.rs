@@ -130,12 +130,7 @@ where
     S: EncodeAsVarULE<T> + ?Sized,
     T: VarULE + ?Sized,
 {
-    let mut bytes = vec![0u8; value.try_encode_var_ule_len()?].into_boxed_slice();
-    value.encode_var_ule_write(&mut bytes);
-    debug_assert!(
-        T::validate_bytes(&bytes).is_ok(),
-        "EncodeAsVarULE wrote invalid bytes"
-    );
+    let bytes = try_encode_to_bytes::<T, S>(value)?;
     // SAFETY: `EncodeAsVarULE` promises bytes valid for `T`.
     Ok(unsafe { box_from_bytes(bytes) })
 }
@@ -181,7 +176,31 @@ where
     S: EncodeAsVarULE<T> + ?Sized,
     T: VarULE + ?Sized,
 {
-    let mut bytes = vec![0u8; value.encode_var_ule_len()].into_boxed_slice();
+    encode_to_new_bytes::<T, S>(value, value.encode_var_ule_len())
+}
+
+/// [`encode_to_bytes`], or the error of an index inside the encoding that
+/// does not hold what `value` has.
+pub(crate) fn try_encode_to_bytes<T, S>(value: &S) -> Result<Box<[u8]>, IndexOverflowError>
+where
+    S: EncodeAsVarULE<T> + ?Sized,
+    T: VarULE + ?Sized,
+{
+    Ok(encode_to_new_bytes::<T, S>(
+        value,
+        value.try_encode_var_ule_len()?,
+    ))
+}
+
+/// Encodes `value` into a new allocation of `len` bytes, its encoded length.
+#[inline]
+#[track_caller]
+fn encode_to_new_bytes<T, S>(value: &S, len: usize) -> Box<[u8]>
+where
+    S: EncodeAsVarULE<T> + ?Sized,
+    T: VarULE + ?Sized,
+{
+    let mut bytes = vec![0u8; len].into_boxed_slice();
     value.encode_var_ule_write(&mut bytes);
     debug_assert!(
         T::validate_bytes(&bytes).is_ok(),
