@@ -1,7 +1,6 @@
 //! The unaligned forms of fixed-size arrays.
 
-use core::mem::size_of;
-
+use super::plain::check_len;
 use super::{AsULE, UleError, ULE};
 
 /// Refuses, when the compiler instantiates it, an array of no elements: its
@@ -25,9 +24,7 @@ unsafe impl<U: ULE, const N: usize> ULE for [U; N] {
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         #[allow(clippy::let_unit_value)]
         let () = NonEmpty::<N>::CHECK;
-        if bytes.len() % size_of::<Self>() != 0 {
-            return Err(UleError::length::<Self>(bytes.len()));
-        }
+        check_len::<Self>(bytes)?;
         U::validate_bytes(bytes)
     }
 }

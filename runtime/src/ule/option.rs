@@ -5,6 +5,7 @@ use core::fmt;
 use core::hash::{Hash, Hasher};
 use core::mem::{size_of, MaybeUninit};
 
+use super::plain::check_len;
 use super::{AsULE, UleError, ULE};
 
 /// The unaligned form of an `Option<T>`, `<Option<T> as AsULE>::ULE`: one
@@ -92,11 +93,8 @@ impl<U: ULE> Clone for OptionULE<U> {
 unsafe impl<U: ULE> ULE for OptionULE<U> {
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         const { assert!(core::mem::align_of::<Self>() == 1) };
-        let size = size_of::<Self>();
-        if bytes.len() % size != 0 {
-            return Err(UleError::length::<Self>(bytes.len()));
-        }
-        for chunk in bytes.chunks_exact(size) {
+        check_len::<Self>(bytes)?;
+        for chunk in bytes.chunks_exact(size_of::<Self>()) {
             let (tag, value) = (chunk[0], &chunk[1..]);
             match tag {
                 0 if value.iter().all(|&b| b == 0) => {}

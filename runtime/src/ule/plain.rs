@@ -37,9 +37,9 @@ use super::{AsULE, UleError, VarULE, ULE};
 #[derive(Copy, Clone, PartialEq, Eq, Hash, Debug)]
 pub struct RawBytesULE<const N: usize>(pub [u8; N]);
 
-/// Checks that `bytes` is a whole number of `size`-byte values.
+/// Checks that `bytes` is a whole number of values of `T`.
 #[inline]
-fn check_len<T>(bytes: &[u8]) -> Result<(), UleError> {
+pub(super) fn check_len<T>(bytes: &[u8]) -> Result<(), UleError> {
     if bytes.len() % core::mem::size_of::<T>() == 0 {
         Ok(())
     } else {

@@ -2,6 +2,7 @@
 
 use core::mem::size_of;
 
+use super::plain::check_len;
 use super::{AsULE, UleError, ULE};
 
 macro_rules! tuple_ule {
@@ -17,9 +18,7 @@ macro_rules! tuple_ule {
         // its own type.
         unsafe impl<$($field: ULE),+> ULE for $name<$($field),+> {
             fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-                if bytes.len() % size_of::<Self>() != 0 {
-                    return Err(UleError::length::<Self>(bytes.len()));
-                }
+                check_len::<Self>(bytes)?;
                 for chunk in bytes.chunks_exact(size_of::<Self>()) {
                     let rest = chunk;
                     $(
