@@ -14,8 +14,10 @@ use crate::vecs::{read_entry_at, write_entry_at, IndexOverflowError, VarTessomFo
 /// fields. It knows where each field starts and ends but not the fields'
 /// types: a `MultiFieldsULE` guarantees only a well-formed index of exactly
 /// `LEN` entries. The type that embeds it checks each field with
-/// [`validate_field`](Self::validate_field) when it validates its own bytes,
-/// and then reads them with [`get_field`](Self::get_field).
+/// [`validate_field`](Self::validate_field) when it validates its own bytes
+/// ([`validate_field_at_depth`](Self::validate_field_at_depth) in the types
+/// the macros generate, which count how deep values nest), and then reads
+/// them with [`get_field`](Self::get_field).
 ///
 /// ```
 /// use tessom::ule::MultiFieldsULE;
