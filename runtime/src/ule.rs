@@ -21,7 +21,7 @@ pub use encode::{
 };
 pub use multi::MultiFieldsULE;
 pub use option::OptionULE;
-pub(crate) use plain::{ascii_prefix_len, is_utf8, is_utf8_continuation};
+pub(crate) use plain::{ends_in_ascii, is_utf8, is_utf8_continuation};
 pub use plain::{CharULE, NonZeroULE, RawBytesULE};
 pub use tuple::{Tuple2ULE, Tuple3ULE};
 

@@ -10,7 +10,7 @@ use core::marker::PhantomData;
 use core::ops::{Deref, Range};
 
 use crate::cow::MaybeOwned;
-use crate::ule::{ascii_prefix_len, is_utf8, is_utf8_continuation};
+use crate::ule::{ends_in_ascii, is_utf8, is_utf8_continuation};
 use crate::ule::{
     copy_bytes, encode_to_bytes, try_encode_to_bytes, EncodeAsVarULE, UleError, VarULE,
 };
@@ -81,11 +81,41 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
         unsafe { read_entry_at::<F>(self.ends, i) }
     }
 
+    /// Calls `f` with each end in order. A list of up to four values, the
+    /// common case inside a record, is walked a fixed four steps, its last
+    /// end given again past the last value, so that the varying lengths of
+    /// such lists meet no branch: `f` must treat an end given twice in a row
+    /// as it treats it once.
+    #[inline(always)]
+    fn for_each_end(&self, mut f: impl FnMut(usize)) {
+        const SHORT: usize = 4;
+        if (1..=SHORT).contains(&self.count) {
+            let last = self.count - 1;
+            for i in 0..SHORT {
+                // SAFETY: `last < count`.
+                f(unsafe { self.end(i.min(last)) });
+            }
+        } else {
+            for i in 0..self.count {
+                // SAFETY: `i < count`.
+                f(unsafe { self.end(i) });
+            }
+        }
+    }
+
     /// Whether the ends never decrease, stay within the data and the last
     /// one is its end: what makes the index of a header well formed.
     #[inline]
     pub(crate) fn ends_are_valid(&self) -> bool {
-        self.ends_are_valid_from(0, 0)
+        let mut prev = 0;
+        // One flag for the whole walk rather than a branch per entry: the
+        // common case is an index that is valid.
+        let mut valid = true;
+        self.for_each_end(|end| {
+            valid &= prev <= end;
+            prev = end;
+        });
+        valid && prev == self.data.len()
     }
 
     /// [`ends_are_valid`](Self::ends_are_valid) for entries `first..`,
@@ -93,8 +123,6 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
     #[inline]
     fn ends_are_valid_from(&self, first: usize, prev: usize) -> bool {
         let mut prev = prev;
-        // One flag for the whole loop rather than a branch per entry: the
-        // common case is an index that is valid.
         let mut valid = true;
         for i in first..self.count {
             // SAFETY: `i < count`.
@@ -110,10 +138,11 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
     /// bytes that checking each value with `str::from_utf8` accepts, since
     /// a string cut between two chars is two strings, and a cut inside a
     /// char leaves a continuation byte at the start of the next value.
+    /// `bytes` are those the index was parsed from.
     #[inline]
-    pub(crate) fn holds_valid_strings(&self) -> bool {
+    pub(crate) fn holds_valid_strings(&self, bytes: &[u8]) -> bool {
         let data = self.data;
-        if ascii_prefix_len(data) == data.len() {
+        if ends_in_ascii(bytes, data.len()) {
             // Every byte starts a char.
             return self.ends_are_valid();
         }
@@ -122,15 +151,13 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
         }
         let mut prev = 0;
         let mut valid = true;
-        for i in 0..self.count {
-            // SAFETY: `i < count`.
-            let end = unsafe { self.end(i) };
+        self.for_each_end(|end| {
             valid &= prev <= end;
             // Past the data only if the index is invalid, which `valid`
             // records already.
             valid &= !matches!(data.get(end), Some(&b) if is_utf8_continuation(b));
             prev = end;
-        }
+        });
         valid && prev == data.len()
     }
 
@@ -544,7 +571,7 @@ unsafe impl<T: VarULE + ?Sized, F: VarTessomFormat> VarULE for VarTessomSlice<T,
         // Strings are checked as one run of UTF-8: the same bytes pass, in
         // about half the time for short strings. Whatever fails is checked
         // again value by value, for the error.
-        if TypeId::of::<T>() == TypeId::of::<str>() && index.holds_valid_strings() {
+        if TypeId::of::<T>() == TypeId::of::<str>() && index.holds_valid_strings(bytes) {
             return Ok(());
         }
         index.validate_values::<T, Self>(depth)
@@ -555,6 +582,121 @@ unsafe impl<T: VarULE + ?Sized, F: VarTessomFormat> VarULE for VarTessomSlice<T,
         // SAFETY: same layout as `[u8]` (see above); the caller promises the
         // bytes are valid.
         unsafe { &*(bytes as *const [u8] as *const Self) }
+    }
+}
+
+// SAFETY: `len` and `write` agree: the index of `values.len()` entries
+// followed by each value's own encoding at the offsets the index records.
+// Each value's bytes are valid for `T` by its own `EncodeAsVarULE` contract,
+// so the whole is valid for `VarTessomSlice<T, F>`.
+unsafe impl<T, A, F> EncodeAsVarULE<VarTessomSlice<T, F>> for [A]
+where
+    T: VarULE + ?Sized,
+    A: EncodeAsVarULE<T>,
+    F: VarTessomFormat,
+{
+    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+        let bytes = encode_to_bytes::<VarTessomSlice<T, F>, _>(self);
+        cb(&[&bytes])
+    }
+
+    #[track_caller]
+    fn encode_var_ule_len(&self) -> usize {
+        let data_len = sum_lengths(self.iter().map(EncodeAsVarULE::encode_var_ule_len));
+        encoded_len::<F>(self.len(), data_len)
+    }
+
+    fn try_encode_var_ule_len(&self) -> Result<usize, IndexOverflowError> {
+        let mut data_len = 0usize;
+        for value in self {
+            data_len = data_len.saturating_add(value.try_encode_var_ule_len()?);
+        }
+        try_encoded_len::<F>(self.len(), data_len)
+    }
+
+    #[track_caller]
+    fn encode_var_ule_write(&self, dst: &mut [u8]) {
+        const MISMATCH: &str = "tessom: buffer does not match the encoded length";
+        let count = self.len();
+        if count == 0 {
+            assert!(dst.is_empty(), "{MISMATCH}");
+            return;
+        }
+        let header = count
+            .checked_add(1)
+            .and_then(|n| n.checked_mul(F::INDEX_WIDTH));
+        let Some((index, data)) = header.and_then(|n| dst.split_at_mut_checked(n)) else {
+            panic!("{MISMATCH}");
+        };
+        check_fits::<F>(count, data.len());
+        // SAFETY: `index` holds the count and `count` entries; every end
+        // written is at most `data.len()`, which fits the format.
+        unsafe { write_entry_at::<F>(index, 0, count) };
+        // One pass: each value is asked for its length once, its end is
+        // written and its bytes go right where that end puts them. Asking a
+        // value for its length twice could give two answers (a `Cow`'s
+        // owner may borrow differently each time), and its bytes would then
+        // land across a neighbour's; the final check catches a total that
+        // moved.
+        let mut start = 0usize;
+        for (i, value) in self.iter().enumerate() {
+            let len = value.encode_var_ule_len();
+            let Some(end) = start.checked_add(len).filter(|&end| end <= data.len()) else {
+                panic!("{MISMATCH}");
+            };
+            // SAFETY: see above; `i < count`.
+            unsafe { write_entry_at::<F>(index, i + 1, end) };
+            // SAFETY: `start <= end <= data.len()`.
+            value.encode_var_ule_write(unsafe { data.get_unchecked_mut(start..end) });
+            start = end;
+        }
+        assert!(start == data.len(), "{MISMATCH}");
+    }
+}
+
+macro_rules! encode_through_slice {
+    ($($ty:ty),*) => {$(
+        // SAFETY: delegates to the impl for `[A]`.
+        unsafe impl<T, A, F> EncodeAsVarULE<VarTessomSlice<T, F>> for $ty
+        where
+            T: VarULE + ?Sized,
+            A: EncodeAsVarULE<T>,
+            F: VarTessomFormat,
+        {
+            fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+                <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_as_slices(self, cb)
+            }
+            #[track_caller]
+    fn encode_var_ule_len(&self) -> usize {
+                <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_len(self)
+            }
+            fn try_encode_var_ule_len(&self) -> Result<usize, IndexOverflowError> {
+                <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::try_encode_var_ule_len(self)
+            }
+            #[track_caller]
+    fn encode_var_ule_write(&self, dst: &mut [u8]) {
+                <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_write(self, dst)
+            }
+        }
+    )*};
+}
+
+encode_through_slice!(Vec<A>, &[A]);
+
+// SAFETY: the bytes of a valid slice, copied.
+unsafe impl<T: VarULE + ?Sized, F: VarTessomFormat> EncodeAsVarULE<VarTessomSlice<T, F>>
+    for VarTessom<'_, T, F>
+{
+    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+        cb(&[self.as_bytes()])
+    }
+    #[inline]
+    fn encode_var_ule_len(&self) -> usize {
+        self.as_bytes().len()
+    }
+    #[inline]
+    fn encode_var_ule_write(&self, dst: &mut [u8]) {
+        copy_bytes(dst, self.as_bytes())
     }
 }
 
@@ -893,120 +1035,5 @@ impl<T: VarULE + ?Sized + Ord, F: VarTessomFormat> Ord for VarTessom<'_, T, F> {
 impl<T: VarULE + ?Sized + Hash, F: VarTessomFormat> Hash for VarTessom<'_, T, F> {
     fn hash<H: Hasher>(&self, state: &mut H) {
         self.as_slice().hash(state)
-    }
-}
-
-// SAFETY: `len` and `write` agree: the index of `values.len()` entries
-// followed by each value's own encoding at the offsets the index records.
-// Each value's bytes are valid for `T` by its own `EncodeAsVarULE` contract,
-// so the whole is valid for `VarTessomSlice<T, F>`.
-unsafe impl<T, A, F> EncodeAsVarULE<VarTessomSlice<T, F>> for [A]
-where
-    T: VarULE + ?Sized,
-    A: EncodeAsVarULE<T>,
-    F: VarTessomFormat,
-{
-    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
-        let bytes = encode_to_bytes::<VarTessomSlice<T, F>, _>(self);
-        cb(&[&bytes])
-    }
-
-    #[track_caller]
-    fn encode_var_ule_len(&self) -> usize {
-        let data_len = sum_lengths(self.iter().map(EncodeAsVarULE::encode_var_ule_len));
-        encoded_len::<F>(self.len(), data_len)
-    }
-
-    fn try_encode_var_ule_len(&self) -> Result<usize, IndexOverflowError> {
-        let mut data_len = 0usize;
-        for value in self {
-            data_len = data_len.saturating_add(value.try_encode_var_ule_len()?);
-        }
-        try_encoded_len::<F>(self.len(), data_len)
-    }
-
-    #[track_caller]
-    fn encode_var_ule_write(&self, dst: &mut [u8]) {
-        const MISMATCH: &str = "tessom: buffer does not match the encoded length";
-        let count = self.len();
-        if count == 0 {
-            assert!(dst.is_empty(), "{MISMATCH}");
-            return;
-        }
-        let header = count
-            .checked_add(1)
-            .and_then(|n| n.checked_mul(F::INDEX_WIDTH));
-        let Some((index, data)) = header.and_then(|n| dst.split_at_mut_checked(n)) else {
-            panic!("{MISMATCH}");
-        };
-        check_fits::<F>(count, data.len());
-        // SAFETY: `index` holds the count and `count` entries; every end
-        // written is at most `data.len()`, which fits the format.
-        unsafe { write_entry_at::<F>(index, 0, count) };
-        // One pass: each value is asked for its length once, its end is
-        // written and its bytes go right where that end puts them. Asking a
-        // value for its length twice could give two answers (a `Cow`'s
-        // owner may borrow differently each time), and its bytes would then
-        // land across a neighbour's; the final check catches a total that
-        // moved.
-        let mut start = 0usize;
-        for (i, value) in self.iter().enumerate() {
-            let len = value.encode_var_ule_len();
-            let Some(end) = start.checked_add(len).filter(|&end| end <= data.len()) else {
-                panic!("{MISMATCH}");
-            };
-            // SAFETY: see above; `i < count`.
-            unsafe { write_entry_at::<F>(index, i + 1, end) };
-            // SAFETY: `start <= end <= data.len()`.
-            value.encode_var_ule_write(unsafe { data.get_unchecked_mut(start..end) });
-            start = end;
-        }
-        assert!(start == data.len(), "{MISMATCH}");
-    }
-}
-
-macro_rules! encode_through_slice {
-    ($($ty:ty),*) => {$(
-        // SAFETY: delegates to the impl for `[A]`.
-        unsafe impl<T, A, F> EncodeAsVarULE<VarTessomSlice<T, F>> for $ty
-        where
-            T: VarULE + ?Sized,
-            A: EncodeAsVarULE<T>,
-            F: VarTessomFormat,
-        {
-            fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
-                <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_as_slices(self, cb)
-            }
-            #[track_caller]
-    fn encode_var_ule_len(&self) -> usize {
-                <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_len(self)
-            }
-            fn try_encode_var_ule_len(&self) -> Result<usize, IndexOverflowError> {
-                <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::try_encode_var_ule_len(self)
-            }
-            #[track_caller]
-    fn encode_var_ule_write(&self, dst: &mut [u8]) {
-                <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_write(self, dst)
-            }
-        }
-    )*};
-}
-
-encode_through_slice!(Vec<A>, &[A]);
-
-// SAFETY: the bytes of a valid slice, copied.
-unsafe impl<T: VarULE + ?Sized, F: VarTessomFormat> EncodeAsVarULE<VarTessomSlice<T, F>>
-    for VarTessom<'_, T, F>
-{
-    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
-        cb(&[self.as_bytes()])
-    }
-    #[inline]
-    fn encode_var_ule_len(&self) -> usize {
-        self.as_bytes().len()
-    }
-    #[inline]
-    fn encode_var_ule_write(&self, dst: &mut [u8]) {
-        copy_bytes(dst, self.as_bytes())
     }
 }

@@ -214,22 +214,30 @@ fn multi_fields() {
 }
 
 /// The layout read the plain way, as the reference for the validators: the
-/// values of a `VarTessomSlice<str, Index8>` if `bytes` is one.
-fn strings_by_the_layout(bytes: &[u8]) -> Option<Vec<&str>> {
-    let Some((&count, rest)) = bytes.split_first() else {
+/// values of a `VarTessomSlice<str>` with index entries of `width` bytes if
+/// `bytes` is one.
+fn strings_by_the_layout(bytes: &[u8], width: usize) -> Option<Vec<&str>> {
+    if bytes.is_empty() {
         return Some(Vec::new());
+    }
+    let entry = |at: &[u8]| {
+        let mut le = [0; 8];
+        le[..width].copy_from_slice(&at[..width]);
+        usize::try_from(u64::from_le_bytes(le)).ok()
     };
-    let count = usize::from(count);
-    if count == 0 || rest.len() < count {
+    let count = entry(bytes.get(..width)?)?;
+    let rest = &bytes[width..];
+    if count == 0 || rest.len() / width < count {
         return None;
     }
-    let (ends, data) = rest.split_at(count);
+    let (ends, data) = rest.split_at(count * width);
     let mut start = 0;
     let mut values = Vec::new();
-    for &end in ends {
-        let value = data.get(start..usize::from(end))?;
+    for end in ends.chunks_exact(width) {
+        let end = entry(end)?;
+        let value = data.get(start..end)?;
         values.push(std::str::from_utf8(value).ok()?);
-        start = usize::from(end);
+        start = end;
     }
     (start == data.len()).then_some(values)
 }
@@ -255,7 +263,7 @@ fn strings_are_valid_exactly_when_each_value_is() {
     ];
     let check = |bytes: &[u8]| {
         // As bytes: a wrongly accepted value is no `str` to print.
-        let expected = strings_by_the_layout(bytes).map(|v| v.into_iter().map(str::as_bytes).collect::<Vec<_>>());
+        let expected = strings_by_the_layout(bytes, 1).map(|v| v.into_iter().map(str::as_bytes).collect::<Vec<_>>());
         let got = VarTessomSlice::<str, Index8>::parse_bytes(bytes).map(|v| v.iter().map(str::as_bytes).collect());
         assert_eq!(got.ok(), expected, "{bytes:x?}");
     };
@@ -276,6 +284,53 @@ fn strings_are_valid_exactly_when_each_value_is() {
             }
         }
     }
+}
+
+/// Short lists of strings: their data checked by words that reach back into
+/// the index, and their ends walked a fixed number of steps. One to five
+/// values in every format, over data of every length up to past two words
+/// with one byte that is not ASCII (or a broken one) at every place, cut
+/// at every place and evenly or at the end, and with the last end wrong.
+#[test]
+fn short_lists_of_strings_in_every_format() {
+    fn check<F: VarTessomFormat>() {
+        let width = F::INDEX_WIDTH;
+        let odds: [&[u8]; 4] = [b"a", b"\xC3\xA9", b"\x80", b"\xFF"];
+        for len in 1..=20 {
+            for at in 0..len {
+                for odd in odds {
+                    let mut data = vec![b'a'; len];
+                    data.splice(at..=at, odd.iter().copied());
+                    for (count, at_end) in (1..=5).flat_map(|count| [(count, false), (count, true)]) {
+                        // Cut evenly and at `at`, or every value but the
+                        // first empty at the end of the data.
+                        let mut ends: Vec<usize> = (1..=count)
+                            .map(|k| if at_end { data.len() } else { k * data.len() / count })
+                            .collect();
+                        ends[0] = if count > 1 { at } else { ends[0] };
+                        ends.sort_unstable();
+                        let last = *ends.last().unwrap();
+                        for wrong_last in [last, last + 1, last.saturating_sub(1)] {
+                            *ends.last_mut().unwrap() = wrong_last;
+                            let mut bytes = count.to_le_bytes()[..width].to_vec();
+                            for &end in &ends {
+                                bytes.extend_from_slice(&end.to_le_bytes()[..width]);
+                            }
+                            bytes.extend_from_slice(&data);
+                            let expected = strings_by_the_layout(&bytes, width)
+                                .map(|v| v.into_iter().map(str::as_bytes).collect::<Vec<_>>());
+                            let got = VarTessomSlice::<str, F>::parse_bytes(&bytes)
+                                .map(|v| v.iter().map(str::as_bytes).collect());
+                            assert_eq!(got.ok(), expected, "{bytes:x?}");
+                        }
+                    }
+                }
+            }
+        }
+    }
+    check::<Index8>();
+    check::<Index16>();
+    check::<Index32>();
 }
 
 /// A single string: every sequence of one or two bytes, and of three and

@@ -344,6 +344,35 @@ pub(crate) fn ascii_prefix_len(bytes: &[u8]) -> usize {
     }
 }
 
+/// Whether the last `n` bytes of `bytes` are ASCII (`n <= bytes.len()`).
+///
+/// For the data at the end of a list, after its index: while the list is
+/// at least a word long, one or two words ending within it cover up to 16
+/// bytes, the index bytes they also hold masked off, with no branch on `n`.
+#[inline(always)]
+pub(crate) fn ends_in_ascii(bytes: &[u8], n: usize) -> bool {
+    const WORD: usize = core::mem::size_of::<u64>();
+    const HIGH_BITS: u64 = u64::from_ne_bytes([0x80; WORD]);
+    let len = bytes.len();
+    debug_assert!(n <= len);
+    let word = |at: usize| {
+        bytes
+            .get(at..at + WORD)
+            .and_then(|w| w.try_into().ok())
+            .map_or(HIGH_BITS, u64::from_le_bytes)
+    };
+    if n <= 2 * WORD && len >= WORD {
+        // Little-endian words: the last bytes are the most significant.
+        let keep = n.min(WORD) as u32;
+        let high_bits = HIGH_BITS.checked_shl(8 * (WORD as u32 - keep)).unwrap_or(0);
+        // The first word of 9 to 16 bytes; for fewer, the last word again.
+        let first = (len - n).min(len - WORD);
+        return (word(len - WORD) | word(first)) & high_bits == 0;
+    }
+    let tail = bytes.get(len - n..).unwrap_or_default();
+    ascii_prefix_len(tail) == n
+}
+
 /// Whether `bytes` are UTF-8: the ASCII prefix a word at a time, a short
 /// rest char by char, a long one by the standard check. Accepts exactly what
 /// `core::str::from_utf8` does.
@@ -369,18 +398,40 @@ pub(crate) fn is_utf8(bytes: &[u8]) -> bool {
 #[inline(never)]
 fn is_utf8_char_by_char(bytes: &[u8]) -> bool {
     const WORD: usize = core::mem::size_of::<u64>();
+    const HIGH_BITS: u64 = u64::from_ne_bytes([0x80; WORD]);
+    let len = bytes.len();
+    // Little-endian, so that the lowest set bit is in the first byte.
+    let word = |at: usize| {
+        bytes
+            .get(at..at + WORD)
+            .and_then(|w| w.try_into().ok())
+            .map(u64::from_le_bytes)
+    };
     let continues = |at: usize| bytes.get(at).is_some_and(|&b| is_utf8_continuation(b));
     let mut i = 0;
     while let Some(&lead) = bytes.get(i) {
         if lead < 0x80 {
-            // Text is mostly ASCII between its other chars: a word at a time.
-            let ascii_word = bytes
-                .get(i..i + WORD)
-                .and_then(|w| w.try_into().ok())
-                .is_some_and(|w: [u8; WORD]| {
-                    u64::from_ne_bytes(w) & u64::from_ne_bytes([0x80; WORD]) == 0
-                });
-            i += if ascii_word { WORD } else { 1 };
+            // Text is mostly ASCII between its other chars: a word at a
+            // time, then straight to the first byte that is not ASCII. Near
+            // the end, the last word, without its bytes before `i` (checked
+            // already, and possibly not ASCII).
+            let (at, high_bits) = if i + WORD <= len {
+                (i, HIGH_BITS)
+            } else if len >= WORD {
+                (len - WORD, HIGH_BITS << (8 * (i + WORD - len)))
+            } else {
+                i += 1;
+                continue;
+            };
+            // Both words lie within the bytes.
+            let Some(word) = word(at) else { return false };
+            let high = word & high_bits;
+            // `bytes[i]` is ASCII, so any high bit found is past it.
+            i = if high == 0 {
+                at + WORD
+            } else {
+                at + (high.trailing_zeros() / 8) as usize
+            };
             continue;
         }
         let second = bytes.get(i + 1).copied().unwrap_or(0);
