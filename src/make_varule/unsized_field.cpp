@@ -17,9 +17,15 @@ constexpr std::string_view path_type_identity_error =
     "Can only automatically detect corresponding VarULE types for path types that are Cow, Tessom, VarTessom, Box, "
     "String, or Vec";
 
+// A container with too many arguments, or arguments of the wrong kind.
+// `VarTessom` takes a second type, its format, and has a message of its own.
 constexpr std::string_view path_type_generics_error =
     "Can only automatically detect corresponding VarULE types for path types with at most one lifetime and at most "
-    "one generic parameter. VarTessomFormat\n            types are not currently supported";
+    "one generic parameter";
+
+constexpr std::string_view var_tessom_generics_error =
+    "Can only automatically detect corresponding VarULE types for `VarTessom` with one lifetime, one type and at most "
+    "one format";
 
 inline syntax::Error message(std::string text) { return syntax::Error{std::move(text), {}}; }
 
@@ -102,7 +108,16 @@ struct AngleArgs {
     const syntax::Type* format = nullptr;
 };
 
-inline syntax::Result<AngleArgs> angle_args(const syntax::PathArguments& arguments) {
+inline std::string generics_error(std::string_view name, bool lacks_type) {
+    if (name == "VarTessom") return std::string(var_tessom_generics_error);
+    if (lacks_type) {
+        return syntax::concat("Can only automatically detect corresponding VarULE types for `", name,
+                              "` with a type argument");
+    }
+    return std::string(path_type_generics_error);
+}
+
+inline syntax::Result<AngleArgs> angle_args(const syntax::PathArguments& arguments, std::string_view name) {
     AngleArgs found;
     for (const syntax::GenericArgument& arg : arguments.args) {
         const bool is_type = arg.kind == syntax::GenericArgument::Kind::Type && arg.type;
@@ -113,10 +128,10 @@ inline syntax::Result<AngleArgs> angle_args(const syntax::PathArguments& argumen
         } else if (is_type && found.format == nullptr) {
             found.format = arg.type.get();
         } else {
-            return message(std::string(path_type_generics_error));
+            return message(generics_error(name, false));
         }
     }
-    if (found.type == nullptr) return message(std::string(path_type_generics_error));
+    if (found.type == nullptr) return message(generics_error(name, true));
     return found;
 }
 
@@ -162,12 +177,12 @@ inline syntax::Result<UnsizedFieldKind> classify_path(const syntax::Type& ty) {
         if (name == "String") return with_own(Kind::Growable, OwnULETy{OwnULETy::Kind::Str, nullptr});
         return misshapen(std::string(path_type_identity_error));
     }
-    auto args = angle_args(segment.arguments);
+    auto args = angle_args(segment.arguments, name);
     if (!args) return misshapen(args.take_error().message);
     const syntax::Type& arg = *args->type;
     // Only the variable-width container takes a format: its slice does too.
     if (args->format) {
-        if (!args->has_lifetime || name != "VarTessom") return misshapen(std::string(path_type_generics_error));
+        if (!args->has_lifetime || name != "VarTessom") return misshapen(generics_error(name, false));
         UnsizedFieldKind kind = with_type(Kind::VarTessom, &arg);
         kind.format = args->format;
         return kind;

@@ -31,7 +31,10 @@ constexpr const char* identity_error =
     "String, or Vec";
 constexpr const char* generics_error =
     "Can only automatically detect corresponding VarULE types for path types with at most one lifetime and at most "
-    "one generic parameter. VarTessomFormat\n            types are not currently supported";
+    "one generic parameter";
+constexpr const char* var_tessom_generics_error =
+    "Can only automatically detect corresponding VarULE types for `VarTessom` with one lifetime, one type and at most "
+    "one format";
 
 // Classification reads the type as written; the field is parsed from a
 // one-field struct so that the type node is a real one.
@@ -86,10 +89,13 @@ TEST(MakeVarULEClassification, EveryKindAndEveryMessage) {
          "bracketed generics"},
         {"Cow<'a, 'b, str>", nullptr, std::string("error: ") + generics_error},
         {"Tessom<'a, u8, F>", nullptr, std::string("error: ") + generics_error},
-        {"VarTessom<str, F>", nullptr, std::string("error: ") + generics_error},
-        {"VarTessom<'a, str, F, G>", nullptr, std::string("error: ") + generics_error},
-        {"Cow<'a>", nullptr, std::string("error: ") + generics_error},
-        {"VarTessom<'a, str, N = 3>", nullptr, std::string("error: ") + generics_error},
+        {"VarTessom<str, F>", nullptr, std::string("error: ") + var_tessom_generics_error},
+        {"VarTessom<'a, str, F, G>", nullptr, std::string("error: ") + var_tessom_generics_error},
+        {"VarTessom<'a, 'a, str>", nullptr, std::string("error: ") + var_tessom_generics_error},
+        {"VarTessom<'a>", nullptr, std::string("error: ") + var_tessom_generics_error},
+        {"Cow<'a>", nullptr,
+         "error: Can only automatically detect corresponding VarULE types for `Cow` with a type argument"},
+        {"VarTessom<'a, str, N = 3>", nullptr, std::string("error: ") + var_tessom_generics_error},
         {"Cow<str>", nullptr, std::string("error: ") + identity_error},
         {"Vec<'a, u8>", nullptr, std::string("error: ") + identity_error},
         {"String<T>", nullptr, std::string("error: ") + identity_error},
@@ -110,7 +116,13 @@ TEST(MakeVarULEClassification, EveryKindAndEveryMessage) {
     for (const Case& c : cases) {
         std::optional<syntax::Token> custom;
         if (c.custom) custom = ident(c.custom);
-        EXPECT_EQ(normalized(classify(c.type, custom)), normalized(c.expected)) << c.type;
+        // Messages are prose (backquotes included), not tokens: compared as written.
+        std::string actual = classify(c.type, custom);
+        if (c.expected.rfind("error: ", 0) == 0) {
+            EXPECT_EQ(actual, c.expected) << c.type;
+        } else {
+            EXPECT_EQ(normalized(actual), normalized(c.expected)) << c.type;
+        }
     }
 }
 

@@ -16,4 +16,11 @@ struct B<'a> {
     b: Tessom<'a, u16, Index8>,
 }
 
+// The variable-width container takes one format, not two.
+#[make_varule(CULE)]
+struct C<'a> {
+    name: &'a str,
+    c: VarTessom<'a, str, Index16, Index32>,
+}
+
 fn main() {}
