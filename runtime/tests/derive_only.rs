@@ -7,6 +7,7 @@ use std::path::{Path, PathBuf};
 
 #[test]
 fn compile_errors() {
+    quiet_trybuild_config();
     trybuild::TestCases::new().compile_fail("tests/ui/*.rs");
 }
 
@@ -22,6 +23,7 @@ fn macro_doc_examples() {
     assert!(examples.len() >= 5, "found only {} examples in {}", examples.len(), source.display());
     let dir = PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("macro_doc_examples");
     std::fs::create_dir_all(&dir).unwrap();
+    quiet_trybuild_config();
     let cases = trybuild::TestCases::new();
     for (i, example) in examples.iter().enumerate() {
         let path = dir.join(format!("example_{i}.rs"));
@@ -62,4 +64,30 @@ fn doc_examples(text: &str) -> Vec<String> {
         };
     }
     examples
+}
+
+/// trybuild writes its cargo settings to `.cargo/config`, a name cargo calls
+/// deprecated once per case it builds. Cargo is silent when that name is a
+/// link to `config.toml`, and trybuild's write goes through the link.
+fn quiet_trybuild_config() {
+    #[cfg(unix)]
+    {
+        let dir = std::path::Path::new(env!("CARGO_TARGET_TMPDIR"))
+            .parent()
+            .expect("the target directory")
+            .join("tests/trybuild")
+            .join(env!("CARGO_PKG_NAME"))
+            .join(".cargo");
+        std::fs::create_dir_all(&dir).unwrap();
+        let old = dir.join("config");
+        if std::fs::symlink_metadata(&old).is_ok_and(|m| m.file_type().is_symlink()) {
+            return;
+        }
+        let _ = std::fs::remove_file(&old);
+        if !dir.join("config.toml").exists() {
+            std::fs::write(dir.join("config.toml"), "").unwrap();
+        }
+        // Two tests of one binary may race to make it: either link serves.
+        let _ = std::os::unix::fs::symlink("config.toml", &old);
+    }
 }
