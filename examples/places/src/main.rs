@@ -195,7 +195,13 @@ fn main() -> Result<(), Box<dyn Error>> {
         }
     }
 
-    // A file that was changed on disk is refused as a whole, never misread.
+    // Validation promises that every value read from the bytes is well
+    // formed: an index that points outside the data, lengths that do not add
+    // up or text that is not UTF-8 (here 0xFF, as the last byte of the last
+    // place's name) refuse the whole file before anything is read. It is no
+    // checksum: a change that leaves the bytes well formed, such as an index
+    // entry moved by one within its list, is read as what the bytes now say.
+    // A file that may be damaged that way needs a checksum kept beside it.
     let mut corrupt = bytes.clone();
     let last = corrupt.len() - 1;
     corrupt[last] = 0xFF;
