@@ -48,6 +48,9 @@ inline syntax::TokenStream write_sized_field(const utils::FieldInfo& info, const
 
 }  // namespace encode_detail
 
+// A tail too large for its index format panics in the runtime; the methods
+// that reach it are `#[track_caller]`, so that the panic names the line
+// that encodes the value rather than the struct's `#[make_varule]`.
 const syntax::Template make_encode_impl_template({"maybe_lt_bound", "ule_name", "name", "guard", "lengths",
                                                   "encode_len", "try_encode_len", "writes", "last_offset",
                                                   "encode_write"},
@@ -59,6 +62,7 @@ const syntax::Template make_encode_impl_template({"maybe_lt_bound", "ule_name", 
         ) -> __TessomR {
             ::core::unreachable!("other two methods implemented")
         }
+        #[track_caller]
         fn encode_var_ule_len(&self) -> ::core::primitive::usize {
             #( (#lengths) + )* #encode_len
         }
@@ -67,6 +71,7 @@ const syntax::Template make_encode_impl_template({"maybe_lt_bound", "ule_name", 
             let __tessom_tail_len: ::core::primitive::usize = #try_encode_len;
             ::core::result::Result::Ok(#( (#lengths) + )* __tessom_tail_len)
         }
+        #[track_caller]
         fn encode_var_ule_write(&self, mut __tessom_dst: &mut [::core::primitive::u8]) {
             ::core::debug_assert_eq!(
                 <Self as tessom::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(self),
@@ -85,6 +90,7 @@ const syntax::Template make_encode_impl_template({"maybe_lt_bound", "ule_name", 
         ) -> __TessomR {
             ::core::unreachable!("other two methods implemented")
         }
+        #[track_caller]
         fn encode_var_ule_len(&self) -> ::core::primitive::usize {
             <#name #maybe_lt_bound as tessom::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(*self)
         }
@@ -92,6 +98,7 @@ const syntax::Template make_encode_impl_template({"maybe_lt_bound", "ule_name", 
             -> ::core::result::Result<::core::primitive::usize, tessom::vecs::IndexOverflowError> {
             <#name #maybe_lt_bound as tessom::ule::EncodeAsVarULE<#ule_name>>::try_encode_var_ule_len(*self)
         }
+        #[track_caller]
         fn encode_var_ule_write(&self, mut __tessom_dst: &mut [::core::primitive::u8]) {
             <#name #maybe_lt_bound as tessom::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_write(*self, __tessom_dst)
         }

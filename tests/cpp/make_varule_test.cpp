@@ -282,6 +282,7 @@ TEST(MakeVarULEEncode, NoLifetimeAndNoSizedFields) {
             ) -> __TessomR {
                 ::core::unreachable!("other two methods implemented")
             }
+            #[track_caller]
             fn encode_var_ule_len(&self) -> ::core::primitive::usize {
                 <::core::primitive::str as tessom::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len(&*self.name, )
             }
@@ -291,6 +292,7 @@ TEST(MakeVarULEEncode, NoLifetimeAndNoSizedFields) {
                     <::core::primitive::str as tessom::ule::EncodeAsVarULE<::core::primitive::str>>::try_encode_var_ule_len(&*self.name, )?;
                 ::core::result::Result::Ok(__tessom_tail_len)
             }
+            #[track_caller]
             fn encode_var_ule_write(&self, mut __tessom_dst: &mut [::core::primitive::u8]) {
                 ::core::debug_assert_eq!(
                     <Self as tessom::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_len(self), __tessom_dst.len());

@@ -61,6 +61,7 @@ pub unsafe trait EncodeAsVarULE<T: VarULE + ?Sized> {
     fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R;
 
     /// The length of the encoding.
+    #[track_caller]
     fn encode_var_ule_len(&self) -> usize {
         self.encode_var_ule_as_slices(|slices| slices.iter().map(|s| s.len()).sum())
     }
@@ -78,6 +79,7 @@ pub unsafe trait EncodeAsVarULE<T: VarULE + ?Sized> {
 
     /// Writes the encoding into `dst`, which must be exactly
     /// [`encode_var_ule_len`](Self::encode_var_ule_len) bytes long.
+    #[track_caller]
     fn encode_var_ule_write(&self, mut dst: &mut [u8]) {
         debug_assert_eq!(self.encode_var_ule_len(), dst.len());
         self.encode_var_ule_as_slices(move |slices| {
@@ -311,6 +313,7 @@ unsafe impl<T: AsULE + 'static> EncodeAsVarULE<TessomSlice<T>> for [T] {
         let unaligned: Vec<T::ULE> = self.iter().map(|v| v.to_unaligned()).collect();
         cb(&[T::ULE::slice_as_bytes(&unaligned)])
     }
+    #[track_caller]
     fn encode_var_ule_len(&self) -> usize {
         self.len()
             .checked_mul(core::mem::size_of::<T::ULE>())
