@@ -25,7 +25,9 @@ use tessom::{Tessom, TessomMap, TessomSlice, VarTessom, VarTessomCow, VarTessomS
 use tessom_derive::{make_ule, make_varule, VarULE as DeriveVarULE, ULE as DeriveULE};
 
 fn sample_path(name: &str) -> PathBuf {
-    PathBuf::from(env!("CARGO_MANIFEST_DIR")).join("tests/samples").join(format!("{}.bin", name.replace(' ', "-")))
+    PathBuf::from(env!("CARGO_MANIFEST_DIR"))
+        .join("tests/samples")
+        .join(format!("{}.bin", name.replace(' ', "-")))
 }
 
 /// The committed bytes of sample `name`; with `TESSOM_WRITE_SAMPLES` set, a
@@ -68,7 +70,10 @@ fn fixed<T: AsULE + PartialEq + Debug>(name: &str, values: &[T]) {
     let forms: Vec<T::ULE> = values.iter().map(|v| v.to_unaligned()).collect();
     sample::<[T::ULE]>(name, T::ULE::slice_as_bytes(&forms), |view| {
         let back: Vec<T> = view.iter().map(|&form| T::from_unaligned(form)).collect();
-        assert_eq!(back, values, "sample {name}: the layout changed: it reads other values");
+        assert_eq!(
+            back, values,
+            "sample {name}: the layout changed: it reads other values"
+        );
     });
 }
 
@@ -83,7 +88,10 @@ where
 
 /// The values a sample reads back must be the ones it was written from.
 fn same<A: PartialEq<B> + Debug + ?Sized, B: Debug + ?Sized>(name: &str, read: &A, written: &B) {
-    assert!(read == written, "sample {name}: the layout changed: it reads {read:?}, was written from {written:?}");
+    assert!(
+        read == written,
+        "sample {name}: the layout changed: it reads {read:?}, was written from {written:?}"
+    );
 }
 
 fn hex(bytes: &[u8]) -> String {
@@ -98,33 +106,61 @@ fn integers_bool_and_char() {
     fixed("u16", &[0u16, 0x0102, u16::MAX]);
     fixed("u32", &[0u32, 0x0102_0304, u32::MAX]);
     fixed("u64", &[0u64, 0x0102_0304_0506_0708, u64::MAX]);
-    fixed("u128", &[0u128, 0x0102_0304_0506_0708_090A_0B0C_0D0E_0F10, u128::MAX]);
+    fixed(
+        "u128",
+        &[0u128, 0x0102_0304_0506_0708_090A_0B0C_0D0E_0F10, u128::MAX],
+    );
     fixed("i16", &[i16::MIN, -2, 0, i16::MAX]);
     fixed("i32", &[i32::MIN, -2, 0, i32::MAX]);
     fixed("i64", &[i64::MIN, -2, 0, i64::MAX]);
     fixed("i128", &[i128::MIN, -2, 0, i128::MAX]);
     fixed("char", &['A', 'é', '€', '🦀', '\u{10FFFF}']);
     fixed("nonzero u8", &[NonZeroU8::MIN, NonZeroU8::MAX]);
-    fixed("nonzero u16", &[NonZeroU16::MIN, NonZeroU16::new(0x0100).unwrap()]);
-    fixed("nonzero i32", &[NonZeroI32::MIN, NonZeroI32::new(-1).unwrap()]);
+    fixed(
+        "nonzero u16",
+        &[NonZeroU16::MIN, NonZeroU16::new(0x0100).unwrap()],
+    );
+    fixed(
+        "nonzero i32",
+        &[NonZeroI32::MIN, NonZeroI32::new(-1).unwrap()],
+    );
     fixed("nonzero i128", &[NonZeroI128::MAX]);
 }
 
 #[test]
 fn floats_come_back_bit_for_bit() {
     // Compared as bits: a NaN's payload and the sign of a zero are stored.
-    let f32s = [0.0f32, -0.0, 1.5, f32::NEG_INFINITY, f32::from_bits(0x7FC0_1234)];
-    let f64s = [0.0f64, -0.0, 54.25, f64::MIN_POSITIVE, f64::INFINITY, f64::from_bits(0xFFF8_0000_0000_0042)];
+    let f32s = [
+        0.0f32,
+        -0.0,
+        1.5,
+        f32::NEG_INFINITY,
+        f32::from_bits(0x7FC0_1234),
+    ];
+    let f64s = [
+        0.0f64,
+        -0.0,
+        54.25,
+        f64::MIN_POSITIVE,
+        f64::INFINITY,
+        f64::from_bits(0xFFF8_0000_0000_0042),
+    ];
     let bits32: Vec<u32> = f32s.iter().map(|f| f.to_bits()).collect();
     let bits64: Vec<u64> = f64s.iter().map(|f| f.to_bits()).collect();
     let forms32: Vec<_> = f32s.iter().map(|f| f.to_unaligned()).collect();
     let forms64: Vec<_> = f64s.iter().map(|f| f.to_unaligned()).collect();
     sample::<[RawBytesULE<4>]>("f32", RawBytesULE::slice_as_bytes(&forms32), |view| {
-        let back: Vec<u32> = view.iter().map(|&form| f32::from_unaligned(form).to_bits()).collect();
+        let back: Vec<u32> = view
+            .iter()
+            .map(|&form| f32::from_unaligned(form).to_bits())
+            .collect();
         same("f32", &back, &bits32);
     });
     sample::<[RawBytesULE<8>]>("f64", RawBytesULE::slice_as_bytes(&forms64), |view| {
-        let back: Vec<u64> = view.iter().map(|&form| f64::from_unaligned(form).to_bits()).collect();
+        let back: Vec<u64> = view
+            .iter()
+            .map(|&form| f64::from_unaligned(form).to_bits())
+            .collect();
         same("f64", &back, &bits64);
     });
 }
@@ -146,38 +182,61 @@ fn options_arrays_and_tuples() {
 #[test]
 fn strings_slices_and_sequences() {
     var::<str, _>("str", "naïve 🦀", |view| same("str", view, "naïve 🦀"));
-    var::<[u8], _>("bytes", &[0u8, 1, 0xFF][..], |view| same("bytes", view, &[0u8, 1, 0xFF][..]));
+    var::<[u8], _>("bytes", &[0u8, 1, 0xFF][..], |view| {
+        same("bytes", view, &[0u8, 1, 0xFF][..])
+    });
     let numbers = Tessom::<u32>::from(&[1u32, 0x0A0B_0C0D][..]);
     var::<TessomSlice<u32>, _>("tessom u32", &numbers, |view| {
         same("tessom u32", &view.to_vec(), &vec![1u32, 0x0A0B_0C0D]);
     });
 
     let words = ["ab", "", "é中🦀"];
-    let list = |name: &str, view: &dyn Fn() -> Vec<String>| same(name, &view(), &words.map(String::from).to_vec());
+    let list = |name: &str, view: &dyn Fn() -> Vec<String>| {
+        same(name, &view(), &words.map(String::from).to_vec())
+    };
     var::<VarTessomSlice<str, Index8>, _>("strings index8", &words[..], |view| {
-        list("strings index8", &|| view.iter().map(String::from).collect());
+        list("strings index8", &|| {
+            view.iter().map(String::from).collect()
+        });
     });
     var::<VarTessomSlice<str, Index16>, _>("strings index16", &words[..], |view| {
-        list("strings index16", &|| view.iter().map(String::from).collect());
+        list("strings index16", &|| {
+            view.iter().map(String::from).collect()
+        });
     });
     var::<VarTessomSlice<str, Index32>, _>("strings index32", &words[..], |view| {
-        list("strings index32", &|| view.iter().map(String::from).collect());
+        list("strings index32", &|| {
+            view.iter().map(String::from).collect()
+        });
     });
-    var::<VarTessomSlice<str>, [&str]>("strings empty", &[], |view| same("strings empty", &view.len(), &0));
+    var::<VarTessomSlice<str>, [&str]>("strings empty", &[], |view| {
+        same("strings empty", &view.len(), &0)
+    });
 
     let lists = [Tessom::from(&[1u16, 0xABCD][..]), Tessom::new()];
     var::<VarTessomSlice<TessomSlice<u16>>, _>("lists of u16", &lists[..], |view| {
         let back: Vec<Vec<u16>> = view.iter().map(|list| list.to_vec()).collect();
         same("lists of u16", &back, &vec![vec![1, 0xABCD], vec![]]);
     });
-    let nested = [VarTessom::<str, Index8>::from(&["a", "bc"][..]), VarTessom::new()];
-    var::<VarTessomSlice<VarTessomSlice<str, Index8>, Index8>, _>("nested strings", &nested[..], |view| {
-        let back: Vec<Vec<&str>> = view.iter().map(|list| list.iter().collect()).collect();
-        same("nested strings", &back, &vec![vec!["a", "bc"], vec![]]);
-    });
-    var::<str, _>("var tessom cow", &VarTessomCow::<str>::new_borrowed("cow"), |view| {
-        same("var tessom cow", view, "cow");
-    });
+    let nested = [
+        VarTessom::<str, Index8>::from(&["a", "bc"][..]),
+        VarTessom::new(),
+    ];
+    var::<VarTessomSlice<VarTessomSlice<str, Index8>, Index8>, _>(
+        "nested strings",
+        &nested[..],
+        |view| {
+            let back: Vec<Vec<&str>> = view.iter().map(|list| list.iter().collect()).collect();
+            same("nested strings", &back, &vec![vec!["a", "bc"], vec![]]);
+        },
+    );
+    var::<str, _>(
+        "var tessom cow",
+        &VarTessomCow::<str>::new_borrowed("cow"),
+        |view| {
+            same("var tessom cow", view, "cow");
+        },
+    );
 }
 
 #[test]
@@ -237,14 +296,36 @@ enum Level {
 
 #[test]
 fn maps_keep_their_key_order() {
-    map("map str u32", &[("Oslo", 3u32), ("Bergen", 1), ("Ås", 2)].into_iter().collect::<TessomMap<str, u32>>());
-    map("map u32 str", &[(300u32, "c"), (2, "a"), (10, "")].into_iter().collect::<TessomMap<u32, str>>());
+    map(
+        "map str u32",
+        &[("Oslo", 3u32), ("Bergen", 1), ("Ås", 2)]
+            .into_iter()
+            .collect::<TessomMap<str, u32>>(),
+    );
+    map(
+        "map u32 str",
+        &[(300u32, "c"), (2, "a"), (10, "")]
+            .into_iter()
+            .collect::<TessomMap<u32, str>>(),
+    );
     map(
         "map i16 str index16",
-        &[(-1i16, "minus"), (1, "plus")].into_iter().collect::<TessomMap<i16, str, Index16>>(),
+        &[(-1i16, "minus"), (1, "plus")]
+            .into_iter()
+            .collect::<TessomMap<i16, str, Index16>>(),
     );
-    map("map char option", &[('b', None), ('a', Some(7u16))].into_iter().collect::<TessomMap<char, Option<u16>>>());
-    map("map enum bytes", &[(Level::Top, &[1u8][..]), (Level::Low, &[])].into_iter().collect::<TessomMap<Level, [u8]>>());
+    map(
+        "map char option",
+        &[('b', None), ('a', Some(7u16))]
+            .into_iter()
+            .collect::<TessomMap<char, Option<u16>>>(),
+    );
+    map(
+        "map enum bytes",
+        &[(Level::Top, &[1u8][..]), (Level::Low, &[])]
+            .into_iter()
+            .collect::<TessomMap<Level, [u8]>>(),
+    );
     map("map empty", &TessomMap::<str, u32>::new());
 }
 
@@ -281,22 +362,40 @@ struct NodeULE {
 #[test]
 fn derived_types() {
     let entries = [
-        EntryULE { kind: 1, id: 0x0203u16.to_unaligned(), flag: true, letter: 'é'.to_unaligned() },
-        EntryULE { kind: 0, id: 0u16.to_unaligned(), flag: false, letter: 'a'.to_unaligned() },
+        EntryULE {
+            kind: 1,
+            id: 0x0203u16.to_unaligned(),
+            flag: true,
+            letter: 'é'.to_unaligned(),
+        },
+        EntryULE {
+            kind: 0,
+            id: 0u16.to_unaligned(),
+            flag: false,
+            letter: 'a'.to_unaligned(),
+        },
     ];
     sample::<[EntryULE]>("derive ule", EntryULE::slice_as_bytes(&entries), |view| {
         same("derive ule", view, &entries[..]);
     });
     let wrapped = [WrappedULE(7u32.to_unaligned())];
-    sample::<[WrappedULE]>("derive ule transparent", WrappedULE::slice_as_bytes(&wrapped), |view| {
-        same("derive ule transparent", view, &wrapped[..]);
-    });
+    sample::<[WrappedULE]>(
+        "derive ule transparent",
+        WrappedULE::slice_as_bytes(&wrapped),
+        |view| {
+            same("derive ule transparent", view, &wrapped[..]);
+        },
+    );
 
     let mut named = 0x0A0B_0C0Du32.to_le_bytes().to_vec();
     named.push(1);
     named.extend_from_slice("Ærø".as_bytes());
     sample::<NamedULE>("derive varule", &named, |view| {
-        same("derive varule", &(u32::from_unaligned(view.id), view.flag, &view.name), &(0x0A0B_0C0D, true, &*"Ærø"));
+        same(
+            "derive varule",
+            &(u32::from_unaligned(view.id), view.flag, &view.name),
+            &(0x0A0B_0C0D, true, &*"Ærø"),
+        );
     });
 
     // A node with two leaves, the second holding one leaf of its own.
@@ -348,8 +447,20 @@ fn make_ule_companions() {
     fixed(
         "make_ule struct",
         &[
-            Point { x: -1, y: 0x0102, label: '€', level: Level::High, code: Some(9) },
-            Point { x: i32::MAX, y: i16::MIN, label: 'a', level: Level::Low, code: None },
+            Point {
+                x: -1,
+                y: 0x0102,
+                label: '€',
+                level: Level::High,
+                code: Some(9),
+            },
+            Point {
+                x: i32::MAX,
+                y: i16::MIN,
+                label: 'a',
+                level: Level::Low,
+                code: None,
+            },
         ],
     );
     fixed("make_ule transparent", &[Metres(0), Metres(8_848)]);
@@ -416,8 +527,13 @@ struct Outer<'a> {
 
 #[test]
 fn make_varule_companions() {
-    let label = Label { code: 0x1234, text: Cow::Borrowed("label") };
-    var::<LabelULE, _>("make_varule single", &label, |view| same("make_varule single", &Label::from(view), &label));
+    let label = Label {
+        code: 0x1234,
+        text: Cow::Borrowed("label"),
+    };
+    var::<LabelULE, _>("make_varule single", &label, |view| {
+        same("make_varule single", &Label::from(view), &label)
+    });
     let name = Name("Ålesund");
     var::<NameULE, _>("make_varule transparent", &name, |view| {
         same("make_varule transparent", &Name::from(view), &name);
@@ -435,31 +551,63 @@ fn make_varule_companions() {
         codes: Tessom::from(&[7u16][..]),
         raw: &[],
     };
-    var::<PlaceULE, _>("make_varule multi", &place, |view| same("make_varule multi", &Place::from(view), &place));
-    let table = [place.clone(), Place { population: None, name: Cow::Borrowed("Bø"), ..place.clone() }];
+    var::<PlaceULE, _>("make_varule multi", &place, |view| {
+        same("make_varule multi", &Place::from(view), &place)
+    });
+    let table = [
+        place.clone(),
+        Place {
+            population: None,
+            name: Cow::Borrowed("Bø"),
+            ..place.clone()
+        },
+    ];
     var::<VarTessomSlice<PlaceULE, Index32>, _>("make_varule table", &table[..], |view| {
         let back: Vec<Place> = view.iter().map(Place::from).collect();
         same("make_varule table", &back, &table.to_vec());
     });
 
-    let tiny = Tiny { a: "a", b: VarTessomCow::new_borrowed(&[1u8, 2][..]) };
-    var::<TinyULE, _>("make_varule index8", &tiny, |view| same("make_varule index8", &Tiny::from(view), &tiny));
+    let tiny = Tiny {
+        a: "a",
+        b: VarTessomCow::new_borrowed(&[1u8, 2][..]),
+    };
+    var::<TinyULE, _>("make_varule index8", &tiny, |view| {
+        same("make_varule index8", &Tiny::from(view), &tiny)
+    });
     let wide = Wide(9, "w", VarTessom::from(&["x", "yz"][..]));
-    var::<WideULE, _>("make_varule index32", &wide, |view| same("make_varule index32", &Wide::from(view), &wide));
+    var::<WideULE, _>("make_varule index32", &wide, |view| {
+        same("make_varule index32", &Wide::from(view), &wide)
+    });
 
     let outer = Outer {
         flag: true,
         label: label.clone(),
-        labels: VarTessom::from(&[label.clone(), Label { code: 0, text: Cow::Borrowed("") }][..]),
+        labels: VarTessom::from(
+            &[
+                label.clone(),
+                Label {
+                    code: 0,
+                    text: Cow::Borrowed(""),
+                },
+            ][..],
+        ),
         owned: "own".to_string(),
         bytes: vec![0x0F, 5],
         boxed: "box".into(),
     };
     var::<OuterULE, _>("make_varule nested", &outer, |view| {
-        same("make_varule nested", &bool::from_unaligned(view.flag), &true);
+        same(
+            "make_varule nested",
+            &bool::from_unaligned(view.flag),
+            &true,
+        );
         same("make_varule nested", &Label::from(view.label()), &label);
         let labels: Vec<Label> = view.labels().iter().map(Label::from).collect();
-        same("make_varule nested", &labels, &outer.labels.iter().map(Label::from).collect::<Vec<_>>());
+        same(
+            "make_varule nested",
+            &labels,
+            &outer.labels.iter().map(Label::from).collect::<Vec<_>>(),
+        );
         same("make_varule nested", view.owned(), "own");
         same("make_varule nested", view.bytes(), &outer.bytes[..]);
         same("make_varule nested", view.boxed(), "box");

@@ -5,9 +5,13 @@
 //! looked up by id with a binary search, and by name through a map.
 //!
 //! `cargo run -p places [COUNT]`: the number of places defaults to 100,000.
+//! `cargo run -p places -- --text DIR [COUNT]` writes the two files into
+//! DIR, reads them back and prints every place and name in a fixed text
+//! form, one per line, which scripts/read_places.py prints too.
 
 use std::borrow::Cow;
 use std::error::Error;
+use std::path::Path;
 use std::time::Instant;
 
 use tessom::ule::AsULE;
@@ -120,11 +124,64 @@ fn show(place: &Place) -> String {
     )
 }
 
+/// A place as one line of tab-separated fields; the floats as `{:?}`
+/// writes them, the shortest text that reads back as the same value.
+fn text_line(place: &Place) -> String {
+    let population = place.population.map_or("-".to_string(), |n| n.to_string());
+    let alternate_names: Vec<&str> = place.alternate_names.iter().collect();
+    format!(
+        "place\t{}\t{}\t{}\t{:?}\t{:?}\t{:?}\t{population}\t{}",
+        place.id,
+        place.name,
+        String::from_utf8_lossy(&place.country),
+        place.category,
+        place.lat,
+        place.lon,
+        alternate_names.join(","),
+    )
+}
+
+/// `--text DIR COUNT`: the table and the map of names written into `dir`,
+/// then read back from the files and printed.
+fn write_and_print_text(dir: &Path, count: u32) -> Result<(), Box<dyn Error>> {
+    std::fs::create_dir_all(dir)?;
+    let table = Table::try_from_slice(&make_places(count))?;
+    let by_name: TessomMap<str, u32> = table
+        .iter()
+        .map(|p| (p.name(), u32::from_unaligned(p.id)))
+        .collect();
+    std::fs::write(dir.join("places.bin"), table.as_bytes())?;
+    std::fs::write(dir.join("names.bin"), by_name.to_bytes())?;
+
+    let bytes = std::fs::read(dir.join("places.bin"))?;
+    for place in Table::try_from_bytes(&bytes)?.iter() {
+        println!("{}", text_line(&Place::from(place)));
+    }
+    let bytes = std::fs::read(dir.join("names.bin"))?;
+    for (name, id) in TessomMap::<str, u32>::try_from_bytes(&bytes)?.iter() {
+        println!("name\t{name}\t{}", u32::from_unaligned(*id));
+    }
+    Ok(())
+}
+
 fn main() -> Result<(), Box<dyn Error>> {
-    let count = match std::env::args().nth(1) {
+    let mut args = std::env::args().skip(1);
+    let mut arg = args.next();
+    let text_dir = match arg.as_deref() {
+        Some("--text") => {
+            let dir = args.next().ok_or("--text needs a directory")?;
+            arg = args.next();
+            Some(dir)
+        }
+        _ => None,
+    };
+    let count = match arg {
         Some(count) => count.parse()?,
         None => 100_000,
     };
+    if let Some(dir) = text_dir {
+        return write_and_print_text(Path::new(&dir), count);
+    }
     let dir = std::env::temp_dir().join(format!("tessom-places-{}", std::process::id()));
     std::fs::create_dir_all(&dir)?;
     let (table_path, names_path) = (dir.join("places.bin"), dir.join("names.bin"));
