@@ -394,7 +394,7 @@ fn derived_types() {
         same(
             "derive varule",
             &(u32::from_unaligned(view.id), view.flag, &view.name),
-            &(0x0A0B_0C0D, true, &*"Ærø"),
+            &(0x0A0B_0C0D, true, "Ærø"),
         );
     });
 
