@@ -17,6 +17,7 @@ fn malformed_bytes_are_rejected() {
         .as_bytes()
         .to_vec();
     *nested.last_mut().unwrap() = 0xFF;
+    let one_byte = vec![7u8];
     #[rustfmt::skip]
     let cases: &[(&str, Result<(), UleError>, UleError)] = &[
         ("fixed width: length not a multiple",
@@ -57,6 +58,18 @@ fn malformed_bytes_are_rejected() {
         ("multi fields: wrong number of fields",
             MultiFieldsULE::<2, Index8>::parse_bytes(&[1, 0]).map(|_| ()),
             UleError::parse::<MultiFieldsULE<2, Index8>>()),
+        // The header of so many fields is longer than a usize counts: once it
+        // wrapped to a length the input has, and its entries were read past
+        // the end of a heap allocation: runtime/scripts/test-asan shows it
+        // with CARGO_PROFILE_DEV_DEBUG_ASSERTIONS=false and
+        // CARGO_PROFILE_DEV_OVERFLOW_CHECKS=false, which take away the checks
+        // that stop a debug build first.
+        ("multi fields: header longer than memory",
+            MultiFieldsULE::<{ usize::MAX / 2 }, Index16>::parse_bytes(&one_byte).map(|_| ()),
+            UleError::length::<MultiFieldsULE<{ usize::MAX / 2 }, Index16>>(1)),
+        ("multi fields: header longer than memory, empty input",
+            MultiFieldsULE::<{ usize::MAX }, Index8>::parse_bytes(&one_byte[1..]).map(|_| ()),
+            UleError::length::<MultiFieldsULE<{ usize::MAX }, Index8>>(0)),
     ];
     for (what, got, expected) in cases {
         assert_eq!(got, &Err(*expected), "{what}");

@@ -45,6 +45,13 @@ use crate::vecs::{read_entry_at, write_entry_at, IndexOverflowError, VarTessomFo
 pub struct MultiFieldsULE<const LEN: usize, Format>(VarTessomSlice<[u8], Format>);
 
 impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
+    /// The length of the count and the `LEN` ends before the data, or `None`
+    /// for a `LEN` so large that no index of it fits in memory.
+    const HEADER_LEN: Option<usize> = match LEN.checked_add(1) {
+        Some(entries) => entries.checked_mul(Format::INDEX_WIDTH),
+        None => None,
+    };
+
     /// The encoded length of fields whose encodings have the given lengths.
     ///
     /// Panics if they do not fit the index format.
@@ -157,8 +164,10 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
         let width = Format::INDEX_WIDTH;
         // `Self` wraps a valid index of exactly `LEN` entries, so its count
         // need not be read: the entries are at fixed places, and the data
-        // start after them.
-        let data_start = width * (LEN + 1);
+        // start after them. Such an index lies in memory, so its header's
+        // length is a `usize`.
+        // SAFETY: see above.
+        let data_start = unsafe { Self::HEADER_LEN.unwrap_unchecked() };
         // SAFETY: entries `idx` and `idx - 1` exist, since `idx < LEN`
         // (caller).
         unsafe {
@@ -229,9 +238,11 @@ unsafe impl<const LEN: usize, Format: VarTessomFormat> VarULE for MultiFieldsULE
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         // The count is known, so the entries are at fixed places: one length
         // check covers them all. Whatever fails this is looked at again below,
-        // for the error.
-        let width = Format::INDEX_WIDTH;
-        let header = width * (LEN + 1);
+        // for the error. A `LEN` whose header does not even fit a `usize`
+        // never gets here, and no bytes are long enough for it.
+        let Some(header) = Self::HEADER_LEN else {
+            return Err(UleError::length::<Self>(bytes.len()));
+        };
         // SAFETY: `bytes` holds at least the `LEN + 1` entries read.
         if LEN > 0 && bytes.len() >= header && unsafe { read_entry_at::<Format>(bytes, 0) } == LEN {
             let data_len = bytes.len() - header;
