@@ -1,6 +1,7 @@
 //! One variable-width value, borrowed or owned.
 
 use alloc::boxed::Box;
+use alloc::vec::Vec;
 use core::cmp::Ordering;
 use core::fmt;
 use core::hash::{Hash, Hasher};
@@ -13,19 +14,36 @@ use crate::ule::{
 /// A borrowed `S`, or the owned bytes of one.
 ///
 /// Owning the bytes rather than a `Box<S>` keeps the allocation a plain byte
-/// allocation, so no pointer to `S` has to be rebuilt from raw parts for it.
+/// allocation, so no pointer to `S` has to be rebuilt from raw parts for it;
+/// a vector's spare capacity lets an owned sequence grow in place.
 pub(crate) enum MaybeOwned<'a, S: ?Sized> {
     Borrowed(&'a S),
     /// Bytes that are valid for `S`.
-    Owned(Box<[u8]>),
+    Owned(Vec<u8>),
 }
 
 impl<'a, S: VarULE + ?Sized> MaybeOwned<'a, S> {
     /// # Safety
     ///
     /// `bytes` must be valid for `S`.
-    pub(crate) unsafe fn owned_unchecked(bytes: Box<[u8]>) -> Self {
+    pub(crate) unsafe fn owned_unchecked(bytes: Vec<u8>) -> Self {
         MaybeOwned::Owned(bytes)
+    }
+
+    /// The owned bytes, copied first if they are borrowed.
+    ///
+    /// # Safety
+    ///
+    /// The caller leaves the bytes valid for `S` whenever code it does not
+    /// control (a user's trait impl, an unwinding panic) could see them.
+    pub(crate) unsafe fn to_mut(&mut self) -> &mut Vec<u8> {
+        if let MaybeOwned::Borrowed(value) = self {
+            *self = MaybeOwned::Owned(value.as_bytes().to_vec());
+        }
+        match self {
+            MaybeOwned::Owned(bytes) => bytes,
+            MaybeOwned::Borrowed(_) => unreachable!(),
+        }
     }
 
     #[inline]
@@ -39,7 +57,7 @@ impl<'a, S: VarULE + ?Sized> MaybeOwned<'a, S> {
 
     pub(crate) fn into_owned(self) -> MaybeOwned<'static, S> {
         match self {
-            MaybeOwned::Borrowed(value) => MaybeOwned::Owned(value.as_bytes().into()),
+            MaybeOwned::Borrowed(value) => MaybeOwned::Owned(value.as_bytes().to_vec()),
             MaybeOwned::Owned(bytes) => MaybeOwned::Owned(bytes),
         }
     }
@@ -83,7 +101,7 @@ impl<'a, X: VarULE + ?Sized> VarTessomCow<'a, X> {
     /// Takes over a boxed value.
     pub fn new_owned(value: Box<X>) -> Self {
         VarTessomCow {
-            inner: MaybeOwned::Owned(box_into_bytes(value)),
+            inner: MaybeOwned::Owned(box_into_bytes(value).into_vec()),
         }
     }
 
@@ -100,7 +118,7 @@ impl<'a, X: VarULE + ?Sized> VarTessomCow<'a, X> {
     pub(crate) unsafe fn from_owned_bytes_unchecked(bytes: Box<[u8]>) -> Self {
         VarTessomCow {
             // SAFETY: forwarded to the caller.
-            inner: unsafe { MaybeOwned::owned_unchecked(bytes) },
+            inner: unsafe { MaybeOwned::owned_unchecked(bytes.into_vec()) },
         }
     }
 
@@ -128,7 +146,7 @@ impl<'a, X: VarULE + ?Sized> VarTessomCow<'a, X> {
         match self.inner {
             MaybeOwned::Borrowed(value) => value.to_boxed(),
             // SAFETY: owned bytes are valid for `X`.
-            MaybeOwned::Owned(bytes) => unsafe { box_from_bytes(bytes) },
+            MaybeOwned::Owned(bytes) => unsafe { box_from_bytes(bytes.into_boxed_slice()) },
         }
     }
 }

@@ -90,7 +90,14 @@ pub use crate::cow::VarTessomCow;
 pub use crate::internal::TessomFrom;
 pub use crate::map::TessomMap;
 pub use crate::tessom::{Tessom, TessomSlice};
-pub use crate::var_tessom::{VarTessom, VarTessomSlice};
+pub use crate::var_tessom::{VarTessom, VarTessomBuilder, VarTessomSlice, VarTessomView};
+
+/// The containers' iterators, named so that they can be stored, cloned and
+/// written in signatures.
+pub mod iter {
+    pub use crate::tessom::TessomIter;
+    pub use crate::var_tessom::VarTessomIter;
+}
 
 /// Keeps the serde impls that `#[tessom::derive(Serialize, Deserialize)]`
 /// asks for; not a stable API.

@@ -1,9 +1,13 @@
 //! Sequences of fixed-width values.
 
+use alloc::borrow::ToOwned;
+use alloc::boxed::Box;
 use alloc::vec::Vec;
+use core::borrow::Borrow;
 use core::cmp::Ordering;
 use core::fmt;
 use core::hash::{Hash, Hasher};
+use core::iter::FusedIterator;
 use core::ops::Deref;
 
 use crate::ule::{AsULE, UleError, VarULE, ULE};
@@ -29,6 +33,7 @@ pub struct TessomSlice<T: AsULE>([T::ULE]);
 
 impl<T: AsULE> TessomSlice<T> {
     /// Views unaligned forms as a sequence of `T`.
+    #[must_use]
     #[inline]
     pub fn from_ule_slice(slice: &[T::ULE]) -> &Self {
         // SAFETY: `repr(transparent)` over `[T::ULE]`.
@@ -36,48 +41,71 @@ impl<T: AsULE> TessomSlice<T> {
     }
 
     /// The empty sequence.
+    #[must_use]
     #[inline]
     pub fn new_empty() -> &'static Self {
         Self::from_ule_slice(&[])
     }
 
     /// The unaligned forms.
+    #[must_use]
     #[inline]
     pub fn as_ule_slice(&self) -> &[T::ULE] {
         &self.0
     }
 
     /// The bytes: each value's unaligned form in order.
+    #[must_use]
     #[inline]
     pub fn as_bytes(&self) -> &[u8] {
         T::ULE::slice_as_bytes(&self.0)
     }
 
     /// Number of values.
+    #[must_use]
     #[inline]
     pub fn len(&self) -> usize {
         self.0.len()
     }
 
     /// Whether there are no values.
+    #[must_use]
     #[inline]
     pub fn is_empty(&self) -> bool {
         self.0.is_empty()
     }
 
     /// Value `i`, or `None` past the end.
+    #[must_use]
     #[inline]
     pub fn get(&self, i: usize) -> Option<T> {
         self.0.get(i).copied().map(T::from_unaligned)
     }
 
+    /// The first value, or `None` if there are none.
+    #[must_use]
+    #[inline]
+    pub fn first(&self) -> Option<T> {
+        self.0.first().copied().map(T::from_unaligned)
+    }
+
+    /// The last value, or `None` if there are none.
+    #[must_use]
+    #[inline]
+    pub fn last(&self) -> Option<T> {
+        self.0.last().copied().map(T::from_unaligned)
+    }
+
     /// The values in order.
     #[inline]
-    pub fn iter(&self) -> impl DoubleEndedIterator<Item = T> + ExactSizeIterator + '_ {
-        self.0.iter().copied().map(T::from_unaligned)
+    pub fn iter(&self) -> TessomIter<'_, T> {
+        TessomIter {
+            forms: self.0.iter(),
+        }
     }
 
     /// The values, copied into a vector.
+    #[must_use]
     pub fn to_vec(&self) -> Vec<T> {
         self.iter().collect()
     }
@@ -95,6 +123,10 @@ impl<T: AsULE> TessomSlice<T> {
     /// assert_eq!(ids.binary_search(&4), Err(1));
     /// assert!(matches!(ids.binary_search(&5), Ok(1..=2)));
     /// ```
+    ///
+    /// # Errors
+    ///
+    /// `Err` is not a failure but the answer "not found, would go here".
     #[inline]
     pub fn binary_search(&self, x: &T) -> Result<usize, usize>
     where
@@ -106,6 +138,11 @@ impl<T: AsULE> TessomSlice<T> {
     /// Binary search with a comparator, as [`slice::binary_search_by`]:
     /// `f` gets each value it compares, decoded, and says whether it is
     /// less than, equal to or greater than the target.
+    ///
+    /// # Errors
+    ///
+    /// `Err` with the position where a value the comparator calls equal
+    /// would be inserted to keep the order, when there is none.
     #[inline]
     pub fn binary_search_by<F>(&self, mut f: F) -> Result<usize, usize>
     where
@@ -124,6 +161,11 @@ impl<T: AsULE> TessomSlice<T> {
     /// assert_eq!(pairs.binary_search_by_key(&4, |(id, _)| id), Ok(1));
     /// assert_eq!(pairs.binary_search_by_key(&7, |(id, _)| id), Err(3));
     /// ```
+    ///
+    /// # Errors
+    ///
+    /// `Err` with the position where a value of key `b` would be inserted
+    /// to keep the order, when there is none.
     #[inline]
     pub fn binary_search_by_key<B, F>(&self, b: &B, mut f: F) -> Result<usize, usize>
     where
@@ -143,6 +185,7 @@ impl<T: AsULE> TessomSlice<T> {
     /// let ids: Tessom<i32> = [-4, -1, 2, 8].into_iter().collect();
     /// assert_eq!(ids.partition_point(|id| id < 0), 2);
     /// ```
+    #[must_use]
     #[inline]
     pub fn partition_point<P>(&self, mut pred: P) -> usize
     where
@@ -226,12 +269,14 @@ pub struct Tessom<'a, T: AsULE> {
 
 impl<'a, T: AsULE> Tessom<'a, T> {
     /// The empty sequence.
+    #[must_use]
     #[inline]
     pub fn new() -> Self {
         Self::from_ule_slice(&[])
     }
 
     /// Borrows unaligned forms.
+    #[must_use]
     #[inline]
     pub fn from_ule_slice(slice: &'a [T::ULE]) -> Self {
         Tessom {
@@ -240,6 +285,7 @@ impl<'a, T: AsULE> Tessom<'a, T> {
     }
 
     /// Takes over unaligned forms.
+    #[must_use]
     #[inline]
     pub fn from_ule_vec(vec: Vec<T::ULE>) -> Self {
         Tessom {
@@ -248,12 +294,18 @@ impl<'a, T: AsULE> Tessom<'a, T> {
     }
 
     /// Validates `bytes` and borrows them.
+    ///
+    /// # Errors
+    ///
+    /// When the length is not a whole number of values, or a value's bytes
+    /// are not valid for `T::ULE`: the error names the first value refused.
     #[inline]
     pub fn try_from_bytes(bytes: &'a [u8]) -> Result<Self, UleError> {
         T::ULE::parse_bytes_to_slice(bytes).map(Self::from_ule_slice)
     }
 
     /// The slice this dereferences to.
+    #[must_use]
     #[inline]
     pub fn as_slice(&self) -> &TessomSlice<T> {
         TessomSlice::from_ule_slice(match &self.inner {
@@ -263,12 +315,14 @@ impl<'a, T: AsULE> Tessom<'a, T> {
     }
 
     /// Whether the values are borrowed rather than owned.
+    #[must_use]
     #[inline]
     pub fn is_borrowed(&self) -> bool {
         matches!(self.inner, Inner::Borrowed(_))
     }
 
     /// Copies borrowed values so that the result outlives them.
+    #[must_use]
     pub fn into_owned(self) -> Tessom<'static, T> {
         Tessom::from_ule_vec(match self.inner {
             Inner::Borrowed(slice) => slice.to_vec(),
@@ -355,5 +409,343 @@ impl<T: AsULE + Ord> Ord for Tessom<'_, T> {
 impl<T: AsULE + Hash> Hash for Tessom<'_, T> {
     fn hash<H: Hasher>(&self, state: &mut H) {
         self.as_slice().hash(state)
+    }
+}
+
+/// The values of a [`TessomSlice`], decoded one by one, in order: what its
+/// `iter` returns.
+///
+/// ```
+/// use tessom::Tessom;
+///
+/// let ids: Tessom<u32> = [3, 5, 8, 13].into_iter().collect();
+/// let mut iter = ids.iter();
+/// assert_eq!(iter.nth(1), Some(5));
+/// assert_eq!(iter.next_back(), Some(13));
+/// assert_eq!(iter.len(), 1);
+/// assert_eq!(iter.as_slice().to_vec(), [8]);
+/// ```
+#[must_use = "iterators are lazy and do nothing unless consumed"]
+pub struct TessomIter<'a, T: AsULE> {
+    forms: core::slice::Iter<'a, T::ULE>,
+}
+
+impl<'a, T: AsULE> TessomIter<'a, T> {
+    /// The values still to come.
+    #[must_use]
+    #[inline]
+    pub fn as_slice(&self) -> &'a TessomSlice<T> {
+        TessomSlice::from_ule_slice(self.forms.as_slice())
+    }
+}
+
+impl<T: AsULE> Clone for TessomIter<'_, T> {
+    fn clone(&self) -> Self {
+        TessomIter {
+            forms: self.forms.clone(),
+        }
+    }
+}
+
+impl<T: AsULE> Iterator for TessomIter<'_, T> {
+    type Item = T;
+
+    #[inline]
+    fn next(&mut self) -> Option<T> {
+        self.forms.next().copied().map(T::from_unaligned)
+    }
+
+    #[inline]
+    fn size_hint(&self) -> (usize, Option<usize>) {
+        self.forms.size_hint()
+    }
+
+    #[inline]
+    fn count(self) -> usize {
+        self.forms.len()
+    }
+
+    #[inline]
+    fn last(mut self) -> Option<T> {
+        self.next_back()
+    }
+
+    /// Skips `n` values in one step, decoding only the one returned.
+    #[inline]
+    fn nth(&mut self, n: usize) -> Option<T> {
+        self.forms.nth(n).copied().map(T::from_unaligned)
+    }
+}
+
+impl<T: AsULE> DoubleEndedIterator for TessomIter<'_, T> {
+    #[inline]
+    fn next_back(&mut self) -> Option<T> {
+        self.forms.next_back().copied().map(T::from_unaligned)
+    }
+
+    #[inline]
+    fn nth_back(&mut self, n: usize) -> Option<T> {
+        self.forms.nth_back(n).copied().map(T::from_unaligned)
+    }
+}
+
+impl<T: AsULE> ExactSizeIterator for TessomIter<'_, T> {
+    #[inline]
+    fn len(&self) -> usize {
+        self.forms.len()
+    }
+}
+
+impl<T: AsULE> FusedIterator for TessomIter<'_, T> {}
+
+impl<T: AsULE + fmt::Debug> fmt::Debug for TessomIter<'_, T> {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        f.debug_tuple("TessomIter").field(&self.as_slice()).finish()
+    }
+}
+
+impl<'a, T: AsULE> IntoIterator for &'a TessomSlice<T> {
+    type Item = T;
+    type IntoIter = TessomIter<'a, T>;
+    #[inline]
+    fn into_iter(self) -> TessomIter<'a, T> {
+        self.iter()
+    }
+}
+
+impl<'a, T: AsULE> IntoIterator for &'a Tessom<'_, T> {
+    type Item = T;
+    type IntoIter = TessomIter<'a, T>;
+    #[inline]
+    fn into_iter(self) -> TessomIter<'a, T> {
+        self.iter()
+    }
+}
+
+/// # Editing
+///
+/// An owned `Tessom` is a vector of unaligned forms, edited as a [`Vec`]
+/// is, at the same costs. The first edit of a borrowed one copies its
+/// values into an owned vector (time in proportion to its length, once).
+///
+/// ```
+/// use tessom::Tessom;
+///
+/// let mut ids: Tessom<u32> = [5, 8].into_iter().collect();
+/// ids.push(13);
+/// ids.insert(0, 3);
+/// assert_eq!(ids.remove(1), 5);
+/// assert_eq!(ids.replace(0, 2), 3);
+/// ids.extend([21, 34]);
+/// ids.retain(|id| id % 2 == 0);
+/// assert_eq!(ids, [2, 8, 34]);
+/// ```
+impl<T: AsULE> Tessom<'_, T> {
+    /// The owned forms, copied first if they are borrowed.
+    fn to_mut(&mut self) -> &mut Vec<T::ULE> {
+        if let Inner::Borrowed(slice) = self.inner {
+            self.inner = Inner::Owned(slice.to_vec());
+        }
+        match &mut self.inner {
+            Inner::Owned(vec) => vec,
+            Inner::Borrowed(_) => unreachable!(),
+        }
+    }
+
+    /// Appends `value`, as [`Vec::push`]: amortized constant time.
+    pub fn push(&mut self, value: T) {
+        self.to_mut().push(value.to_unaligned());
+    }
+
+    /// Removes the last value and returns it, or `None` if there are none,
+    /// as [`Vec::pop`]: constant time.
+    pub fn pop(&mut self) -> Option<T> {
+        self.to_mut().pop().map(T::from_unaligned)
+    }
+
+    /// Inserts `value` at position `index`, moving the values after it up
+    /// by one, as [`Vec::insert`]: time in proportion to the values moved.
+    ///
+    /// # Panics
+    ///
+    /// If `index > len`.
+    #[track_caller]
+    pub fn insert(&mut self, index: usize, value: T) {
+        let len = self.len();
+        assert!(
+            index <= len,
+            "tessom: insertion index (is {index}) should be <= len (is {len})"
+        );
+        self.to_mut().insert(index, value.to_unaligned());
+    }
+
+    /// Removes the value at position `index` and returns it, moving the
+    /// values after it down by one, as [`Vec::remove`]: time in proportion
+    /// to the values moved.
+    ///
+    /// # Panics
+    ///
+    /// If `index >= len`.
+    #[track_caller]
+    pub fn remove(&mut self, index: usize) -> T {
+        let len = self.len();
+        assert!(
+            index < len,
+            "tessom: removal index (is {index}) should be < len (is {len})"
+        );
+        T::from_unaligned(self.to_mut().remove(index))
+    }
+
+    /// Replaces the value at position `index` with `value`: constant time.
+    ///
+    /// # Panics
+    ///
+    /// If `index >= len`.
+    #[track_caller]
+    pub fn set(&mut self, index: usize, value: T) {
+        self.replace(index, value);
+    }
+
+    /// Replaces the value at position `index` with `value` and returns the
+    /// value it replaced: constant time.
+    ///
+    /// # Panics
+    ///
+    /// If `index >= len`.
+    #[track_caller]
+    pub fn replace(&mut self, index: usize, value: T) -> T {
+        let len = self.len();
+        assert!(
+            index < len,
+            "tessom: index out of bounds: the len is {len} but the index is {index}"
+        );
+        let form = &mut self.to_mut()[index];
+        T::from_unaligned(core::mem::replace(form, value.to_unaligned()))
+    }
+
+    /// Keeps the first `len` values and drops the rest, as
+    /// [`Vec::truncate`]; does nothing if there are no more than `len`.
+    /// Constant time for a borrowed sequence, which it borrows less of.
+    pub fn truncate(&mut self, len: usize) {
+        match &mut self.inner {
+            Inner::Borrowed(slice) => *slice = &slice[..len.min(slice.len())],
+            Inner::Owned(vec) => vec.truncate(len),
+        }
+    }
+
+    /// Removes all values; keeps the allocation of an owned sequence.
+    pub fn clear(&mut self) {
+        self.truncate(0);
+    }
+
+    /// Keeps only the values for which `keep` returns true, in order, as
+    /// [`Vec::retain`]: time in proportion to the length.
+    pub fn retain<P: FnMut(&T) -> bool>(&mut self, mut keep: P) {
+        self.to_mut()
+            .retain(|form| keep(&T::from_unaligned(*form)));
+    }
+}
+
+impl<T: AsULE> Extend<T> for Tessom<'_, T> {
+    /// Appends the values of `iter`, as [`Vec::extend`].
+    fn extend<I: IntoIterator<Item = T>>(&mut self, iter: I) {
+        self.to_mut().extend(iter.into_iter().map(T::to_unaligned));
+    }
+}
+
+impl<'v, T: AsULE + 'v> Extend<&'v T> for Tessom<'_, T> {
+    /// Appends the values of `iter`, as [`Vec::extend`].
+    fn extend<I: IntoIterator<Item = &'v T>>(&mut self, iter: I) {
+        self.extend(iter.into_iter().copied());
+    }
+}
+
+/// Equality with std's sequences of values that `T` compares with, value
+/// by value.
+macro_rules! eq_with_std {
+    ($([$($lt:lifetime),*] $ours:ty;)*) => {$(
+        impl<$($lt,)* T: AsULE + PartialEq<U>, U> PartialEq<[U]> for $ours {
+            fn eq(&self, other: &[U]) -> bool {
+                self.len() == other.len() && self.iter().zip(other).all(|(a, b)| a == *b)
+            }
+        }
+
+        impl<$($lt,)* T: AsULE + PartialEq<U>, U> PartialEq<&[U]> for $ours {
+            fn eq(&self, other: &&[U]) -> bool {
+                *self == **other
+            }
+        }
+
+        impl<$($lt,)* T: AsULE + PartialEq<U>, U> PartialEq<Vec<U>> for $ours {
+            fn eq(&self, other: &Vec<U>) -> bool {
+                *self == **other
+            }
+        }
+
+        impl<$($lt,)* T: AsULE + PartialEq<U>, U, const N: usize> PartialEq<[U; N]> for $ours {
+            fn eq(&self, other: &[U; N]) -> bool {
+                *self == other[..]
+            }
+        }
+    )*};
+}
+
+eq_with_std! {
+    [] TessomSlice<T>;
+    ['a] Tessom<'a, T>;
+}
+
+impl<T: AsULE> Borrow<TessomSlice<T>> for Tessom<'_, T> {
+    fn borrow(&self) -> &TessomSlice<T> {
+        self.as_slice()
+    }
+}
+
+impl<T: AsULE> ToOwned for TessomSlice<T> {
+    type Owned = Tessom<'static, T>;
+
+    /// Copies the values into an owned container.
+    fn to_owned(&self) -> Tessom<'static, T> {
+        Tessom::from_ule_vec(self.0.to_vec())
+    }
+}
+
+impl<T: AsULE + 'static> Clone for Box<TessomSlice<T>> {
+    fn clone(&self) -> Self {
+        crate::ule::VarULE::to_boxed(&**self)
+    }
+}
+
+impl<'a, T: AsULE> TryFrom<&'a [u8]> for &'a TessomSlice<T> {
+    type Error = UleError;
+
+    /// Validates `bytes` and views them, as [`Tessom::try_from_bytes`].
+    ///
+    /// # Errors
+    ///
+    /// When the length is not a whole number of values, or a value's bytes
+    /// are not valid for `T::ULE`.
+    fn try_from(bytes: &'a [u8]) -> Result<Self, UleError> {
+        T::ULE::parse_bytes_to_slice(bytes).map(TessomSlice::from_ule_slice)
+    }
+}
+
+impl<T: AsULE> AsRef<[u8]> for TessomSlice<T> {
+    /// The bytes: each value's unaligned form in order.
+    fn as_ref(&self) -> &[u8] {
+        self.as_bytes()
+    }
+}
+
+impl<T: AsULE> AsRef<[u8]> for Tessom<'_, T> {
+    /// The bytes: each value's unaligned form in order.
+    fn as_ref(&self) -> &[u8] {
+        self.as_bytes()
+    }
+}
+
+impl<T: AsULE> AsRef<TessomSlice<T>> for Tessom<'_, T> {
+    fn as_ref(&self) -> &TessomSlice<T> {
+        self.as_slice()
     }
 }

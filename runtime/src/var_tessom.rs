@@ -1,18 +1,27 @@
 //! Sequences of variable-width values behind an offset index.
 
+use alloc::borrow::ToOwned;
 use alloc::boxed::Box;
 use alloc::vec::Vec;
 use core::any::TypeId;
+use core::borrow::Borrow;
 use core::cmp::Ordering;
 use core::fmt;
 use core::hash::{Hash, Hasher};
 use core::marker::PhantomData;
-use core::ops::{Deref, Range};
+use core::ops::Deref;
+
+mod edit;
+mod view;
+
+pub use self::edit::VarTessomBuilder;
+pub use self::view::{VarTessomIndex, VarTessomIter, VarTessomView};
 
 use crate::cow::MaybeOwned;
 use crate::ule::{ends_in_ascii, is_utf8, is_utf8_continuation};
 use crate::ule::{
-    copy_bytes, encode_to_bytes, try_encode_to_bytes, EncodeAsVarULE, UleError, VarULE,
+    box_into_bytes, copy_bytes, encode_to_bytes, try_encode_to_bytes, EncodeAsVarULE, UleError,
+    VarULE,
 };
 use crate::vecs::{
     check_fits, overflow_panic, read_entry, read_entry_at, write_entry_at, Index16,
@@ -227,97 +236,7 @@ impl<'a, F: VarTessomFormat> Index<'a, F> {
     pub(crate) fn len(&self) -> usize {
         self.count
     }
-
-    /// The range of value `i` within the data.
-    ///
-    /// # Safety
-    ///
-    /// `i < self.len()`.
-    #[inline]
-    unsafe fn data_range(&self, i: usize) -> Range<usize> {
-        // SAFETY: `i < count` (caller), hence `i - 1` too.
-        unsafe {
-            let start = if i == 0 { 0 } else { self.end(i - 1) };
-            start..self.end(i)
-        }
-    }
-
-    /// The bytes of value `i`.
-    ///
-    /// # Safety
-    ///
-    /// `i < self.len()`.
-    #[inline]
-    pub(crate) unsafe fn element_unchecked(&self, i: usize) -> &'a [u8] {
-        // SAFETY: the caller keeps `i` in range, and validation checked that the
-        // ends of a valid index are ordered and within the data.
-        unsafe { self.data.get_unchecked(self.data_range(i)) }
-    }
 }
-
-/// The values of a validated sequence, front to back or back to front.
-///
-/// Each end keeps the offset where its next value starts (or ends), so a
-/// step reads one index entry rather than the two that bound a value.
-struct Values<'a, T: ?Sized, F> {
-    index: Index<'a, F>,
-    /// Values `front..back` are still to come.
-    front: usize,
-    back: usize,
-    /// Where value `front` starts and value `back - 1` ends in the data.
-    front_start: usize,
-    back_end: usize,
-    values: PhantomData<&'a T>,
-}
-
-impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> Iterator for Values<'a, T, F> {
-    type Item = &'a T;
-
-    #[inline]
-    fn next(&mut self) -> Option<&'a T> {
-        if self.front == self.back {
-            return None;
-        }
-        // SAFETY: `front < back <= count`; a valid index's ends are ordered
-        // and within the data, and every value was validated.
-        unsafe {
-            let end = self.index.end(self.front);
-            let bytes = self.index.data.get_unchecked(self.front_start..end);
-            self.front += 1;
-            self.front_start = end;
-            Some(T::from_bytes_unchecked(bytes))
-        }
-    }
-
-    #[inline]
-    fn size_hint(&self) -> (usize, Option<usize>) {
-        let len = self.back - self.front;
-        (len, Some(len))
-    }
-}
-
-impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> DoubleEndedIterator for Values<'a, T, F> {
-    #[inline]
-    fn next_back(&mut self) -> Option<&'a T> {
-        if self.front == self.back {
-            return None;
-        }
-        self.back -= 1;
-        // SAFETY: as in `next`, for `back - 1 < count`.
-        unsafe {
-            let start = if self.back == 0 {
-                0
-            } else {
-                self.index.end(self.back - 1)
-            };
-            let bytes = self.index.data.get_unchecked(start..self.back_end);
-            self.back_end = start;
-            Some(T::from_bytes_unchecked(bytes))
-        }
-    }
-}
-
-impl<T: VarULE + ?Sized, F: VarTessomFormat> ExactSizeIterator for Values<'_, T, F> {}
 
 /// Computes the encoded length of `count` values holding `data_len` bytes,
 /// panicking when they do not fit the format.
@@ -433,32 +352,97 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomSlice<T, F> {
         self.bytes.is_empty()
     }
 
-    /// Value `i`, or `None` past the end.
+    /// The view of all the values, for what [`VarTessomView`] has beyond
+    /// the methods here.
+    #[must_use]
     #[inline]
-    pub fn get(&self, i: usize) -> Option<&T> {
+    pub fn as_view(&self) -> VarTessomView<'_, T, F> {
         let index = self.index();
-        if i >= index.len() {
-            return None;
-        }
-        // SAFETY: `i` is in range, and validation checked every value.
-        Some(unsafe { T::from_bytes_unchecked(index.element_unchecked(i)) })
+        // SAFETY: the ends and data of a valid slice.
+        unsafe { VarTessomView::whole(index.ends, index.data) }
+    }
+
+    /// Value `index`, or the view of the values in a range of positions;
+    /// `None` past the end, as [`slice::get`].
+    ///
+    /// ```
+    /// use tessom::VarTessom;
+    ///
+    /// let names: VarTessom<str> = ["ash", "elm", "oak"].into_iter().collect();
+    /// assert_eq!(names.get(1), Some("elm"));
+    /// assert_eq!(names.get(3), None);
+    /// assert_eq!(names.get(1..).unwrap(), ["elm", "oak"]);
+    /// assert!(names.get(2..4).is_none());
+    /// ```
+    #[must_use]
+    #[inline]
+    pub fn get<I: VarTessomIndex<T, F>>(&self, index: I) -> Option<I::Output<'_>> {
+        index.get(self.as_view())
+    }
+
+    /// The first value, or `None` if there are none.
+    #[must_use]
+    #[inline]
+    pub fn first(&self) -> Option<&T> {
+        self.as_view().first()
+    }
+
+    /// The last value, or `None` if there are none.
+    #[must_use]
+    #[inline]
+    pub fn last(&self) -> Option<&T> {
+        self.as_view().last()
+    }
+
+    /// The first value and the view of the others, or `None` if there are
+    /// none, as [`slice::split_first`].
+    #[must_use]
+    #[inline]
+    pub fn split_first(&self) -> Option<(&T, VarTessomView<'_, T, F>)> {
+        self.as_view().split_first()
+    }
+
+    /// The last value and the view of the others, or `None` if there are
+    /// none, as [`slice::split_last`].
+    #[must_use]
+    #[inline]
+    pub fn split_last(&self) -> Option<(&T, VarTessomView<'_, T, F>)> {
+        self.as_view().split_last()
+    }
+
+    /// The views of the values before `mid` and from `mid` on, as
+    /// [`slice::split_at`]; zero-copy.
+    ///
+    /// # Panics
+    ///
+    /// If `mid > len`; [`split_at_checked`](Self::split_at_checked) returns
+    /// `None` instead.
+    #[must_use]
+    #[inline]
+    #[track_caller]
+    pub fn split_at(&self, mid: usize) -> (VarTessomView<'_, T, F>, VarTessomView<'_, T, F>) {
+        self.as_view().split_at(mid)
+    }
+
+    /// The views of the values before `mid` and from `mid` on, or `None` if
+    /// `mid > len`, as [`slice::split_at_checked`].
+    #[must_use]
+    #[inline]
+    pub fn split_at_checked(
+        &self,
+        mid: usize,
+    ) -> Option<(VarTessomView<'_, T, F>, VarTessomView<'_, T, F>)> {
+        self.as_view().split_at_checked(mid)
     }
 
     /// The values in order.
     #[inline]
-    pub fn iter(&self) -> impl DoubleEndedIterator<Item = &T> + ExactSizeIterator + '_ {
-        let index = self.index();
-        Values {
-            index,
-            front: 0,
-            front_start: 0,
-            back: index.len(),
-            back_end: index.data.len(),
-            values: PhantomData,
-        }
+    pub fn iter(&self) -> VarTessomIter<'_, T, F> {
+        self.as_view().iter()
     }
 
     /// The encoded bytes, index included.
+    #[must_use]
     #[inline]
     pub fn as_bytes(&self) -> &[u8] {
         &self.bytes
@@ -476,28 +460,32 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomSlice<T, F> {
     /// assert_eq!(names.binary_search("elm"), Ok(1));
     /// assert_eq!(names.binary_search("yew"), Err(3));
     /// ```
+    ///
+    /// # Errors
+    ///
+    /// `Err` is not a failure but the answer "not found, would go here".
     #[inline]
     pub fn binary_search(&self, x: &T) -> Result<usize, usize>
     where
         T: Ord,
     {
-        self.binary_search_by(|probe| probe.cmp(x))
+        self.as_view().binary_search(x)
     }
 
     /// Binary search with a comparator, as [`slice::binary_search_by`]:
     /// `f` gets each value it compares and says whether it is less than,
     /// equal to or greater than the target.
+    ///
+    /// # Errors
+    ///
+    /// `Err` with the position where a value the comparator calls equal
+    /// would be inserted to keep the order, when there is none.
     #[inline]
-    pub fn binary_search_by<'s, C>(&'s self, mut f: C) -> Result<usize, usize>
+    pub fn binary_search_by<'s, C>(&'s self, f: C) -> Result<usize, usize>
     where
         C: FnMut(&'s T) -> Ordering,
     {
-        let index = self.index();
-        // SAFETY: `search` asks only for positions below `len`, and every
-        // value was validated.
-        search(index.len(), |i| {
-            f(unsafe { T::from_bytes_unchecked(index.element_unchecked(i)) })
-        })
+        self.as_view().binary_search_by(f)
     }
 
     /// Binary search for the key `b` that `f` extracts from each value, as
@@ -509,13 +497,18 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomSlice<T, F> {
     /// let names: VarTessom<str> = ["fig", "plum", "banana"].into_iter().collect();
     /// assert_eq!(names.binary_search_by_key(&4, |name| name.len()), Ok(1));
     /// ```
+    ///
+    /// # Errors
+    ///
+    /// `Err` with the position where a value of key `b` would be inserted
+    /// to keep the order, when there is none.
     #[inline]
-    pub fn binary_search_by_key<'s, B, K>(&'s self, b: &B, mut f: K) -> Result<usize, usize>
+    pub fn binary_search_by_key<'s, B, K>(&'s self, b: &B, f: K) -> Result<usize, usize>
     where
         B: Ord,
         K: FnMut(&'s T) -> B,
     {
-        self.binary_search_by(|value| f(value).cmp(b))
+        self.as_view().binary_search_by_key(b, f)
     }
 
     /// The position of the first value for which `pred` is false, in values
@@ -528,21 +521,13 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomSlice<T, F> {
     /// let names: VarTessom<str> = ["ash", "elm", "oak"].into_iter().collect();
     /// assert_eq!(names.partition_point(|name| name < "m"), 2);
     /// ```
+    #[must_use]
     #[inline]
-    pub fn partition_point<'s, P>(&'s self, mut pred: P) -> usize
+    pub fn partition_point<'s, P>(&'s self, pred: P) -> usize
     where
         P: FnMut(&'s T) -> bool,
     {
-        let found = self.binary_search_by(|value| {
-            if pred(value) {
-                Ordering::Less
-            } else {
-                Ordering::Greater
-            }
-        });
-        match found {
-            Ok(at) | Err(at) => at,
-        }
+        self.as_view().partition_point(pred)
     }
 
     /// Mutable access to the bytes.
@@ -875,6 +860,14 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'a, T, F> {
     ///
     /// `bytes` must be valid for `VarTessomSlice<T, F>`.
     pub(crate) unsafe fn from_owned_bytes_unchecked(bytes: Box<[u8]>) -> Self {
+        // SAFETY: forwarded to the caller.
+        unsafe { Self::from_owned_vec_unchecked(bytes.into_vec()) }
+    }
+
+    /// # Safety
+    ///
+    /// `bytes` must be valid for `VarTessomSlice<T, F>`.
+    pub(crate) unsafe fn from_owned_vec_unchecked(bytes: Vec<u8>) -> Self {
         VarTessom {
             // SAFETY: forwarded to the caller.
             inner: unsafe { MaybeOwned::owned_unchecked(bytes) },
@@ -1035,5 +1028,191 @@ impl<T: VarULE + ?Sized + Ord, F: VarTessomFormat> Ord for VarTessom<'_, T, F> {
 impl<T: VarULE + ?Sized + Hash, F: VarTessomFormat> Hash for VarTessom<'_, T, F> {
     fn hash<H: Hasher>(&self, state: &mut H) {
         self.as_slice().hash(state)
+    }
+}
+
+impl<T: VarULE + ?Sized, F: VarTessomFormat> core::ops::Index<usize> for VarTessomSlice<T, F> {
+    type Output = T;
+
+    /// Value `index`.
+    ///
+    /// # Panics
+    ///
+    /// If `index >= len`; [`get`](VarTessomSlice::get) returns `None`
+    /// instead.
+    #[inline]
+    #[track_caller]
+    fn index(&self, index: usize) -> &T {
+        match self.get(index) {
+            Some(value) => value,
+            None => view::index_panic(index, self.len()),
+        }
+    }
+}
+
+impl<T: VarULE + ?Sized, F: VarTessomFormat> core::ops::Index<usize> for VarTessom<'_, T, F> {
+    type Output = T;
+
+    /// Value `index`.
+    ///
+    /// # Panics
+    ///
+    /// If `index >= len`; [`get`](VarTessomSlice::get) returns `None`
+    /// instead.
+    #[inline]
+    #[track_caller]
+    fn index(&self, index: usize) -> &T {
+        &self.as_slice()[index]
+    }
+}
+
+impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> IntoIterator for &'a VarTessomSlice<T, F> {
+    type Item = &'a T;
+    type IntoIter = VarTessomIter<'a, T, F>;
+    #[inline]
+    fn into_iter(self) -> VarTessomIter<'a, T, F> {
+        self.iter()
+    }
+}
+
+impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> IntoIterator for &'a VarTessom<'_, T, F> {
+    type Item = &'a T;
+    type IntoIter = VarTessomIter<'a, T, F>;
+    #[inline]
+    fn into_iter(self) -> VarTessomIter<'a, T, F> {
+        self.iter()
+    }
+}
+
+/// Equality with std's sequences of anything that borrows as `T`
+/// (`&str` or `String` for `str`, `Vec<u8>` for `[u8]`, ...), value by
+/// value.
+macro_rules! eq_with_std {
+    ($([$($lt:lifetime),*] $ours:ty;)*) => {$(
+        impl<$($lt,)* T, F, A> PartialEq<[A]> for $ours
+        where
+            T: VarULE + ?Sized + PartialEq,
+            F: VarTessomFormat,
+            A: Borrow<T>,
+        {
+            fn eq(&self, other: &[A]) -> bool {
+                let view = self.as_view();
+                view.len() == other.len() && view.iter().zip(other).all(|(a, b)| a == b.borrow())
+            }
+        }
+
+        impl<$($lt,)* T, F, A> PartialEq<&[A]> for $ours
+        where
+            T: VarULE + ?Sized + PartialEq,
+            F: VarTessomFormat,
+            A: Borrow<T>,
+        {
+            fn eq(&self, other: &&[A]) -> bool {
+                *self == **other
+            }
+        }
+
+        impl<$($lt,)* T, F, A> PartialEq<Vec<A>> for $ours
+        where
+            T: VarULE + ?Sized + PartialEq,
+            F: VarTessomFormat,
+            A: Borrow<T>,
+        {
+            fn eq(&self, other: &Vec<A>) -> bool {
+                *self == **other
+            }
+        }
+
+        impl<$($lt,)* T, F, A, const N: usize> PartialEq<[A; N]> for $ours
+        where
+            T: VarULE + ?Sized + PartialEq,
+            F: VarTessomFormat,
+            A: Borrow<T>,
+        {
+            fn eq(&self, other: &[A; N]) -> bool {
+                *self == other[..]
+            }
+        }
+    )*};
+}
+
+eq_with_std! {
+    [] VarTessomSlice<T, F>;
+    ['a] VarTessom<'a, T, F>;
+    ['a] VarTessomView<'a, T, F>;
+}
+
+impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'_, T, F> {
+    /// The view of all the values; see [`VarTessomSlice::as_view`].
+    #[must_use]
+    #[inline]
+    pub fn as_view(&self) -> VarTessomView<'_, T, F> {
+        self.as_slice().as_view()
+    }
+}
+
+impl<T: VarULE + ?Sized, F: VarTessomFormat> Borrow<VarTessomSlice<T, F>> for VarTessom<'_, T, F> {
+    fn borrow(&self) -> &VarTessomSlice<T, F> {
+        self.as_slice()
+    }
+}
+
+impl<T: VarULE + ?Sized, F: VarTessomFormat> ToOwned for VarTessomSlice<T, F> {
+    type Owned = VarTessom<'static, T, F>;
+
+    /// Copies the bytes into an owned container.
+    fn to_owned(&self) -> VarTessom<'static, T, F> {
+        VarTessom::new_borrowed(self).into_owned()
+    }
+}
+
+impl<T: VarULE + ?Sized, F: VarTessomFormat> Clone for Box<VarTessomSlice<T, F>> {
+    fn clone(&self) -> Self {
+        self.to_boxed()
+    }
+}
+
+impl<T: VarULE + ?Sized, F: VarTessomFormat> From<Box<VarTessomSlice<T, F>>>
+    for VarTessom<'static, T, F>
+{
+    /// Takes over the box's bytes, without copying them.
+    fn from(boxed: Box<VarTessomSlice<T, F>>) -> Self {
+        // SAFETY: the bytes of a valid slice.
+        unsafe { Self::from_owned_bytes_unchecked(box_into_bytes(boxed)) }
+    }
+}
+
+impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> TryFrom<&'a [u8]> for &'a VarTessomSlice<T, F> {
+    type Error = UleError;
+
+    /// Validates `bytes` and views them, as
+    /// [`VarULE::parse_bytes`](crate::ule::VarULE::parse_bytes).
+    ///
+    /// # Errors
+    ///
+    /// When the bytes are not a valid sequence of `T` with index format
+    /// `F`: the error says what was refused and, for a value, which one.
+    fn try_from(bytes: &'a [u8]) -> Result<Self, UleError> {
+        VarTessomSlice::parse_bytes(bytes)
+    }
+}
+
+impl<T: VarULE + ?Sized, F: VarTessomFormat> AsRef<[u8]> for VarTessomSlice<T, F> {
+    /// The encoded bytes, index included.
+    fn as_ref(&self) -> &[u8] {
+        self.as_bytes()
+    }
+}
+
+impl<T: VarULE + ?Sized, F: VarTessomFormat> AsRef<[u8]> for VarTessom<'_, T, F> {
+    /// The encoded bytes, index included.
+    fn as_ref(&self) -> &[u8] {
+        self.as_bytes()
+    }
+}
+
+impl<T: VarULE + ?Sized, F: VarTessomFormat> AsRef<VarTessomSlice<T, F>> for VarTessom<'_, T, F> {
+    fn as_ref(&self) -> &VarTessomSlice<T, F> {
+        self.as_slice()
     }
 }

@@ -40,6 +40,8 @@
 use core::fmt::{self, Debug};
 use core::hash::Hash;
 
+pub use crate::var_tessom::VarTessomIndex;
+
 mod sealed {
     pub trait Sealed {}
 }
