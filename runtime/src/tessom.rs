@@ -695,6 +695,18 @@ eq_with_std! {
     ['a] Tessom<'a, T>;
 }
 
+impl<T: AsULE + PartialEq<U>, U> PartialEq<Vec<U>> for &TessomSlice<T> {
+    fn eq(&self, other: &Vec<U>) -> bool {
+        **self == **other
+    }
+}
+
+impl<T: AsULE + PartialEq<U>, U, const N: usize> PartialEq<[U; N]> for &TessomSlice<T> {
+    fn eq(&self, other: &[U; N]) -> bool {
+        **self == other[..]
+    }
+}
+
 impl<T: AsULE> Borrow<TessomSlice<T>> for Tessom<'_, T> {
     fn borrow(&self) -> &TessomSlice<T> {
         self.as_slice()

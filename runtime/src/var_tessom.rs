@@ -1142,6 +1142,28 @@ eq_with_std! {
     ['a] VarTessomView<'a, T, F>;
 }
 
+impl<T, F, A> PartialEq<Vec<A>> for &VarTessomSlice<T, F>
+where
+    T: VarULE + ?Sized + PartialEq,
+    F: VarTessomFormat,
+    A: Borrow<T>,
+{
+    fn eq(&self, other: &Vec<A>) -> bool {
+        **self == **other
+    }
+}
+
+impl<T, F, A, const N: usize> PartialEq<[A; N]> for &VarTessomSlice<T, F>
+where
+    T: VarULE + ?Sized + PartialEq,
+    F: VarTessomFormat,
+    A: Borrow<T>,
+{
+    fn eq(&self, other: &[A; N]) -> bool {
+        **self == other[..]
+    }
+}
+
 impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'_, T, F> {
     /// The view of all the values; see [`VarTessomSlice::as_view`].
     #[must_use]

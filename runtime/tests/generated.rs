@@ -133,6 +133,77 @@ fn variable_width_sequences_in_every_format() {
     strings_in::<Index32>(5);
 }
 
+/// Random edits of sequences borrowed from validated bytes, against a
+/// `Vec` of the same values; after each, the sequence's bytes are those of
+/// its values encoded afresh, and a random range of it reads as the same
+/// range of the `Vec`, from both ends and in steps.
+fn edits_in<F: VarTessomFormat>(seed: u64) {
+    let mut rng = Rng(seed);
+    for _ in 0..ROUNDS / 4 {
+        let start = VarTessom::<str, F>::from(&rng.strings());
+        let mut ours = VarTessom::<str, F>::try_from_bytes(start.as_bytes()).unwrap();
+        let mut std: Vec<String> = ours.iter().map(String::from).collect();
+        for _ in 0..rng.below(6) {
+            let (len, value) = (std.len(), rng.string());
+            match rng.below(8) {
+                0 => {
+                    ours.push(value.as_str());
+                    std.push(value);
+                }
+                1 => {
+                    let at = rng.below(len + 1);
+                    ours.insert(at, value.as_str());
+                    std.insert(at, value);
+                }
+                2 if len > 0 => {
+                    let at = rng.below(len);
+                    ours.remove(at);
+                    std.remove(at);
+                }
+                3 if len > 0 => {
+                    let at = rng.below(len);
+                    ours.set(at, value.as_str());
+                    std[at] = value;
+                }
+                4 => {
+                    let n = rng.below(len + 2);
+                    ours.truncate(n);
+                    std.truncate(n);
+                }
+                5 => {
+                    let more = rng.strings();
+                    ours.extend(more.iter().map(String::as_str));
+                    std.extend(more);
+                }
+                6 => {
+                    let n = rng.below(3);
+                    ours.retain(|v| v.len() != n);
+                    std.retain(|v| v.len() != n);
+                }
+                _ => {}
+            }
+            assert_eq!(ours, std);
+            assert_eq!(ours.as_bytes(), VarTessom::<str, F>::from(&std).as_bytes());
+        }
+        let (a, b) = (rng.below(std.len() + 1), rng.below(std.len() + 1));
+        let (a, b) = (a.min(b), a.max(b));
+        let (view, expected) = (ours.get(a..b).unwrap(), &std[a..b]);
+        assert_eq!(view, expected);
+        let (n, m) = (rng.below(4), rng.below(4));
+        let (mut ours, mut theirs) = (view.iter(), expected.iter().map(String::as_str));
+        assert_eq!((ours.nth(n), ours.nth_back(m)), (theirs.nth(n), theirs.nth_back(m)));
+        assert_eq!(ours.len(), theirs.len());
+        assert!(ours.eq(theirs));
+    }
+}
+
+#[test]
+fn edits_and_views_agree_with_vec_in_every_format() {
+    edits_in::<Index8>(11);
+    edits_in::<Index16>(12);
+    edits_in::<Index32>(13);
+}
+
 #[test]
 fn nested_variable_width_sequences() {
     type Inner = VarTessomSlice<str, Index8>;
