@@ -73,6 +73,7 @@ extern crate alloc;
 
 mod cow;
 mod internal;
+mod list_element;
 mod map;
 pub mod maps;
 pub mod requirements;
@@ -88,7 +89,8 @@ pub use tessom_derive::{make_ule, make_varule, VarULE, ULE};
 
 pub use crate::cow::VarTessomCow;
 pub use crate::internal::TessomFrom;
-pub use crate::map::TessomMap;
+pub use crate::list_element::ListElement;
+pub use crate::map::{TessomMap, TessomMapSlice};
 pub use crate::tessom::{Tessom, TessomSlice};
 pub use crate::var_tessom::{VarTessom, VarTessomBuilder, VarTessomSlice, VarTessomView};
 

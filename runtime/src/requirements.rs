@@ -22,7 +22,7 @@
 
 use core::fmt::Debug;
 
-use crate::ule::ULE;
+use crate::ule::{AsULE, VarULE, ULE};
 
 /// A `#[make_ule]` type, converted to and from its companion by value.
 #[diagnostic::on_unimplemented(
@@ -71,6 +71,32 @@ impl<T: Debug + ?Sized> PrintsCompanion for T {}
 pub trait SliceElement: ULE {}
 
 impl<T: ULE> SliceElement for T {}
+
+/// The values of a `Tessom<'a, T>` field of a `#[make_varule]` struct,
+/// each kept in its fixed-size unaligned form.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` has no fixed-size unaligned form, so a `Tessom` can't hold it",
+    label = "not an `AsULE` type",
+    note = "a `Tessom` holds integers, floats, `bool`, `char`, arrays, `Option`s and tuples of these, and types \
+            with #[make_ule]",
+    note = "variable-size values go in a `VarTessom`: a #[make_varule] struct `{Self}` as its companion, \
+            `VarTessom<'a, {Self}ULE>`"
+)]
+pub trait TessomElement: AsULE {}
+
+impl<T: AsULE> TessomElement for T {}
+
+/// The values of a `VarTessom<'a, T>` field of a `#[make_varule]` struct,
+/// read in place.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` is not a VarULE type, so a `VarTessom` can't hold it",
+    label = "not a VarULE type",
+    note = "a `VarTessom` holds `str`, `[T]` of ULE values, the runtime's slices and the companions of \
+            #[make_varule] structs: a struct `{Self}` is held as its companion, `VarTessom<'a, {Self}ULE>`"
+)]
+pub trait VarTessomElement: VarULE {}
+
+impl<T: VarULE + ?Sized> VarTessomElement for T {}
 
 #[cfg(feature = "serde")]
 pub use self::serde_requirements::{DeserializesCompanion, SerializesCompanion};

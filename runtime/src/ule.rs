@@ -9,6 +9,7 @@ mod array;
 mod encode;
 mod multi;
 mod option;
+mod option_var;
 mod plain;
 mod tuple;
 
@@ -21,6 +22,7 @@ pub use encode::{
 };
 pub use multi::MultiFieldsULE;
 pub use option::OptionULE;
+pub use option_var::OptionVarULE;
 pub(crate) use plain::{ends_in_ascii, is_utf8, is_utf8_continuation};
 pub use plain::{CharULE, NonZeroULE, RawBytesULE};
 pub use tuple::{Tuple2ULE, Tuple3ULE};

@@ -127,6 +127,52 @@ inline bool mentions_lifetime(syntax::TokenView tokens, const std::optional<synt
     return false;
 }
 
+inline bool mentions_any_lifetime(syntax::TokenView tokens) {
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i].is_punct('\'') && tokens[i + 1].is_ident()) return true;
+    }
+    return false;
+}
+
+// A #[make_varule] struct written where its companion belongs: in a
+// container of VarULE values, or named by the attribute that names a
+// field's VarULE type. The compiler would see a lifetime the companion does
+// not declare, or a type that is no VarULE type, far from the fix.
+inline std::optional<Error> check_companion_names(const UnsizedFieldKind& kind) {
+    using Kind = UnsizedFieldKind::Kind;
+    if (kind.kind == Kind::Custom) {
+        const syntax::Token& named = *kind.varule_ident;
+        const syntax::Token& own = kind.ty->path.segments.back().ident;
+        if (kind.ty->has_qself || named.ident_name() != own.ident_name()) return std::nullopt;
+        return syntax::error_at(
+            kind.ty->span(),
+            utils::with_help(syntax::concat("#[tessom::varule(", named.ident_name(),
+                                            ")] names the field's own type; it names the VarULE type that stands for "
+                                            "it"),
+                             syntax::concat("write `#[tessom::varule(", named.ident_name(), "ULE)]`, naming the "
+                                            "companion that #[make_varule(..)] generates for `",
+                                            named.ident_name(), "`")));
+    }
+    if ((kind.kind == Kind::Tessom || kind.kind == Kind::VarTessom) && mentions_any_lifetime(kind.ty->tokens.view()) &&
+        kind.ty->kind == syntax::Type::Kind::Path && !kind.ty->has_qself &&
+        !is_container_name(kind.ty->path.segments.back().ident.ident_name())) {
+        std::string_view container = kind.kind == Kind::Tessom ? "Tessom" : "VarTessom";
+        std::string_view held = kind.kind == Kind::Tessom ? "fixed-size values" : "VarULE values";
+        std::string_view name = kind.ty->path.segments.back().ident.ident_name();
+        std::string format = kind.format ? ", " + utils::type_text(kind.format->tokens.view()) : "";
+        return syntax::error_at(
+            kind.ty->span(),
+            utils::with_help(syntax::concat("`", container, "` holds ", held, ", which borrow nothing: `",
+                                            utils::type_text(kind.ty->tokens.view()),
+                                            "` is a struct, not its companion"),
+                             syntax::concat("write `VarTessom<'a, ", name, "ULE", format,
+                                            ">`, naming the companion that #[make_varule(..)] generates for `", name,
+                                            "`")));
+    }
+    if (kind.inner) return check_companion_names(*kind.inner);
+    return std::nullopt;
+}
+
 // A sized field is stored in its unaligned form, which is `Copy` and holds
 // no borrow. A type that borrows or owns variable-size data somewhere
 // inside (`Option<String>`, `Name<'a>`) can never have one: the compiler
@@ -164,7 +210,8 @@ inline std::optional<Error> check_sized_fields(const std::vector<utils::FieldInf
         // its classification says how to write it, or which attribute it
         // needs.
         if (ty.kind == syntax::Type::Kind::Path && !ty.has_qself &&
-            (lifetimes_only(ty.path) || is_container_name(ty.path.segments.back().ident.ident_name()))) {
+            (lifetimes_only(ty.path) || is_container_name(ty.path.segments.back().ident.ident_name()) ||
+             ty.path.segments.back().ident.is_ident("Option"))) {
             auto classified = UnsizedField::new_(*info.field, info.index, custom_varules[info.index]);
             if (!classified) return syntax::error_at(info.field->span(), classified.error().message);
         }
@@ -196,6 +243,19 @@ const syntax::Template guards_as_ule({"ty"}, R"(for<'__tessom> #ty: tessom::ule:
 
 const syntax::Template guards_varule({"ty"}, R"(for<'__tessom> #ty: tessom::ule::VarULE)");
 
+const syntax::Template guards_list_element({"elem"}, R"(for<'__tessom> #elem: tessom::ListElement)");
+
+// The elements of lists that name their form by a trait, wherever they sit.
+inline void named_list_elements(const UnsizedFieldKind& kind, std::vector<syntax::TokenStream>& out) {
+    if (kind.kind == UnsizedFieldKind::Kind::List && !kind.inner) {
+        // As the VarULE type names it: with its lifetimes `'static`.
+        out.push_back(guards_list_element.expand_spanned(kind.ty->span().start,
+                                                         {{"elem", without_lifetimes(kind.ty->tokens)}}));
+        return;
+    }
+    if (kind.inner) named_list_elements(*kind.inner, out);
+}
+
 const syntax::Template guards_encodes({"encodeable_ty", "varule_ty"},
                                       R"(for<'__tessom> #encodeable_ty: tessom::ule::EncodeAsVarULE<#varule_ty>)");
 
@@ -208,6 +268,7 @@ inline Guards guards(const std::vector<utils::FieldInfo>& sized, const UnsizedFi
     }
     for (const UnsizedField& field : unsized.fields) {
         syntax::TokenStream varule_ty = field.kind.varule_ty();
+        named_list_elements(field.kind, out.companion);
         if (!mentions_lifetime(varule_ty.view(), lt)) {
             out.companion.push_back(guards_varule.expand_spanned(field.field.type_span(), {{"ty", varule_ty}}));
         }
@@ -278,11 +339,56 @@ const syntax::Template field_checks_varule({"varule_ty"}, R"(__tessom_varule::<#
 const syntax::Template field_checks_encodes({"encodeable_ty", "varule_ty"},
                                             R"(__tessom_encodes::<#encodeable_ty, #varule_ty>();)");
 
+const syntax::Template field_checks_list_element({"elem"}, R"(__tessom_list_element::<#elem>();)");
+
+const syntax::Template field_checks_tessom_element({"elem"}, R"(__tessom_tessom_element::<#elem>();)");
+
+const syntax::Template field_checks_var_tessom_element({"elem"}, R"(__tessom_var_tessom_element::<#elem>();)");
+
+// The checks of one form, and of the forms inside it: an optional value is
+// checked as its value, a list of forms as its element.
+inline void kind_checks(const UnsizedFieldKind& kind, std::vector<syntax::TokenStream>& checks) {
+    // A slice's elements are checked as what they must be, so that the
+    // message speaks of elements (and of `Tessom` for integers), not of
+    // the slice.
+    const OwnULETy* own = kind.own_ty();
+    if (own && own->kind == OwnULETy::Kind::Slice) {
+        checks.push_back(
+            field_checks_slice_element.expand_spanned(own->elem->span().start, {{"elem", own->elem->tokens}}));
+        return;
+    }
+    if (kind.kind == UnsizedFieldKind::Kind::Optional) return kind_checks(*kind.inner, checks);
+    if (kind.kind == UnsizedFieldKind::Kind::List) {
+        if (kind.inner) return kind_checks(*kind.inner, checks);
+        checks.push_back(field_checks_list_element.expand_spanned(kind.ty->span().start, {{"elem", kind.ty->tokens}}));
+        return;
+    }
+    // A container's values are checked as what it holds, where a struct
+    // written in place of its companion is most often the mistake.
+    if (kind.kind == UnsizedFieldKind::Kind::Tessom || kind.kind == UnsizedFieldKind::Kind::VarTessom) {
+        const syntax::Span at = kind.ty->span().start;
+        checks.push_back(kind.kind == UnsizedFieldKind::Kind::Tessom
+                             ? field_checks_tessom_element.expand_spanned(at, {{"elem", kind.ty->tokens}})
+                             : field_checks_var_tessom_element.expand_spanned(at, {{"elem", kind.ty->tokens}}));
+        return;
+    }
+    syntax::TokenStream varule_ty = kind.varule_ty();
+    checks.push_back(field_checks_varule.expand({{"varule_ty", varule_ty}}));
+    // Only a custom type can fail to encode where its VarULE type is one:
+    // every other kind encodes as itself.
+    if (kind.kind == UnsizedFieldKind::Kind::Custom) {
+        checks.push_back(field_checks_encodes.expand({{"encodeable_ty", kind.encodeable_ty()}, {"varule_ty", varule_ty}}));
+    }
+}
+
 const syntax::Template field_checks_template({"maybe_lt_bound", "checks"}, R"(
     const _: () = {
         #[allow(dead_code)]
         fn __tessom_field_checks #maybe_lt_bound () {
             fn __tessom_slice_element<__TessomT: tessom::requirements::SliceElement>() {}
+            fn __tessom_list_element<__TessomT: tessom::ListElement>() {}
+            fn __tessom_tessom_element<__TessomT: tessom::requirements::TessomElement>() {}
+            fn __tessom_var_tessom_element<__TessomT: ?::core::marker::Sized + tessom::requirements::VarTessomElement>() {}
             fn __tessom_orders<__TessomT: ?::core::marker::Sized + tessom::requirements::OrdersCompanion>() {}
             fn __tessom_prints<__TessomT: ?::core::marker::Sized + tessom::requirements::PrintsCompanion>() {}
             fn __tessom_varule<__TessomT: ?::core::marker::Sized + tessom::ule::VarULE>() {}
@@ -308,25 +414,7 @@ inline syntax::TokenStream field_checks(const syntax::Token& name, const utils::
     const bool has_lifetime = !maybe_lt_bound.empty();
     if (!attrs.skip_ord) checks.push_back(struct_check("__tessom_orders", name, has_lifetime));
     if (attrs.derive_debug) checks.push_back(struct_check("__tessom_prints", name, has_lifetime));
-    for (const UnsizedField& field : unsized.fields) {
-        syntax::TokenStream varule_ty = field.kind.varule_ty();
-        // A slice's elements are checked as what they must be, so that the
-        // message speaks of elements (and of `Tessom` for integers), not of
-        // the slice.
-        const OwnULETy* own = field.kind.own_ty();
-        if (own && own->kind == OwnULETy::Kind::Slice) {
-            checks.push_back(field_checks_slice_element.expand_spanned(own->elem->span().start,
-                                                                       {{"elem", own->elem->tokens}}));
-            continue;
-        }
-        checks.push_back(field_checks_varule.expand({{"varule_ty", varule_ty}}));
-        // Only a custom type can fail to encode where its VarULE type is one:
-        // every other kind encodes as itself.
-        if (field.kind.kind == UnsizedFieldKind::Kind::Custom) {
-            checks.push_back(
-                field_checks_encodes.expand({{"encodeable_ty", field.kind.encodeable_ty()}, {"varule_ty", varule_ty}}));
-        }
-    }
+    for (const UnsizedField& field : unsized.fields) kind_checks(field.kind, checks);
     return field_checks_template.expand({{"maybe_lt_bound", maybe_lt_bound}, {"checks", std::move(checks)}});
 }
 
@@ -382,6 +470,22 @@ const syntax::Template lifetime_bound_template({"lt"}, R"(<#lt>)");
 inline syntax::TokenStream lifetime_bound(const std::optional<syntax::TokenStream>& lt) {
     if (!lt) return {};
     return lifetime_bound_template.expand({{"lt", *lt}});
+}
+
+const syntax::Template list_element_impl_template({"maybe_lt_bound", "name", "ule_name", "guard"}, R"(
+    impl #maybe_lt_bound tessom::ListElement for #name #maybe_lt_bound #guard {
+        type List = tessom::VarTessomSlice<#ule_name>;
+    }
+)");
+
+// A list of the struct, written `Vec<Name>` in another struct, is known to
+// hold its companions through this impl: that struct's macro sees the name
+// alone.
+inline syntax::TokenStream list_element_impl(const syntax::Token& name, const syntax::Token& ule_name,
+                                             const syntax::TokenStream& maybe_lt_bound,
+                                             const syntax::TokenStream& guard) {
+    return list_element_impl_template.expand(
+        {{"maybe_lt_bound", maybe_lt_bound}, {"name", name}, {"ule_name", ule_name}, {"guard", guard}});
 }
 
 const syntax::Template with_serde_template({"impls", "checks"}, R"(
@@ -453,6 +557,9 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     // points into them.
     detail::FieldSplit split = detail::split_fields(fields, custom_varules);
     if (split.unsized.empty()) return detail::no_unsized_field(fields, custom_varules);
+    for (const UnsizedField& field : split.unsized) {
+        if (auto error = detail::check_companion_names(field.kind)) return std::move(*error);
+    }
     if (auto error = detail::check_sized_fields(split.sized, custom_varules, lt)) return std::move(*error);
     if (auto error = detail::check_tuple_order(input.fields, split.unsized)) return std::move(*error);
     if (auto error = detail::check_cfg(input.fields, split.unsized)) return std::move(*error);
@@ -492,6 +599,7 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     // stands where they would, and everything else stays.
     out.push(std::move(conversions));
     out.push(std::move(varule_impl.value()));
+    out.push(detail::list_element_impl(name, ule_name, maybe_lt_bound, guard));
     out.push(std::move(impls.ordering));
     out.push(std::move(impls.equality));
     out.push(std::move(impls.map_kv));

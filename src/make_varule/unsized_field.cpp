@@ -44,6 +44,7 @@ inline std::optional<std::string_view> known_form(std::string_view name) {
     if (name == "Vec") return "Vec<T>";
     if (name == "Box") return "Box<str>` or `Box<[T]>";
     if (name == "String") return "String";
+    if (name == "TessomMap") return "TessomMap<'a, K, V>` or `TessomMap<'a, K, V, F>";
     return std::nullopt;
 }
 
@@ -156,6 +157,93 @@ inline syntax::Result<UnsizedFieldKind> own_kind(UnsizedFieldKind::Kind kind, co
     return with_own(kind, *own);
 }
 
+// The element of a list written by a name of its own: a ULE type or a
+// #[make_varule] struct, which only the compiler can tell apart. The
+// primitives are neither, and a container written slightly wrong keeps the
+// message the slice of it has always had.
+inline bool named_element(const syntax::Type& elem) {
+    if (elem.kind != syntax::Type::Kind::Path || elem.has_qself || elem.path.segments.empty()) return false;
+    const syntax::PathSegment& last = elem.path.segments.back();
+    if (last.arguments.kind == syntax::PathArguments::Kind::Parenthesized) return false;
+    static constexpr std::string_view primitives[] = {"u8",  "u16",  "u32", "u64", "u128", "usize", "i8",
+                                                      "i16", "i32",  "i64", "i128", "isize", "bool", "char",
+                                                      "f32", "f64", "str"};
+    std::string_view name = last.ident.ident_name();
+    for (std::string_view primitive : primitives) {
+        if (name == primitive) return false;
+    }
+    return !known_form(name) && name != "Option";
+}
+
+// A list of values that are no ULE types, `[X]` in a `Vec`, `Box`,
+// reference or `Cow`: kept as a list of their own forms. A list of anything
+// else is the `[T]` it has always been.
+inline std::optional<UnsizedFieldKind> list_of(const syntax::Type& elem, std::string_view shape) {
+    UnsizedFieldKind list;
+    list.kind = UnsizedFieldKind::Kind::List;
+    list.ty = &elem;
+    list.list_shape = shape;
+    auto element = UnsizedFieldKind::new_(elem, std::nullopt);
+    if (element) {
+        list.inner.emplace() = std::move(*element);
+        return list;
+    }
+    if (named_element(elem)) return list;
+    return std::nullopt;
+}
+
+// `Box<X>`, `Cow<'a, X>` or `&'a X`: a list when `X` is a slice of
+// elements that are no ULE types, the container's own `str` or `[T]`
+// otherwise.
+inline syntax::Result<UnsizedFieldKind> own_or_list(UnsizedFieldKind::Kind kind, const syntax::Type& ty,
+                                                    std::string_view context, std::string_view shape) {
+    if (ty.kind == syntax::Type::Kind::Slice && !ty.elems.empty()) {
+        if (auto list = list_of(ty.elems.front(), shape)) return std::move(*list);
+    }
+    return own_kind(kind, ty, context);
+}
+
+// `Option<X>`, by its name alone: the one type argument, or none.
+inline const syntax::Type* option_value(const syntax::Type& ty) {
+    if (ty.has_qself || ty.path.segments.size() != 1) return nullptr;
+    const syntax::PathSegment& segment = ty.path.segments.front();
+    if (!segment.ident.is_ident("Option") ||
+        segment.arguments.kind != syntax::PathArguments::Kind::AngleBracketed ||
+        segment.arguments.args.size() != 1) {
+        return nullptr;
+    }
+    const syntax::GenericArgument& arg = segment.arguments.args.front();
+    if (arg.kind != syntax::GenericArgument::Kind::Type || !arg.type) return nullptr;
+    return arg.type.get();
+}
+
+constexpr std::string_view map_generics_error =
+    "Can only automatically detect corresponding VarULE types for `TessomMap` with one lifetime, a key type, a "
+    "value type and at most one format";
+
+inline syntax::Result<UnsizedFieldKind> classify_map(const syntax::PathArguments& arguments) {
+    bool has_lifetime = false;
+    std::vector<const syntax::Type*> types;
+    for (const syntax::GenericArgument& arg : arguments.args) {
+        if (arg.kind == syntax::GenericArgument::Kind::Lifetime && !has_lifetime && types.empty()) {
+            has_lifetime = true;
+        } else if (arg.kind == syntax::GenericArgument::Kind::Type && arg.type && types.size() < 3) {
+            types.push_back(arg.type.get());
+        } else {
+            types.clear();
+            break;
+        }
+    }
+    if (!has_lifetime || types.size() < 2) {
+        return message(with_forms(utils::with_help(std::string(map_generics_error),
+                                                   "write `TessomMap<'a, K, V>` or `TessomMap<'a, K, V, F>`")));
+    }
+    UnsizedFieldKind map = with_type(UnsizedFieldKind::Kind::Map, types[0]);
+    map.value = types[1];
+    if (types.size() == 3) map.format = types[2];
+    return map;
+}
+
 inline syntax::Result<UnsizedFieldKind> classify_path(const syntax::Type& ty) {
     using Kind = UnsizedFieldKind::Kind;
     const syntax::Path& path = ty.path;
@@ -170,6 +258,18 @@ inline syntax::Result<UnsizedFieldKind> classify_path(const syntax::Type& ty) {
     }
     const std::optional<std::string_view> form = known_form(name);
     if (!form) return message(needs_varule(std::string(path_type_identity_error), name));
+    if (name == "TessomMap") {
+        UnsizedFieldKind map;
+        if (segment.arguments.kind == syntax::PathArguments::Kind::AngleBracketed) {
+            auto classified = classify_map(segment.arguments);
+            if (!classified) return classified.take_error();
+            map = std::move(*classified);
+        } else {
+            return message(with_forms(utils::with_help(std::string(map_generics_error), syntax::concat("write `", *form, "`"))));
+        }
+        map.written = &ty;
+        return map;
+    }
     auto misshapen = [&](std::string text) {
         return message(with_forms(utils::with_help(std::move(text), syntax::concat("write `", *form, "`"))));
     };
@@ -190,14 +290,17 @@ inline syntax::Result<UnsizedFieldKind> classify_path(const syntax::Type& ty) {
     if (args->has_lifetime) {
         if (name == "Tessom") return with_type(Kind::Tessom, &arg);
         if (name == "VarTessom") return with_type(Kind::VarTessom, &arg);
-        if (name == "Cow") return own_kind(Kind::Cow, arg, "Cow");
+        if (name == "Cow") return own_or_list(Kind::Cow, arg, "Cow", "Cow");
         if (name == "VarTessomCow") return own_kind(Kind::VarTessomCow, arg, "VarTessomCow");
         return misshapen(std::string(path_type_identity_error));
     }
     // The element type of a vector is taken as it is: whether it is a ULE
     // type is for the compiler to say.
-    if (name == "Vec") return with_own(Kind::Growable, OwnULETy{OwnULETy::Kind::Slice, &arg});
-    if (name == "Box") return own_kind(Kind::Boxed, arg, "Box");
+    if (name == "Vec") {
+        if (auto list = list_of(arg, "Vec")) return std::move(*list);
+        return with_own(Kind::Growable, OwnULETy{OwnULETy::Kind::Slice, &arg});
+    }
+    if (name == "Box") return own_or_list(Kind::Boxed, arg, "Box", "Box");
     return misshapen(std::string(path_type_identity_error));
 }
 
@@ -211,6 +314,9 @@ inline std::string kind_name(UnsizedFieldKind::Kind kind) {
         case UnsizedFieldKind::Kind::Growable: return "Growable";
         case UnsizedFieldKind::Kind::Boxed: return "Boxed";
         case UnsizedFieldKind::Kind::Ref: return "Ref";
+        case UnsizedFieldKind::Kind::Optional: return "Optional";
+        case UnsizedFieldKind::Kind::List: return "List";
+        case UnsizedFieldKind::Kind::Map: return "Map";
     }
     return "?";
 }
@@ -221,9 +327,11 @@ bool is_container_name(std::string_view name) { return classify_detail::known_fo
 
 std::string_view unsized_forms() {
     return "#[make_varule] stores as unsized a field written `&'a str`, `&'a [T]`, `String`, `Vec<T>`, `Box<str>`, "
-           "`Box<[T]>`, `Cow<'a, str>`, `Cow<'a, [T]>`, `VarTessomCow<'a, T>`, `Tessom<'a, T>`, `VarTessom<'a, T>` or "
-           "`VarTessom<'a, T, F>` (as the field's whole type, by the type's name alone, not a path), or any path type "
-           "with `#[tessom::varule(ItsULE)]`";
+           "`Box<[T]>`, `Cow<'a, str>`, `Cow<'a, [T]>`, `VarTessomCow<'a, T>`, `Tessom<'a, T>`, `VarTessom<'a, T>`, "
+           "`VarTessom<'a, T, F>`, `TessomMap<'a, K, V>` or `TessomMap<'a, K, V, F>` (as the field's whole type, by the "
+           "type's name alone, not a path), `Option<X>` of any of these, a list of texts, byte lists, options or "
+           "#[make_varule] structs (`Vec<String>`, `&'a [Sub<'a>]`, ...), or any path type with "
+           "`#[tessom::varule(ItsULE)]`";
 }
 
 syntax::Result<OwnULETy> OwnULETy::new_(const syntax::Type& ty, std::string_view context) {
@@ -266,6 +374,16 @@ std::string OwnULETy::debug() const {
 syntax::Result<UnsizedFieldKind> UnsizedFieldKind::new_(const syntax::Type& ty,
                                                         std::optional<syntax::Token> custom_varule_ident) {
     if (ty.kind == syntax::Type::Kind::Path) {
+        // An optional value is one of the forms behind a tag; the field's
+        // `#[tessom::varule(..)]` names the value's companion.
+        if (const syntax::Type* value = classify_detail::option_value(ty)) {
+            auto inner = new_(*value, std::move(custom_varule_ident));
+            if (!inner) return inner.take_error();
+            UnsizedFieldKind optional = classify_detail::with_type(Kind::Optional, value);
+            optional.written = &ty;
+            optional.inner.emplace() = std::move(*inner);
+            return optional;
+        }
         if (custom_varule_ident) {
             UnsizedFieldKind custom = classify_detail::with_type(Kind::Custom, &ty);
             custom.varule_ident = std::move(custom_varule_ident);
@@ -274,7 +392,7 @@ syntax::Result<UnsizedFieldKind> UnsizedFieldKind::new_(const syntax::Type& ty,
         return classify_detail::classify_path(ty);
     }
     if (ty.kind == syntax::Type::Kind::Reference && !ty.elems.empty()) {
-        return classify_detail::own_kind(Kind::Ref, ty.elems.front(), "reference");
+        return classify_detail::own_or_list(Kind::Ref, ty.elems.front(), "reference", "Ref");
     }
     return classify_detail::message(classify_detail::with_forms(
         "Can only automatically detect corresponding VarULE types for path and reference types"));
@@ -285,6 +403,30 @@ const syntax::Template varule_ty_tessom({"ty"}, R"(tessom::TessomSlice<#ty>)");
 const syntax::Template varule_ty_var_tessom({"ty"}, R"(tessom::VarTessomSlice<#ty>)");
 
 const syntax::Template varule_ty_var_tessom_format({"ty", "format"}, R"(tessom::VarTessomSlice<#ty, #format>)");
+
+const syntax::Template varule_ty_optional({"value"}, R"(tessom::ule::OptionVarULE<#value>)");
+
+const syntax::Template varule_ty_named_list({"elem"}, R"(<#elem as tessom::ListElement>::List)");
+
+const syntax::Template varule_ty_map({"key", "value"}, R"(tessom::TessomMapSlice<#key, #value>)");
+
+const syntax::Template varule_ty_map_format({"key", "value", "format"},
+                                            R"(tessom::TessomMapSlice<#key, #value, #format>)");
+
+syntax::TokenStream without_lifetimes(const syntax::TokenStream& tokens) {
+    syntax::TokenStream out;
+    syntax::TokenView view = tokens.view();
+    for (std::size_t i = 0; i < view.size(); ++i) {
+        out.push(view[i]);
+        if (view[i].is_punct('\'') && i + 1 < view.size() && view[i + 1].is_ident()) {
+            syntax::Token name = view[i + 1];
+            name.text = "static";
+            out.push(name);
+            ++i;
+        }
+    }
+    return out;
+}
 
 syntax::TokenStream UnsizedFieldKind::varule_ty() const {
     switch (kind) {
@@ -300,6 +442,20 @@ syntax::TokenStream UnsizedFieldKind::varule_ty() const {
             name.push(*varule_ident);
             return name;
         }
+        case Kind::Optional: return varule_ty_optional.expand({{"value", inner->varule_ty()}});
+        case Kind::List:
+            if (inner) return varule_ty_var_tessom.expand({{"ty", inner->varule_ty()}});
+            return varule_ty_named_list.expand_spanned(ty->span().start, {{"elem", without_lifetimes(ty->tokens)}});
+        case Kind::Map:
+            if (format) {
+                return varule_ty_map_format.expand_spanned(written->span().start,
+                                                           {{"key", without_lifetimes(ty->tokens)},
+                                                            {"value", without_lifetimes(value->tokens)},
+                                                            {"format", format->tokens}});
+            }
+            return varule_ty_map.expand_spanned(
+                written->span().start,
+                {{"key", without_lifetimes(ty->tokens)}, {"value", without_lifetimes(value->tokens)}});
         case Kind::Cow:
         case Kind::VarTessomCow:
         case Kind::Growable:
@@ -309,11 +465,19 @@ syntax::TokenStream UnsizedFieldKind::varule_ty() const {
     syntax::abort_with("unknown unsized field kind");
 }
 
+const syntax::Template encodeable_ty_list({"elem"}, R"([#elem])");
+
 syntax::TokenStream UnsizedFieldKind::encodeable_ty() const {
-    // A custom field encodes itself into the type it names; every other kind
-    // encodes its target, which is its own VarULE type.
-    if (kind == Kind::Custom) return ty->tokens;
-    return varule_ty();
+    // A custom field encodes itself into the type it names, and an optional
+    // value or a map encodes itself as written; a list encodes its elements;
+    // every other kind encodes its target, which is its own VarULE type.
+    switch (kind) {
+        case Kind::Custom: return ty->tokens;
+        case Kind::Optional:
+        case Kind::Map: return written->tokens;
+        case Kind::List: return encodeable_ty_list.expand_spanned(ty->span().start, {{"elem", ty->tokens}});
+        default: return varule_ty();
+    }
 }
 
 const syntax::Template encodeable_value_by_ref({"value"}, R"(&#value)");
@@ -321,7 +485,8 @@ const syntax::Template encodeable_value_by_ref({"value"}, R"(&#value)");
 const syntax::Template encodeable_value_deref({"value"}, R"(&*#value)");
 
 syntax::TokenStream UnsizedFieldKind::encodeable_value(const syntax::TokenStream& value) const {
-    return (kind == Kind::Custom ? encodeable_value_by_ref : encodeable_value_deref).expand({{"value", value}});
+    const bool by_ref = kind == Kind::Custom || kind == Kind::Optional || kind == Kind::Map;
+    return (by_ref ? encodeable_value_by_ref : encodeable_value_deref).expand({{"value", value}});
 }
 
 const OwnULETy* UnsizedFieldKind::own_ty() const {
@@ -333,12 +498,25 @@ const OwnULETy* UnsizedFieldKind::own_ty() const {
         case Kind::Ref: return &own;
         case Kind::Tessom:
         case Kind::VarTessom:
-        case Kind::Custom: return nullptr;
+        case Kind::Custom:
+        case Kind::Optional:
+        case Kind::List:
+        case Kind::Map: return nullptr;
     }
     return nullptr;
 }
 
-bool UnsizedFieldKind::has_tf() const { return kind != Kind::Growable && kind != Kind::Boxed; }
+// A list owns or borrows element by element, which the companion's one run
+// of bytes cannot give back without building it anew.
+bool UnsizedFieldKind::has_tf() const {
+    switch (kind) {
+        case Kind::Growable:
+        case Kind::Boxed:
+        case Kind::List: return false;
+        case Kind::Optional: return inner->has_tf();
+        default: return true;
+    }
+}
 
 std::string UnsizedFieldKind::debug() const {
     std::string name = classify_detail::kind_name(kind);
@@ -351,6 +529,15 @@ std::string UnsizedFieldKind::debug() const {
         }
         case Kind::Custom:
             return name + "(" + syntax::to_source(ty->tokens.view()) + ", " + std::string(varule_ident->text) + ")";
+        case Kind::Optional: return name + "(" + inner->debug() + ")";
+        case Kind::List:
+            return name + "(" + std::string(list_shape) + ", " +
+                   (inner ? inner->debug() : "Named(" + syntax::to_source(ty->tokens.view()) + ")") + ")";
+        case Kind::Map: {
+            std::string args = syntax::to_source(ty->tokens.view()) + ", " + syntax::to_source(value->tokens.view());
+            if (format) args += ", " + syntax::to_source(format->tokens.view());
+            return name + "(" + args + ")";
+        }
         default: return name + "(" + own.debug() + ")";
     }
 }

@@ -92,12 +92,52 @@ const syntax::Template maybe_multi_getters_template({"doc", "getter", "varule_ty
     }
 )");
 
+const syntax::Template optional_getter_template({"doc", "getter", "value_ty", "accessor"}, R"(
+    #[doc = #doc]
+    pub fn #getter(&self) -> ::core::option::Option<&#value_ty> {
+        tessom::ule::OptionVarULE::<#value_ty>::get(&self.#accessor)
+    }
+)");
+
+const syntax::Template optional_multi_getter_template({"doc", "getter", "varule_ty", "value_ty", "multi_accessor", "i"},
+                                                      R"(
+    #[doc = #doc]
+    pub fn #getter<'__tessom_a>(&'__tessom_a self) -> ::core::option::Option<&'__tessom_a #value_ty> {
+        let __tessom_field = unsafe {
+            self.#multi_accessor.get_field::<#varule_ty>(#i)
+        };
+        tessom::ule::OptionVarULE::<#value_ty>::get(__tessom_field)
+    }
+)");
+
+// An optional value is read as `Option<&V>`, whether it is the tail
+// itself or one field of several: its stored form only says which.
 std::optional<syntax::TokenStream> UnsizedFields::maybe_multi_getters() const {
-    if (!multi()) return std::nullopt;
+    if (!multi()) {
+        const UnsizedField& field = fields.front();
+        if (field.kind.kind != UnsizedFieldKind::Kind::Optional) return std::nullopt;
+        const utils::FieldInfo& info = field.field;
+        std::string doc = "The value of " + info.getter_doc_name() + ", if there is one";
+        return optional_getter_template.expand({{"doc", syntax::literal(syntax::string_literal(doc))},
+                                                {"getter", info.getter()},
+                                                {"value_ty", field.kind.inner->varule_ty()},
+                                                {"accessor", info.accessor}});
+    }
     syntax::TokenStream multi_accessor = varule_accessor();
     syntax::TokenStream getters;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const utils::FieldInfo& info = fields[i].field;
+        if (fields[i].kind.kind == UnsizedFieldKind::Kind::Optional) {
+            std::string doc = "The value of " + info.getter_doc_name() + ", if there is one";
+            getters.append(optional_multi_getter_template.expand(
+                {{"doc", syntax::literal(syntax::string_literal(doc))},
+                 {"getter", info.getter()},
+                 {"varule_ty", fields[i].kind.varule_ty()},
+                 {"value_ty", fields[i].kind.inner->varule_ty()},
+                 {"multi_accessor", multi_accessor},
+                 {"i", group_detail::usize_literal(i)}}));
+            continue;
+        }
         std::string doc = "Access the VarULE type behind " + info.getter_doc_name();
         getters.append(maybe_multi_getters_template.expand({{"doc", syntax::literal(syntax::string_literal(doc))},
                                                             {"getter", info.getter()},
@@ -192,13 +232,27 @@ const syntax::Template push_tf_setters_from_getter({"setter", "field_ty", "conve
     #setter <#field_ty as #conversion_trait<#lt, #varule_ty>>::tessom_from(&__tessom_other.#getter())
 )");
 
+const syntax::Template push_tf_setters_optional({"setter", "getter", "value_ty", "conversion_trait", "lt",
+                                                 "value_varule_ty"},
+                                                R"(
+    #setter __tessom_other.#getter().map(<#value_ty as #conversion_trait<#lt, #value_varule_ty>>::tessom_from)
+)");
+
 void UnsizedFields::push_tf_setters(const syntax::TokenStream& lt, std::vector<syntax::TokenStream>& inits) const {
     syntax::TokenStream conversion_trait = group_detail::conversion_trait();
     for (const UnsizedField& field : fields) {
         const utils::FieldInfo& info = field.field;
         syntax::TokenStream setter = info.setter();
         syntax::TokenStream varule_ty = field.kind.varule_ty();
-        if (multi()) {
+        if (multi() && field.kind.kind == UnsizedFieldKind::Kind::Optional) {
+            // Its getter reads the value out of the tag already.
+            inits.push_back(push_tf_setters_optional.expand({{"setter", setter},
+                                                             {"getter", info.getter()},
+                                                             {"value_ty", field.kind.ty->tokens},
+                                                             {"conversion_trait", conversion_trait},
+                                                             {"lt", lt},
+                                                             {"value_varule_ty", field.kind.inner->varule_ty()}}));
+        } else if (multi()) {
             inits.push_back(push_tf_setters_from_getter.expand({{"setter", setter},
                                                                 {"field_ty", info.field->ty.tokens},
                                                                 {"conversion_trait", conversion_trait},

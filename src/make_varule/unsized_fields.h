@@ -27,6 +27,12 @@ std::string_view unsized_forms();
 // (`Cow`, `Vec`, `VarTessom`, ...), whatever its arguments.
 bool is_container_name(std::string_view name);
 
+// `tokens` with every lifetime `'static`. The companion has no lifetime: a
+// type named inside its VarULE type borrows for `'static` there, which the
+// runtime's impls for every lifetime cover (`Sub<'a>`'s list is
+// `Sub<'static>`'s).
+syntax::TokenStream without_lifetimes(const syntax::TokenStream& tokens);
+
 // `new` is a C++ keyword; the constructors of these records are `new_`.
 
 // The unsized target of an owning or borrowing container: `str` or `[T]`.
@@ -43,12 +49,24 @@ struct OwnULETy {
 };
 
 struct UnsizedFieldKind {
-    enum class Kind { Cow, VarTessomCow, Tessom, VarTessom, Custom, Growable, Boxed, Ref };
+    // `Optional`, `List` and `Map` hold what std and the runtime write as
+    // such: `Option<X>` of another form, `Vec<X>`/`Box<[X]>`/`&'a [X]`/
+    // `Cow<'a, [X]>` of elements that are no ULE types, `TessomMap<'a, K, V>`.
+    enum class Kind { Cow, VarTessomCow, Tessom, VarTessom, Custom, Growable, Boxed, Ref, Optional, List, Map };
     Kind kind = Kind::Ref;
     OwnULETy own;                        // Cow, VarTessomCow, Growable, Boxed, Ref
-    const syntax::Type* ty = nullptr;    // Tessom, VarTessom: the element type; Custom: the field's path type
-    const syntax::Type* format = nullptr;  // VarTessom: its index format, when written out
+    // Tessom, VarTessom: the element type; Custom: the field's path type;
+    // Optional: the value's type; List: the element type; Map: the key type.
+    const syntax::Type* ty = nullptr;
+    const syntax::Type* format = nullptr;  // VarTessom, Map: its index format, when written out
+    const syntax::Type* value = nullptr;   // Map: the value type
+    const syntax::Type* written = nullptr;  // Optional, Map: the type as written, which is what is encoded
     std::optional<syntax::Token> varule_ident;  // Custom
+    // Optional: the value's form; List: the element's, when it is one of
+    // the forms (a list of a struct or a ULE type names its element by a
+    // trait instead).
+    syntax::Nested<UnsizedFieldKind> inner;
+    std::string_view list_shape;  // List: "Vec", "Box", "Ref" or "Cow", for the debug text
 
     static syntax::Result<UnsizedFieldKind> new_(const syntax::Type& ty,
                                                  std::optional<syntax::Token> custom_varule_ident);

@@ -58,7 +58,40 @@ TEST(MakeVarULEClassification, EveryKindAndEveryMessage) {
         {"&'a str", nullptr, "Ref(Str) varule=::core::primitive::str encode=::core::primitive::str value=& * self . f tf"},
         {"&'a mut [u8]", nullptr, "Ref(Slice(u8)) varule=[ u8 ] encode=[ u8 ] value=& * self . f tf"},
         {"String", nullptr, "Growable(Str) varule=::core::primitive::str encode=::core::primitive::str value=& * self . f no-tf"},
-        {"Vec<String>", nullptr, "Growable(Slice(String)) varule=[ String ] encode=[ String ] value=& * self . f no-tf"},
+        // Lists of values that are no ULE types keep each value's own form;
+        // an element named by itself is a ULE type or a #[make_varule]
+        // struct, which its trait tells apart.
+        {"Vec<String>", nullptr,
+         "List(Vec, Growable(Str)) varule=tessom :: VarTessomSlice < ::core::primitive::str > encode=[ String ] "
+         "value=& * self . f no-tf"},
+        {"Box<[Option<&'a [u8]>]>", nullptr,
+         "List(Box, Optional(Ref(Slice(u8)))) varule=tessom :: VarTessomSlice < tessom :: ule :: OptionVarULE < [ u8 "
+         "] > > encode=[ Option < & 'a [ u8 ] > ] value=& * self . f no-tf"},
+        {"&'a [Sub<'a>]", nullptr,
+         "List(Ref, Named(Sub < 'a >)) varule=< Sub < 'static > as tessom :: ListElement > :: List encode=[ Sub < 'a "
+         "> ] value=& * self . f no-tf"},
+        {"Cow<'a, [Vec<String>]>", nullptr,
+         "List(Cow, List(Vec, Growable(Str))) varule=tessom :: VarTessomSlice < tessom :: VarTessomSlice < "
+         "::core::primitive::str > > encode=[ Vec < String > ] value=& * self . f no-tf"},
+        {"Vec<Option<u8>>", nullptr,
+         "Growable(Slice(Option < u8 >)) varule=[ Option < u8 > ] encode=[ Option < u8 > ] value=& * self . f no-tf"},
+        // An optional value of a form is that form behind a tag.
+        {"Option<Cow<'a, str>>", nullptr,
+         "Optional(Cow(Str)) varule=tessom :: ule :: OptionVarULE < ::core::primitive::str > encode=Option < Cow < 'a "
+         ", str > > value=& self . f tf"},
+        {"Option<String>", nullptr,
+         "Optional(Growable(Str)) varule=tessom :: ule :: OptionVarULE < ::core::primitive::str > encode=Option < "
+         "String > value=& self . f no-tf"},
+        {"Option<Inner<'a>>", "InnerULE",
+         "Optional(Custom(Inner < 'a >, InnerULE)) varule=tessom :: ule :: OptionVarULE < InnerULE > encode=Option < "
+         "Inner < 'a > > value=& self . f tf"},
+        {"Option<u32>", nullptr, std::string("error: ") + identity_error},
+        {"TessomMap<'a, str, u32>", nullptr,
+         "Map(str, u32) varule=tessom :: TessomMapSlice < str , u32 > encode=TessomMap < 'a , str , u32 > value=& "
+         "self . f tf"},
+        {"TessomMap<'a, str, u32, Index16>", nullptr,
+         "Map(str, u32, Index16) varule=tessom :: TessomMapSlice < str , u32 , Index16 > encode=TessomMap < 'a , "
+         "str , u32 , Index16 > value=& self . f tf"},
         {"::Vec<u8>", nullptr, "Growable(Slice(u8)) varule=[ u8 ] encode=[ u8 ] value=& * self . f no-tf"},
         {"Box<str>", nullptr, "Boxed(Str) varule=::core::primitive::str encode=::core::primitive::str value=& * self . f no-tf"},
         {"Box<[u32]>", nullptr, "Boxed(Slice(u32)) varule=[ u32 ] encode=[ u32 ] value=& * self . f no-tf"},
@@ -531,10 +564,10 @@ TEST(MakeVarULEDriver, ChecksInOrderWithTheirSpans) {
          "Cannot automatically detect corresponding VarULE type for non-str path type inside a Box",
          "b : Box < String >"},
         {"struct Foo<'a> { a: &'a str, b: Name<'a> }", identity_error, "b : Name < 'a >"},
-        {"struct Foo<'a> { a: &'a str, b: Option<String> }",
-         "#[make_varule] cannot store `Option<String>`: it holds variable-size data, but is not one of the unsized "
-         "forms",
-         "b : Option < String >"},
+        {"struct Foo<'a> { a: &'a str, b: Option<Name<'a>> }", identity_error, "b : Option < Name < 'a > >"},
+        {"struct Foo<'a> { a: &'a str, b: Option<Box<String>> }",
+         "Cannot automatically detect corresponding VarULE type for non-str path type inside a Box",
+         "b : Option < Box < String > >"},
         {"struct Foo<'a> { a: &'a str, b: [&'a u8; 2] }",
          "#[make_varule] cannot store `[&'a u8; 2]`: it holds variable-size data, but is not one of the unsized "
          "forms",

@@ -25,11 +25,11 @@ struct Visit<'a> {
     place: Name<'a>,
 }
 
-// Optional text is neither sized nor one of the unsized forms.
+// An optional struct says which companion stands for it, as the struct does.
 #[make_varule(PersonULE)]
 #[derive(PartialEq, Eq, PartialOrd, Ord)]
 struct Person<'a> {
-    nickname: Option<String>,
+    nickname: Option<Name<'a>>,
     name: &'a str,
 }
 

@@ -1,0 +1,431 @@
+//! Fields as ordinary structs hold them: optional values of every unsized
+//! form, lists of texts, byte lists, options and records, written as std
+//! writes them. Each is encoded, read in place, rebuilt, compared, and its
+//! refused byte forms are refused.
+#![deny(warnings, rust_2018_idioms)]
+
+use std::borrow::Cow;
+use std::collections::hash_map::DefaultHasher;
+use std::hash::{Hash, Hasher};
+
+use tessom::ule::{encode_varule_to_box, AsULE, EncodeAsVarULE, OptionVarULE, VarULE};
+use tessom::vecs::Index16;
+use tessom::{Tessom, TessomFrom, TessomMap, TessomMapSlice, VarTessom, VarTessomCow, VarTessomSlice};
+use tessom_derive::make_varule;
+
+#[make_varule(InnerULE)]
+#[tessom::derive(Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord, Hash)]
+pub struct Inner<'a> {
+    pub tag: u8,
+    pub label: &'a str,
+}
+
+/// Every borrowing unsized form, optional, in one tail.
+#[make_varule(MaybeULE)]
+#[tessom::derive(Debug, Hash)]
+#[derive(Clone, Debug, Default, PartialEq, Eq, PartialOrd, Ord, Hash)]
+pub struct Maybe<'a> {
+    pub id: u16,
+    pub text: Option<&'a str>,
+    pub cow_text: Option<Cow<'a, str>>,
+    pub bytes: Option<&'a [u8]>,
+    pub cow_bytes: Option<Cow<'a, [u8]>>,
+    pub numbers: Option<Tessom<'a, u16>>,
+    pub words: Option<VarTessom<'a, str>>,
+    pub var_cow: Option<VarTessomCow<'a, str>>,
+    #[tessom::varule(InnerULE)]
+    pub inner: Option<Inner<'a>>,
+    pub nested: Option<Option<&'a str>>,
+}
+
+/// The owning forms, optional: encoded, read in place, not rebuilt.
+#[make_varule(MaybeOwnedULE)]
+#[tessom::skip_derive(Ord)]
+#[derive(Clone, Debug, Default, PartialEq, Eq)]
+pub struct MaybeOwned {
+    pub name: Option<String>,
+    pub boxed: Option<Box<str>>,
+    pub data: Option<Vec<u8>>,
+    pub boxed_data: Option<Box<[u8]>>,
+    pub names: Option<Vec<String>>,
+}
+
+/// An optional value alone is the tail itself.
+#[make_varule(NicknameULE)]
+#[tessom::derive(Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Nickname<'a> {
+    pub nickname: Option<Cow<'a, str>>,
+}
+
+fn hash_of<T: Hash + ?Sized>(value: &T) -> u64 {
+    let mut hasher = DefaultHasher::new();
+    value.hash(&mut hasher);
+    hasher.finish()
+}
+
+fn inner(label: &str) -> Inner<'_> {
+    Inner { tag: 7, label }
+}
+
+/// `None`, `Some` of an empty value and `Some` of a value, for every field.
+fn maybes() -> Vec<Maybe<'static>> {
+    let full = Maybe {
+        id: 9,
+        text: Some("text"),
+        cow_text: Some(Cow::Owned("cow".to_string())),
+        bytes: Some(&[1, 2]),
+        cow_bytes: Some(Cow::Borrowed(&[3])),
+        numbers: Some(Tessom::from(vec![1u16, 300])),
+        words: Some(VarTessom::from(&["a", "bc"][..])),
+        var_cow: Some(VarTessomCow::new_borrowed("vc")),
+        inner: Some(inner("in")),
+        nested: Some(Some("deep")),
+    };
+    let empty = Maybe {
+        id: 0,
+        text: Some(""),
+        cow_text: Some(Cow::Borrowed("")),
+        bytes: Some(&[]),
+        cow_bytes: Some(Cow::Borrowed(&[])),
+        numbers: Some(Tessom::new()),
+        words: Some(VarTessom::new()),
+        var_cow: Some(VarTessomCow::new_borrowed("")),
+        inner: Some(inner("")),
+        nested: Some(None),
+    };
+    vec![Maybe::default(), empty, full]
+}
+
+#[test]
+fn optional_values_round_trip_none_empty_and_full() {
+    for value in maybes() {
+        let stored = encode_varule_to_box::<_, MaybeULE>(&value);
+        let ule = MaybeULE::parse_bytes(stored.as_bytes()).unwrap();
+        assert_eq!(ule.text(), value.text);
+        assert_eq!(ule.cow_text(), value.cow_text.as_deref());
+        assert_eq!(ule.bytes(), value.bytes);
+        assert_eq!(ule.cow_bytes(), value.cow_bytes.as_deref());
+        assert_eq!(ule.numbers().map(|n| n.to_vec()), value.numbers.as_ref().map(|n| n.to_vec()));
+        assert_eq!(ule.words().map(|w| w.len()), value.words.as_ref().map(|w| w.len()));
+        assert_eq!(ule.var_cow(), value.var_cow.as_deref());
+        assert_eq!(ule.inner().map(|i| Inner::from(i)), value.inner);
+        assert_eq!(ule.nested().map(OptionVarULE::get), value.nested);
+
+        // The rebuild borrows every text and byte list from the stored bytes.
+        let back = Maybe::tessom_from(ule);
+        assert_eq!(back, value);
+        let range = stored.as_bytes().as_ptr_range();
+        if let Some(text) = &back.cow_text {
+            assert!(matches!(text, Cow::Borrowed(_)));
+            assert!(text.is_empty() || range.contains(&text.as_ptr()));
+        }
+        assert!(back.cow_bytes.as_ref().map_or(true, |b| matches!(b, Cow::Borrowed(_))));
+        assert!(back.words.as_ref().map_or(true, VarTessom::is_borrowed));
+
+        // One form per value: the accepted bytes are what encoding gives.
+        assert_eq!(encode_varule_to_box::<_, MaybeULE>(&back).as_bytes(), stored.as_bytes());
+        assert_eq!(format!("{ule:?}"), format!("{value:?}"));
+    }
+}
+
+#[test]
+fn optional_values_compare_hash_and_own_as_their_values() {
+    let values = maybes();
+    let stored: Vec<Box<MaybeULE>> = values.iter().map(encode_varule_to_box).collect();
+    for (a, sa) in values.iter().zip(&stored) {
+        for (b, sb) in values.iter().zip(&stored) {
+            assert_eq!(sa.cmp(sb), a.cmp(b));
+            assert_eq!(sa == sb, a == b);
+        }
+        let owned: Box<MaybeULE> = (**sa).to_owned();
+        assert_eq!(hash_of(&**sa), hash_of(&*owned));
+        assert_eq!(&*owned, &**sa);
+    }
+    let list = VarTessom::<MaybeULE>::from(&values[..]);
+    let read = VarTessom::<MaybeULE>::try_from_bytes(list.as_bytes()).unwrap();
+    assert_eq!(read.iter().map(Maybe::tessom_from).collect::<Vec<_>>(), values);
+}
+
+#[test]
+fn owning_optional_values_are_read_in_place() {
+    let full = MaybeOwned {
+        name: Some("Ada".into()),
+        boxed: Some("b".into()),
+        data: Some(vec![1, 2, 3]),
+        boxed_data: Some(vec![].into()),
+        names: Some(vec!["x".into(), String::new()]),
+    };
+    for value in [MaybeOwned::default(), full] {
+        let stored = encode_varule_to_box::<_, MaybeOwnedULE>(&value);
+        let ule = MaybeOwnedULE::parse_bytes(stored.as_bytes()).unwrap();
+        assert_eq!(ule.name(), value.name.as_deref());
+        assert_eq!(ule.boxed(), value.boxed.as_deref());
+        assert_eq!(ule.data(), value.data.as_deref());
+        assert_eq!(ule.boxed_data(), value.boxed_data.as_deref());
+        let names: Option<Vec<&str>> = ule.names().map(|n| n.iter().collect());
+        assert_eq!(names, value.names.as_ref().map(|n| n.iter().map(String::as_str).collect()));
+    }
+}
+
+#[test]
+fn an_optional_tail_is_a_tag_and_the_value() {
+    let cases: [(Option<&str>, &[u8]); 3] = [(None, &[0]), (Some(""), &[1]), (Some("Al"), &[1, b'A', b'l'])];
+    for (nickname, bytes) in cases {
+        let value = Nickname { nickname: nickname.map(Cow::Borrowed) };
+        let stored = encode_varule_to_box::<_, NicknameULE>(&value);
+        assert_eq!(stored.as_bytes(), bytes);
+        let ule = NicknameULE::parse_bytes(bytes).unwrap();
+        // The getter reads the value, the field is its stored form.
+        assert_eq!(ule.nickname(), nickname);
+        assert_eq!(ule.nickname.get(), nickname);
+        assert!(matches!(Nickname::from(ule).nickname, None | Some(Cow::Borrowed(_))));
+    }
+}
+
+#[test]
+fn every_other_tag_and_anything_after_none_is_refused() {
+    for tag in 2..=255u8 {
+        for bytes in [vec![tag], vec![tag, b'a']] {
+            assert!(NicknameULE::parse_bytes(&bytes).is_err(), "{bytes:?}");
+            assert!(OptionVarULE::<[u8]>::parse_bytes(&bytes).is_err(), "{bytes:?}");
+        }
+    }
+    for bytes in [&[][..], &[0, 0], &[0, b'a'], &[1, 0xFF]] {
+        assert!(NicknameULE::parse_bytes(bytes).is_err(), "{bytes:?}");
+    }
+    // Inside a tail of several fields, and nested: the tag of the inner
+    // option is checked as the outer one is.
+    let stored = encode_varule_to_box::<_, MaybeULE>(&maybes()[2]);
+    let nested_tag = stored.as_bytes().len() - "deep".len() - 1;
+    for tag in [2, 0x80, 0xFF] {
+        let mut bytes = stored.as_bytes().to_vec();
+        bytes[nested_tag] = tag;
+        assert!(MaybeULE::parse_bytes(&bytes).is_err());
+    }
+}
+
+/// A record kept in lists, owning its data.
+#[make_varule(CityULE)]
+#[tessom::skip_derive(Ord)]
+#[derive(Clone, Debug, PartialEq, Eq)]
+pub struct City {
+    pub code: [u8; 2],
+    pub name: String,
+    pub aliases: Vec<String>,
+}
+
+/// A record kept in lists, borrowing its data.
+#[make_varule(StopULE)]
+#[tessom::derive(Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Stop<'a> {
+    pub minute: u16,
+    pub name: Cow<'a, str>,
+}
+
+/// The list forms std writes: texts, byte lists, options, records of
+/// either lifetime, nested lists, and a list of ULE values, which keeps its
+/// slice.
+#[make_varule(ListsULE)]
+#[tessom::skip_derive(Ord)]
+#[derive(Clone, Debug, Default, PartialEq, Eq)]
+pub struct Lists<'a> {
+    pub names: Vec<String>,
+    pub boxed_names: Box<[Box<str>]>,
+    pub borrowed_names: &'a [&'a str],
+    pub cow_names: Cow<'a, [Cow<'a, str>]>,
+    pub blobs: Vec<Vec<u8>>,
+    pub maybe_names: Vec<Option<String>>,
+    pub groups: Vec<Vec<String>>,
+    pub cities: Vec<City>,
+    pub stops: Vec<Stop<'a>>,
+    pub borrowed_stops: &'a [Stop<'a>],
+    pub raw: Vec<u8>,
+}
+
+fn city(name: &str, aliases: &[&str]) -> City {
+    City { code: *b"NO", name: name.into(), aliases: aliases.iter().map(|a| a.to_string()).collect() }
+}
+
+const STOPS: &[Stop<'static>] = &[Stop { minute: 3, name: Cow::Borrowed("Quay") }];
+
+fn lists() -> Lists<'static> {
+    Lists {
+        names: vec!["Oslo".into(), String::new(), "Tromsø".into()],
+        boxed_names: vec!["b".into()].into(),
+        borrowed_names: &["x", "yz"],
+        cow_names: Cow::Owned(vec![Cow::Borrowed("c"), Cow::Owned("d".into())]),
+        blobs: vec![vec![], vec![0, 255]],
+        maybe_names: vec![None, Some(String::new()), Some("m".into())],
+        groups: vec![vec![], vec!["g".into(), "h".into()]],
+        cities: vec![city("Bergen", &["Bjørgvin"]), city("Oslo", &[])],
+        stops: vec![Stop { minute: 1, name: "Torg".into() }, Stop { minute: 2, name: "".into() }],
+        borrowed_stops: STOPS,
+        raw: vec![1, 2, 3],
+    }
+}
+
+#[test]
+fn lists_are_kept_as_lists_of_their_elements_forms() {
+    for value in [Lists::default(), lists()] {
+        let stored = encode_varule_to_box::<_, ListsULE>(&value);
+        let ule = ListsULE::parse_bytes(stored.as_bytes()).unwrap();
+        let names: &VarTessomSlice<str> = ule.names();
+        assert!(names.iter().eq(value.names.iter().map(String::as_str)));
+        assert!(ule.boxed_names().iter().eq(value.boxed_names.iter().map(|b| &**b)));
+        assert!(ule.borrowed_names().iter().eq(value.borrowed_names.iter().copied()));
+        assert!(ule.cow_names().iter().eq(value.cow_names.iter().map(|c| &**c)));
+        let blobs: &VarTessomSlice<[u8]> = ule.blobs();
+        assert!(blobs.iter().eq(value.blobs.iter().map(Vec::as_slice)));
+        let maybe: &VarTessomSlice<OptionVarULE<str>> = ule.maybe_names();
+        assert!(maybe.iter().map(OptionVarULE::get).eq(value.maybe_names.iter().map(Option::as_deref)));
+        assert_eq!(ule.groups().len(), value.groups.len());
+        for (group, expected) in ule.groups().iter().zip(&value.groups) {
+            assert!(group.iter().eq(expected.iter().map(String::as_str)));
+        }
+        let cities: &VarTessomSlice<CityULE> = ule.cities();
+        for (stored_city, expected) in cities.iter().zip(&value.cities) {
+            assert_eq!(stored_city.name(), expected.name);
+            assert!(stored_city.aliases().iter().eq(expected.aliases.iter().map(String::as_str)));
+        }
+        let stops: Vec<Stop<'_>> = ule.stops().iter().map(Stop::from).collect();
+        assert_eq!(stops, value.stops);
+        assert!(ule.borrowed_stops().iter().map(Stop::from).eq(value.borrowed_stops.iter().cloned()));
+        // A list of ULE values keeps its slice.
+        let raw: &[u8] = ule.raw();
+        assert_eq!(raw, &value.raw[..]);
+
+        // Canonical: what is read back encodes to the same bytes.
+        assert_eq!(encode_varule_to_box::<_, ListsULE>(&value).as_bytes(), stored.as_bytes());
+    }
+}
+
+#[test]
+fn a_list_field_is_stored_as_the_runtime_list_of_its_elements() {
+    #[make_varule(NamesULE)]
+    #[tessom::skip_derive(Ord)]
+    struct Names {
+        names: Vec<String>,
+    }
+    let names = ["ab", "", "c"];
+    let stored = encode_varule_to_box::<_, NamesULE>(&Names { names: names.map(String::from).to_vec() });
+    // The same bytes as the runtime's own list of strings.
+    assert_eq!(stored.as_bytes(), VarTessom::<str>::from(&names[..]).as_bytes());
+    assert!(stored.names.iter().eq(names));
+    // A list of a struct is a list of its companions.
+    let cities = [city("Oslo", &["Christiania"])];
+    let as_field = encode_varule_to_box::<_, VarTessomSlice<CityULE>>(&cities[..]);
+    assert_eq!(as_field.as_bytes(), VarTessom::<CityULE>::from(&cities[..]).as_bytes());
+    assert!(<&[City] as EncodeAsVarULE<VarTessomSlice<CityULE>>>::encode_var_ule_len(&&cities[..]) > 0);
+}
+
+#[test]
+fn corrupted_list_elements_are_refused() {
+    let stored = encode_varule_to_box::<_, ListsULE>(&lists());
+    let bytes = stored.as_bytes();
+    let text = bytes.windows(2).position(|w| w == "ø".as_bytes()).unwrap();
+    let mut damaged = bytes.to_vec();
+    damaged[text + 1] = b'x';
+    assert!(ListsULE::parse_bytes(&damaged).is_err());
+    // Every cut is refused.
+    for len in 0..bytes.len() {
+        assert!(ListsULE::parse_bytes(&bytes[..len]).is_err(), "{len}");
+    }
+}
+
+/// Maps as fields: validated with the rest of the value, looked up in place.
+#[make_varule(AtlasULE)]
+#[tessom::derive(Debug, Hash)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Atlas<'a> {
+    pub version: u8,
+    pub ids: TessomMap<'a, str, u32>,
+    pub stops: TessomMap<'a, u16, StopULE, Index16>,
+    pub note: Option<&'a str>,
+}
+
+/// A map alone is the tail itself.
+#[make_varule(AliasesULE)]
+#[tessom::derive(Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Aliases<'a>(TessomMap<'a, str, str>);
+
+fn atlas<'a>() -> Atlas<'a> {
+    let stops = [Stop { minute: 5, name: "Torg".into() }, Stop { minute: 1, name: "".into() }];
+    Atlas {
+        version: 2,
+        ids: [("Oslo", 3), ("Bergen", 1), ("Å", 9)].into_iter().collect(),
+        stops: [(30u16, &stops[0]), (4, &stops[1])].into_iter().collect(),
+        note: Some("n"),
+    }
+}
+
+#[test]
+fn a_map_field_is_looked_up_in_place_and_rebuilt_by_borrowing() {
+    let value = atlas();
+    let stored = encode_varule_to_box::<_, AtlasULE>(&value);
+    let ule = AtlasULE::parse_bytes(stored.as_bytes()).unwrap();
+    let ids: &TessomMapSlice<str, u32> = ule.ids();
+    assert_eq!(ids.len(), 3);
+    assert_eq!(ids.get_copied("Bergen"), Some(1));
+    assert!(ids.contains_key("Å") && !ids.contains_key("Trondheim"));
+    assert_eq!(ids.keys().collect::<Vec<_>>(), ["Bergen", "Oslo", "Å"]);
+    let stop: &StopULE = ule.stops().get(&4).unwrap();
+    assert_eq!(Stop::from(stop), Stop { minute: 1, name: "".into() });
+    assert_eq!(ule.stops().values().count(), 2);
+    assert_eq!(ule.stops().iter().map(|(k, _)| u16::from_unaligned(*k)).collect::<Vec<_>>(), [4, 30]);
+
+    let back = Atlas::from(ule);
+    assert_eq!(back, value);
+    // The keys are read where they are stored.
+    let first = back.ids.keys().next().unwrap();
+    assert!(stored.as_bytes().as_ptr_range().contains(&first.as_ptr()));
+    assert_eq!(format!("{ule:?}"), format!("{value:?}"));
+    assert_eq!(encode_varule_to_box::<_, AtlasULE>(&back).as_bytes(), stored.as_bytes());
+
+    let empty = Atlas { version: 0, ids: TessomMap::new(), stops: TessomMap::new(), note: None };
+    let stored_empty = encode_varule_to_box::<_, AtlasULE>(&empty);
+    assert!(AtlasULE::parse_bytes(stored_empty.as_bytes()).unwrap().ids().is_empty());
+    assert_eq!(empty.cmp(&value), stored_empty.cmp(&stored));
+
+    // A map alone: the tail is the map's own byte form.
+    let aliases = Aliases([("NYC", "New York"), ("LA", "Los Angeles")].into_iter().collect());
+    let stored = encode_varule_to_box::<_, AliasesULE>(&aliases);
+    assert_eq!(stored.as_bytes(), aliases.0.to_bytes());
+    assert_eq!(stored.0.get("NYC"), Some("New York"));
+    assert_eq!(Aliases::from(&*stored), aliases);
+}
+
+#[test]
+fn a_corrupted_inner_map_is_refused_by_the_outer_parse() {
+    // The single-field map: its own bytes are the whole value.
+    let map: TessomMap<'_, str, str> = [("a", "x"), ("b", "y")].into_iter().collect();
+    let bytes = map.to_bytes();
+    assert!(AliasesULE::parse_bytes(&bytes).is_ok());
+    let keys_len = u64::from_le_bytes(bytes[..8].try_into().unwrap()) as usize;
+    let key_data = 8 + keys_len - 2;
+    let damaged = |at: usize, byte: u8| {
+        let mut copy = bytes.clone();
+        copy[at] = byte;
+        copy
+    };
+    let cases = [
+        ("keys out of order", damaged(key_data, b'b')),
+        ("a key that is not UTF-8", damaged(key_data + 1, 0xFF)),
+        ("a header past the end", damaged(0, 0xFF)),
+        ("fewer values than keys", bytes[..bytes.len() - 5].to_vec()),
+    ];
+    for (what, bytes) in &cases {
+        assert!(AliasesULE::parse_bytes(bytes).is_err(), "{what}");
+        assert!(TessomMap::<str, str>::try_from_bytes(bytes).is_err(), "{what}");
+    }
+    // Inside a tail of several fields.
+    let stored = encode_varule_to_box::<_, AtlasULE>(&atlas());
+    let at = stored.as_bytes().windows(6).position(|w| w == b"Bergen").unwrap();
+    let mut bytes = stored.as_bytes().to_vec();
+    bytes[at] = b'Z'; // now after "Oslo"
+    let error = AtlasULE::parse_bytes(&bytes).unwrap_err();
+    assert!(error.to_string().contains("TessomMap"), "{error}");
+}
