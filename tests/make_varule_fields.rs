@@ -110,7 +110,7 @@ fn optional_values_round_trip_none_empty_and_full() {
         assert_eq!(ule.numbers().map(|n| n.to_vec()), value.numbers.as_ref().map(|n| n.to_vec()));
         assert_eq!(ule.words().map(|w| w.len()), value.words.as_ref().map(|w| w.len()));
         assert_eq!(ule.var_cow(), value.var_cow.as_deref());
-        assert_eq!(ule.inner().map(|i| Inner::from(i)), value.inner);
+        assert_eq!(ule.inner().map(Inner::from), value.inner);
         assert_eq!(ule.nested().map(OptionVarULE::get), value.nested);
 
         // The rebuild borrows every text and byte list from the stored bytes.
