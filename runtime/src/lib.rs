@@ -90,7 +90,7 @@ pub use tessom_derive::{make_ule, make_varule, VarULE, ULE};
 pub use crate::cow::VarTessomCow;
 pub use crate::internal::TessomFrom;
 pub use crate::list_element::ListElement;
-pub use crate::map::{TessomMap, TessomMapSlice};
+pub use crate::map::TessomMap;
 pub use crate::tessom::{Tessom, TessomSlice};
 pub use crate::var_tessom::{VarTessom, VarTessomBuilder, VarTessomSlice, VarTessomView};
 

@@ -8,11 +8,6 @@ use crate::maps::{MapCollect, MapContainer, MapStorage, TessomMapKV};
 use crate::ule::{AsULE, UleError};
 use crate::vecs::{Index32, IndexOverflowError, VarTessomFormat};
 
-// The map's byte form as a field of a `#[make_varule]` struct.
-#[path = "map_slice.rs"]
-mod slice;
-pub use slice::TessomMapSlice;
-
 /// Width of the header that says where the keys end.
 const HEADER: usize = 8;
 

@@ -157,15 +157,6 @@ pub trait MapContainer<'a>: Sized + Clone + Default + sealed::Sealed {
     fn kv_from_bytes(bytes: &'a [u8]) -> Result<Self, UleError>;
     /// Validates `bytes` as the container's and copies them.
     fn kv_from_bytes_copied(bytes: &[u8]) -> Result<Self, UleError>;
-    /// Validates `bytes` as the container's, for a map that sits `depth`
-    /// levels deep inside the value being validated.
-    fn kv_validate_at_depth(bytes: &[u8], depth: usize) -> Result<(), UleError>;
-    /// Borrows `bytes` as the container's without checking them.
-    ///
-    /// # Safety
-    ///
-    /// `bytes` must be accepted by [`kv_validate_at_depth`](Self::kv_validate_at_depth).
-    unsafe fn kv_from_bytes_unchecked(bytes: &'a [u8]) -> Self;
     /// A new container holding copies of `values`.
     fn kv_try_from_forms<'v>(
         values: impl Iterator<Item = &'v Self::Get>,
@@ -245,15 +236,6 @@ impl<'a, T: AsULE> MapContainer<'a> for Tessom<'a, T> {
             T::ULE::parse_bytes_to_slice(bytes)?.to_vec(),
         ))
     }
-    #[inline]
-    fn kv_validate_at_depth(bytes: &[u8], _depth: usize) -> Result<(), UleError> {
-        T::ULE::validate_bytes(bytes)
-    }
-    #[inline]
-    unsafe fn kv_from_bytes_unchecked(bytes: &'a [u8]) -> Self {
-        // SAFETY: validated as `T::ULE`s (caller).
-        Tessom::from_ule_slice(unsafe { T::ULE::slice_from_bytes_unchecked(bytes) })
-    }
     fn kv_try_from_forms<'v>(
         values: impl Iterator<Item = &'v T::ULE>,
     ) -> Result<Self, IndexOverflowError>
@@ -323,15 +305,6 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> MapContainer<'a> for VarTessom<
     }
     fn kv_from_bytes_copied(bytes: &[u8]) -> Result<Self, UleError> {
         VarTessom::try_from_owned_bytes(bytes.into())
-    }
-    #[inline]
-    fn kv_validate_at_depth(bytes: &[u8], depth: usize) -> Result<(), UleError> {
-        VarTessomSlice::<T, F>::validate_bytes_at_depth(bytes, depth)
-    }
-    #[inline]
-    unsafe fn kv_from_bytes_unchecked(bytes: &'a [u8]) -> Self {
-        // SAFETY: validated as a `VarTessomSlice<T, F>` (caller).
-        unsafe { VarTessom::from_bytes_unchecked(bytes) }
     }
     fn kv_try_from_forms<'v>(
         values: impl Iterator<Item = &'v T>,
