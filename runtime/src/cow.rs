@@ -99,6 +99,7 @@ impl<'a, X: ?Sized> VarTessomCow<'a, X> {
 
 impl<'a, X: VarULE + ?Sized> VarTessomCow<'a, X> {
     /// Takes over a boxed value.
+    #[must_use]
     pub fn new_owned(value: Box<X>) -> Self {
         VarTessomCow {
             inner: MaybeOwned::Owned(box_into_bytes(value).into_vec()),
@@ -106,6 +107,13 @@ impl<'a, X: VarULE + ?Sized> VarTessomCow<'a, X> {
     }
 
     /// Encodes `value` into a new owned value.
+    ///
+    /// # Panics
+    ///
+    /// If an index inside the encoding (a container's, or a companion's
+    /// tail) cannot hold what `value` has.
+    #[must_use]
+    #[track_caller]
     pub fn new_encoded<A: EncodeAsVarULE<X> + ?Sized>(value: &A) -> Self {
         let bytes = encode_to_bytes::<X, A>(value);
         // SAFETY: `EncodeAsVarULE` writes a valid encoding.
@@ -123,18 +131,25 @@ impl<'a, X: VarULE + ?Sized> VarTessomCow<'a, X> {
     }
 
     /// Validates `bytes` and borrows them.
+    ///
+    /// # Errors
+    ///
+    /// When the bytes are not one valid value of `X`; the error says what
+    /// was refused.
     #[inline]
     pub fn try_from_bytes(bytes: &'a [u8]) -> Result<Self, UleError> {
         X::parse_bytes(bytes).map(Self::new_borrowed)
     }
 
     /// Whether the value is borrowed rather than owned.
+    #[must_use]
     #[inline]
     pub fn is_borrowed(&self) -> bool {
         matches!(self.inner, MaybeOwned::Borrowed(_))
     }
 
     /// Copies a borrowed value so that the result outlives it.
+    #[must_use]
     pub fn into_owned(self) -> VarTessomCow<'static, X> {
         VarTessomCow {
             inner: self.inner.into_owned(),
@@ -142,6 +157,7 @@ impl<'a, X: VarULE + ?Sized> VarTessomCow<'a, X> {
     }
 
     /// The value as a box, copying it if it is borrowed.
+    #[must_use]
     pub fn into_boxed(self) -> Box<X> {
         match self.inner {
             MaybeOwned::Borrowed(value) => value.to_boxed(),

@@ -10,12 +10,17 @@
 //! - [`VarTessom`] / [`VarTessomSlice`]: variable-width values (strings,
 //!   slices, nested containers) behind an offset index, see [`vecs`].
 //! - [`VarTessomCow`]: a single variable-width value, borrowed or owned.
+//! - [`TessomMap`]: a map with sorted keys, looked up by binary search in
+//!   the order of the key type's `Ord`.
+//!
+//! They read as std's slices do (`get`, `first`, `iter`, `binary_search`,
+//! ranges as zero-copy [`VarTessomView`]s, equality with slices and
+//! vectors), and owned ones are edited as vectors are ([`Tessom`] and
+//! [`VarTessom`] say at what cost).
 //!
 //! [`TessomFrom`] rebuilds a value from its stored form without copying, and
 //! [`requirements`] lists what the macros' generated code asks of your
 //! types, with the compile errors that say so.
-//! - [`TessomMap`]: a map with sorted keys, looked up by binary search over
-//!   the keys' bytes.
 //!
 //! Every constructor that takes bytes from outside validates them completely
 //! and reports a [`ule::UleError`]; nothing reads past the end of its input.

@@ -18,7 +18,8 @@ use core::fmt;
 
 pub(crate) use encode::{copy_bytes, encode_to_bytes, try_encode_to_bytes};
 pub use encode::{
-    encode_varule_append, encode_varule_to_box, try_encode_varule_to_box, EncodeAsVarULE,
+    encode_varule_append, encode_varule_to_box, try_encode_varule_append,
+    try_encode_varule_to_box, EncodeAsVarULE,
 };
 pub use multi::MultiFieldsULE;
 pub use option::OptionULE;
@@ -80,15 +81,23 @@ pub enum UleError {
 }
 
 /// How many levels deep values of derived `VarULE` types may nest inside one
-/// another in bytes being validated: a `#[derive(VarULE)]` or
-/// `#[make_varule]` type whose tail holds more of its kind (a tree whose
-/// nodes hold a `VarTessomSlice` of nodes) counts one level per value on
-/// the path from the outermost one.
+/// another in bytes being validated: a `#[derive(VarULE)]` type whose tail
+/// holds more of its kind (a tree whose nodes hold a `VarTessomSlice` of
+/// nodes, as below) counts one level per value on the path from the
+/// outermost one.
 ///
 /// Each level is validated by a call of its own, so without a limit the
 /// input decides how deep the stack grows. Deeper input is refused with
-/// [`UleError::TooDeep`]. At the limit a chain of such values takes about
-/// 130 KiB of stack in a debug build and 10 KiB in a release build.
+/// [`UleError::TooDeep`]. At the limit a chain of the `Node`s below takes
+/// about 240 KiB of stack in a debug build and 35 KiB in a release build
+/// (rustc 1.95 on x86-64, `bench/validation_stack.sh`), on top of what the
+/// caller uses: validating such data on a thread with a small stack wants
+/// a release build, or a thread of its own.
+///
+/// Only a hand-written `#[derive(VarULE)]` struct can hold values of its own
+/// type. A `#[make_varule]` struct cannot: its companion would be part of
+/// its own definition, and the compiler refuses it (E0275) before any input
+/// is read.
 ///
 /// ```
 /// # #[cfg(feature = "derive")] {
@@ -120,6 +129,20 @@ pub enum UleError {
 /// assert!(matches!(error, UleError::TooDeep { .. }));
 /// # }
 /// ```
+///
+/// The same tree through `#[make_varule]` does not build:
+///
+#[cfg_attr(feature = "derive", doc = "```compile_fail,E0275")]
+#[cfg_attr(not(feature = "derive"), doc = "```ignore")]
+/// use tessom::{make_varule, VarTessom};
+///
+/// #[make_varule(NodeULE)]
+/// #[tessom::skip_derive(Ord)]
+/// struct Node<'a> {
+///     tag: u8,
+///     kids: VarTessom<'a, NodeULE>,
+/// }
+/// ```
 pub const MAX_VALIDATION_DEPTH: usize = 128;
 
 /// The element of a container in which a [`UleError`] was found.
@@ -136,6 +159,7 @@ pub struct ElementAt {
 
 impl UleError {
     /// A slice of `len` bytes cannot hold whole values of `T`.
+    #[must_use]
     pub fn length<T: ?Sized>(len: usize) -> Self {
         UleError::InvalidLength {
             ty: core::any::type_name::<T>(),
@@ -145,6 +169,7 @@ impl UleError {
     }
 
     /// The bytes do not form a valid value of `T`.
+    #[must_use]
     pub fn parse<T: ?Sized>() -> Self {
         UleError::ParseError {
             ty: core::any::type_name::<T>(),
@@ -153,6 +178,7 @@ impl UleError {
     }
 
     /// A value of `T` nests deeper than [`MAX_VALIDATION_DEPTH`] levels.
+    #[must_use]
     #[cold]
     pub fn too_deep<T: ?Sized>() -> Self {
         UleError::TooDeep {
@@ -163,6 +189,7 @@ impl UleError {
 
     /// The container element in which the error was found, if a container
     /// reported it.
+    #[must_use]
     pub fn element(&self) -> Option<ElementAt> {
         match *self {
             UleError::InvalidLength { at, .. }
@@ -175,6 +202,7 @@ impl UleError {
     ///
     /// Containers call this on the way out of a failed validation, so it is
     /// kept out of line: the checks that pass never reach it.
+    #[must_use]
     #[cold]
     #[inline(never)]
     pub fn at_element<C: ?Sized>(mut self, index: usize) -> Self {
@@ -305,9 +333,19 @@ impl core::error::Error for UleError {}
 )]
 pub unsafe trait ULE: Sized + Copy + 'static {
     /// Checks that `bytes` holds zero or more whole, valid values of `Self`.
+    ///
+    /// # Errors
+    ///
+    /// When the length is not a multiple of the size, or some value's bytes
+    /// are not valid: the error names the type, and what was refused.
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError>;
 
     /// Validates `bytes` and views them as values of `Self`.
+    ///
+    /// # Errors
+    ///
+    /// As [`validate_bytes`](Self::validate_bytes), with the position of
+    /// the first value refused.
     #[inline]
     fn parse_bytes_to_slice(bytes: &[u8]) -> Result<&[Self], UleError> {
         Self::validate_bytes(bytes)
@@ -321,6 +359,7 @@ pub unsafe trait ULE: Sized + Copy + 'static {
     /// # Safety
     ///
     /// `bytes` must be accepted by [`ULE::validate_bytes`].
+    #[must_use]
     #[inline]
     unsafe fn slice_from_bytes_unchecked(bytes: &[u8]) -> &[Self] {
         const { assert!(core::mem::size_of::<Self>() > 0) };
@@ -331,6 +370,7 @@ pub unsafe trait ULE: Sized + Copy + 'static {
     }
 
     /// The bytes of a slice of values: `size_of::<Self>()` bytes per value.
+    #[must_use]
     #[inline]
     fn slice_as_bytes(slice: &[Self]) -> &[u8] {
         // SAFETY: every byte of a value is initialized (contract 2) and
@@ -358,13 +398,44 @@ pub unsafe trait ULE: Sized + Copy + 'static {
 /// | `[T; N]`, `N` ≥ 1 | `[T::ULE; N]` |
 /// | `Option<T>` | [`OptionULE<T::ULE>`](OptionULE): a tag byte, then the value |
 /// | `(A, B)`, `(A, B, C)` | [`Tuple2ULE`], [`Tuple3ULE`]: the forms side by side |
-/// | a type with `#[make_ule]` | its companion |
+/// | a struct with `#[make_ule]` | its companion: the fields' forms in declaration order, no padding |
+/// | an enum with `#[make_ule]` | its companion: one byte, the variant's discriminant |
+///
+/// ```
+/// # #[cfg(feature = "derive")] {
+/// use tessom::{make_ule, Tessom};
+///
+/// #[make_ule(KindULE)]
+/// #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord)]
+/// #[repr(u8)]
+/// enum Kind {
+///     City = 4,
+///     Town = 9,
+/// }
+///
+/// #[make_ule(SiteULE)]
+/// #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord)]
+/// struct Site {
+///     kind: Kind,
+///     id: u16,
+/// }
+///
+/// let sites: Tessom<Site> = [Site { kind: Kind::Town, id: 0x0102 }].into_iter().collect();
+/// assert_eq!(sites.as_bytes(), [9, 0x02, 0x01]);
+/// # }
+/// ```
 ///
 /// What has no fixed-size form, and what to use instead:
 ///
 /// - `usize` and `isize`, whose width depends on the machine: a fixed width
 ///   (`u32`, `u64`), converted where the value is stored.
-/// - `[T; 0]`: a form is never zero-sized, so using one fails to build.
+/// - `[T; 0]`: a form is never zero-sized. The array implements `AsULE` so
+///   that a type can name it, but converting or validating one (directly,
+///   or as a field of a `#[make_ule]` struct that is converted) fails to
+///   build where the code that does it is compiled to machine code: by
+///   `cargo build` and `cargo test`, at the call, while `cargo check`
+///   passes (the examples on the array's `AsULE` implementation show
+///   both).
 /// - Variable-size data (`String`, `&str`, `Vec<T>`, `Box<[T]>`, `Cow`):
 ///   a field of a `#[make_varule]` struct, or the elements of a
 ///   [`VarTessom`](crate::VarTessom).
@@ -404,7 +475,33 @@ pub trait AsULE: Copy {
 /// slice that [`VarULE::validate_bytes`] accepts.
 ///
 /// `#[derive(VarULE)]` implements it for a packed struct with an unsized
-/// last field, and `#[make_varule]` for the companion it generates.
+/// last field, and `#[make_varule]` for the companion it generates. A
+/// companion stores the struct's sized fields first, each as its
+/// [`AsULE`] form, in declaration order wherever they stand among the
+/// others, and then its variable-width fields in declaration order in one
+/// tail: a single one as its own bytes, several behind a
+/// [`MultiFieldsULE`] index.
+///
+/// ```
+/// # #[cfg(feature = "derive")] {
+/// use tessom::make_varule;
+/// use tessom::ule::{encode_varule_to_box, VarULE};
+///
+/// #[make_varule(StopULE)]
+/// #[tessom::format(tessom::vecs::Index8)]
+/// #[derive(PartialEq, Eq, PartialOrd, Ord)]
+/// struct Stop<'a> {
+///     name: &'a str,
+///     id: u16,
+///     code: &'a str,
+///     zone: u8,
+/// }
+///
+/// let stop = encode_varule_to_box(&Stop { name: "Quay", id: 0x0102, code: "Q1", zone: 3 });
+/// // `id` and `zone`, then the index of the two strings and their bytes.
+/// assert_eq!(stop.as_bytes(), b"\x02\x01\x03\x02\x04\x06QuayQ1");
+/// # }
+/// ```
 ///
 /// ```
 /// use tessom::ule::VarULE;
@@ -439,6 +536,11 @@ pub trait AsULE: Copy {
 )]
 pub unsafe trait VarULE: 'static {
     /// Checks that `bytes` is exactly one valid value of `Self`.
+    ///
+    /// # Errors
+    ///
+    /// When they are not: the error names the type refusing them and, for
+    /// a container, the element.
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError>;
 
     /// [`validate_bytes`](Self::validate_bytes) for a value that sits
@@ -447,6 +549,11 @@ pub unsafe trait VarULE: 'static {
     /// A container passes `depth` on to the values it holds; a derived type
     /// passes on one more and refuses to be deeper than
     /// [`MAX_VALIDATION_DEPTH`]. Other types keep this default.
+    ///
+    /// # Errors
+    ///
+    /// As [`validate_bytes`](Self::validate_bytes), and
+    /// [`UleError::TooDeep`] past the limit.
     #[inline]
     fn validate_bytes_at_depth(bytes: &[u8], depth: usize) -> Result<(), UleError> {
         let _ = depth;
@@ -461,6 +568,10 @@ pub unsafe trait VarULE: 'static {
     unsafe fn from_bytes_unchecked(bytes: &[u8]) -> &Self;
 
     /// Validates `bytes` and views them as a value of `Self`.
+    ///
+    /// # Errors
+    ///
+    /// As [`validate_bytes`](Self::validate_bytes).
     #[inline]
     fn parse_bytes(bytes: &[u8]) -> Result<&Self, UleError> {
         Self::validate_bytes(bytes)?;

@@ -328,6 +328,7 @@ pub struct VarTessomSlice<T: ?Sized, F = Index16> {
 
 impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomSlice<T, F> {
     /// The empty sequence.
+    #[must_use]
     #[inline]
     pub fn new_empty() -> &'static Self {
         // SAFETY: the empty byte string is the empty sequence.
@@ -341,12 +342,14 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomSlice<T, F> {
     }
 
     /// Number of values.
+    #[must_use]
     #[inline]
     pub fn len(&self) -> usize {
         self.index().len()
     }
 
     /// Whether there are no values.
+    #[must_use]
     #[inline]
     pub fn is_empty(&self) -> bool {
         self.bytes.is_empty()
@@ -766,12 +769,14 @@ pub struct VarTessom<'a, T: ?Sized, F = Index16> {
 
 impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'a, T, F> {
     /// The empty sequence.
+    #[must_use]
     #[inline]
     pub fn new() -> Self {
         Self::new_borrowed(VarTessomSlice::new_empty())
     }
 
     /// Borrows an existing slice.
+    #[must_use]
     #[inline]
     pub fn new_borrowed(slice: &'a VarTessomSlice<T, F>) -> Self {
         VarTessom {
@@ -780,6 +785,11 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'a, T, F> {
     }
 
     /// Validates `bytes` and borrows them.
+    ///
+    /// # Errors
+    ///
+    /// When the bytes are not a valid sequence of `T` with index format
+    /// `F`: the error says what was refused and, for a value, which one.
     #[inline]
     pub fn try_from_bytes(bytes: &'a [u8]) -> Result<Self, UleError> {
         VarTessomSlice::parse_bytes(bytes).map(Self::new_borrowed)
@@ -802,6 +812,7 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'a, T, F> {
     ///
     /// `bytes` must be valid for `VarTessomSlice<T, F>`, index and values
     /// alike: every accessor trusts them and reads without bounds checks.
+    #[must_use]
     #[inline]
     pub unsafe fn from_bytes_unchecked(bytes: &'a [u8]) -> Self {
         // SAFETY: forwarded to the caller.
@@ -824,6 +835,12 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'a, T, F> {
     /// let error = VarTessom::<str, Index8>::try_from_slice(&long).unwrap_err();
     /// assert_eq!((error.data_len, error.max), (300, 255));
     /// ```
+    ///
+    /// # Errors
+    ///
+    /// [`IndexOverflowError`] when the values, or their bytes together, are
+    /// more than `F` holds, or an index inside a value (a companion's tail)
+    /// cannot hold what it has.
     pub fn try_from_slice<A: EncodeAsVarULE<T>>(values: &[A]) -> Result<Self, IndexOverflowError> {
         // Each value's own index (a companion's tail) may be what does not fit.
         let bytes = try_encode_to_bytes::<VarTessomSlice<T, F>, [A]>(values)?;
@@ -841,6 +858,10 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'a, T, F> {
     /// let squares = VarTessom::<str, Index32>::try_from_iter((1..4).map(|i| (i * i).to_string()));
     /// assert_eq!(squares.unwrap().iter().collect::<Vec<_>>(), ["1", "4", "9"]);
     /// ```
+    ///
+    /// # Errors
+    ///
+    /// As [`try_from_slice`](Self::try_from_slice).
     pub fn try_from_iter<A, I>(iter: I) -> Result<Self, IndexOverflowError>
     where
         A: EncodeAsVarULE<T>,
@@ -850,6 +871,10 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'a, T, F> {
     }
 
     /// Validates `bytes` and takes them over.
+    ///
+    /// # Errors
+    ///
+    /// As [`try_from_bytes`](Self::try_from_bytes).
     pub fn try_from_owned_bytes(bytes: Box<[u8]>) -> Result<Self, UleError> {
         VarTessomSlice::<T, F>::validate_bytes(&bytes)?;
         // SAFETY: just validated.
@@ -875,18 +900,21 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'a, T, F> {
     }
 
     /// The slice this dereferences to.
+    #[must_use]
     #[inline]
     pub fn as_slice(&self) -> &VarTessomSlice<T, F> {
         self.inner.get()
     }
 
     /// Whether the bytes are borrowed rather than owned.
+    #[must_use]
     #[inline]
     pub fn is_borrowed(&self) -> bool {
         matches!(self.inner, MaybeOwned::Borrowed(_))
     }
 
     /// Copies borrowed bytes so that the result outlives them.
+    #[must_use]
     pub fn into_owned(self) -> VarTessom<'static, T, F> {
         VarTessom {
             inner: self.inner.into_owned(),
@@ -1208,7 +1236,7 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> TryFrom<&'a [u8]> for &'a VarTe
     type Error = UleError;
 
     /// Validates `bytes` and views them, as
-    /// [`VarULE::parse_bytes`](crate::ule::VarULE::parse_bytes).
+    /// [`VarULE::parse_bytes`].
     ///
     /// # Errors
     ///

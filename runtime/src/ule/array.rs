@@ -40,8 +40,18 @@ unsafe impl<U: ULE, const N: usize> ULE for [U; N] {
 /// assert_eq!(<[<u16 as AsULE>::ULE; 3]>::slice_as_bytes(&[corner]), [1, 0, 2, 0, 3, 0]);
 /// ```
 ///
-/// An array of no elements has no form; using one is refused when the code
-/// is built:
+/// An array of no elements has no form. Naming the type builds, since
+/// nothing is converted or validated:
+///
+/// ```
+/// use tessom::Tessom;
+/// let none: Tessom<[u16; 0]> = Tessom::new();
+/// assert!(none.is_empty());
+/// ```
+///
+/// Converting or validating one is refused where the code that does it is
+/// compiled to machine code (`cargo build`, `cargo test`; `cargo check`
+/// does not get that far), with the error at that call:
 ///
 /// ```compile_fail
 /// use tessom::ule::AsULE;

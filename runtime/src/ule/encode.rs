@@ -73,6 +73,11 @@ pub unsafe trait EncodeAsVarULE<T: VarULE + ?Sized> {
     ///
     /// Only encodings that build an index need to provide it; the others
     /// always fit.
+    ///
+    /// # Errors
+    ///
+    /// [`IndexOverflowError`] when an index inside the encoding cannot hold
+    /// what the value has.
     fn try_encode_var_ule_len(&self) -> Result<usize, IndexOverflowError> {
         Ok(self.encode_var_ule_len())
     }
@@ -101,6 +106,14 @@ pub unsafe trait EncodeAsVarULE<T: VarULE + ?Sized> {
 /// let boxed: Box<TessomSlice<u16>> = encode_varule_to_box(&[1u16, 2][..]);
 /// assert_eq!(boxed.as_bytes(), [1, 0, 2, 0]);
 /// ```
+///
+/// # Panics
+///
+/// If an index inside the encoding (a [`VarTessom`](crate::VarTessom)'s,
+/// a companion's tail) cannot hold what `value` has, with a message that
+/// names the wider format; [`try_encode_varule_to_box`] returns the error
+/// instead.
+#[must_use]
 #[track_caller]
 pub fn encode_varule_to_box<S, T>(value: &S) -> Box<T>
 where
@@ -127,6 +140,11 @@ where
 /// let error = try_encode_varule_to_box::<_, VarTessomSlice<str, Index8>>(&long[..]).unwrap_err();
 /// assert_eq!(error.data_len, 300);
 /// ```
+///
+/// # Errors
+///
+/// [`IndexOverflowError`] when an index inside the encoding cannot hold
+/// what `value` has: it names the format and what did not fit.
 pub fn try_encode_varule_to_box<S, T>(value: &S) -> Result<Box<T>, IndexOverflowError>
 where
     S: EncodeAsVarULE<T> + ?Sized,
@@ -152,6 +170,14 @@ where
 /// let names = VarTessomSlice::<str>::parse_bytes(&out[range]).unwrap();
 /// assert_eq!(names.get(1), Some("c"));
 /// ```
+///
+/// # Panics
+///
+/// If an index inside the encoding (a [`VarTessom`](crate::VarTessom)'s,
+/// a companion's tail) cannot hold what `value` has, with a message that
+/// names the wider format, or if `out` would grow past `usize::MAX`
+/// bytes; [`try_encode_varule_append`] returns the error instead, and
+/// leaves `out` as it was.
 #[track_caller]
 pub fn encode_varule_append<S, T>(value: &S, out: &mut Vec<u8>) -> core::ops::Range<usize>
 where
@@ -169,6 +195,49 @@ where
         "EncodeAsVarULE wrote invalid bytes"
     );
     start..end
+}
+
+/// Appends the encoding of `value` as a `T` to `out` and returns where in
+/// `out` it went, or says which index inside the encoding does not hold
+/// what `value` has; [`encode_varule_append`] for values from outside.
+///
+/// ```
+/// use tessom::ule::try_encode_varule_append;
+/// use tessom::vecs::Index8;
+/// use tessom::VarTessomSlice;
+///
+/// let mut out = b"header".to_vec();
+/// let range = try_encode_varule_append::<_, VarTessomSlice<str, Index8>>(&["ab"][..], &mut out);
+/// assert_eq!(range, Ok(6..10));
+/// let long = ["x".repeat(300)];
+/// let error = try_encode_varule_append::<_, VarTessomSlice<str, Index8>>(&long[..], &mut out);
+/// assert_eq!(error.unwrap_err().data_len, 300);
+/// assert_eq!(out.len(), 10);
+/// ```
+///
+/// # Errors
+///
+/// [`IndexOverflowError`] when an index inside the encoding cannot hold
+/// what `value` has; `out` is left as it was. (Growing `out` beyond what
+/// memory holds panics, as [`Vec::resize`] does.)
+pub fn try_encode_varule_append<S, T>(
+    value: &S,
+    out: &mut Vec<u8>,
+) -> Result<core::ops::Range<usize>, IndexOverflowError>
+where
+    S: EncodeAsVarULE<T> + ?Sized,
+    T: VarULE + ?Sized,
+{
+    let start = out.len();
+    // Past `usize::MAX` the resize panics, as a `Vec` that cannot grow does.
+    let end = start.saturating_add(value.try_encode_var_ule_len()?);
+    out.resize(end, 0);
+    value.encode_var_ule_write(&mut out[start..]);
+    debug_assert!(
+        T::validate_bytes(&out[start..]).is_ok(),
+        "EncodeAsVarULE wrote invalid bytes"
+    );
+    Ok(start..end)
 }
 
 /// Encodes `value` into a new allocation of exactly its length.

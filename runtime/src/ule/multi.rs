@@ -54,7 +54,12 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
 
     /// The encoded length of fields whose encodings have the given lengths.
     ///
-    /// Panics if they do not fit the index format.
+    /// # Panics
+    ///
+    /// If they do not fit the index format;
+    /// [`try_compute_encoded_len_for`](Self::try_compute_encoded_len_for)
+    /// returns the error instead.
+    #[must_use]
     #[inline]
     #[track_caller]
     pub fn compute_encoded_len_for(lengths: [usize; LEN]) -> usize {
@@ -63,6 +68,11 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
 
     /// The encoded length of fields whose encodings have the given lengths,
     /// or why they do not fit the index format.
+    ///
+    /// # Errors
+    ///
+    /// [`IndexOverflowError`] when the fields' bytes together are more than
+    /// the format holds.
     #[inline]
     pub fn try_compute_encoded_len_for(lengths: [usize; LEN]) -> Result<usize, IndexOverflowError> {
         let data_len = lengths
@@ -76,9 +86,12 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
     /// views it as a `MultiFieldsULE` whose fields are still to be written
     /// with [`set_field_at`](Self::set_field_at).
     ///
-    /// Panics unless `output` is exactly
+    /// # Panics
+    ///
+    /// Unless `output` is exactly
     /// [`compute_encoded_len_for(lengths)`](Self::compute_encoded_len_for)
-    /// bytes long.
+    /// bytes long (which panics itself if the lengths do not fit the
+    /// format).
     #[inline]
     #[track_caller]
     pub fn new_from_lengths_partially_initialized(
@@ -113,8 +126,10 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
 
     /// Writes field `idx` from `value`.
     ///
-    /// Panics, before writing anything, if `idx` is not below `LEN` or
-    /// `value` does not encode to the length given for `idx`.
+    /// # Panics
+    ///
+    /// Before writing anything, if `idx` is not below `LEN` or `value` does
+    /// not encode to the length given for `idx`.
     ///
     /// # Safety
     ///
@@ -148,6 +163,11 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
     ///
     /// The fields themselves are not checked: see
     /// [`validate_field`](Self::validate_field).
+    ///
+    /// # Errors
+    ///
+    /// When the bytes are not an index of exactly `LEN` entries, ordered
+    /// and ending at the end of the data.
     #[inline]
     pub fn parse_bytes(bytes: &[u8]) -> Result<&Self, UleError> {
         <Self as VarULE>::parse_bytes(bytes)
@@ -190,6 +210,10 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
 
     /// Checks that field `idx` is a valid `T`.
     ///
+    /// # Errors
+    ///
+    /// When the field's bytes are not a valid `T`: `T`'s own error.
+    ///
     /// # Safety
     ///
     /// `idx < LEN`.
@@ -201,6 +225,11 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
 
     /// [`validate_field`](Self::validate_field) for a field `depth` levels
     /// deep (see [`VarULE::validate_bytes_at_depth`]).
+    ///
+    /// # Errors
+    ///
+    /// When the field's bytes are not a valid `T`, or nest deeper than
+    /// [`MAX_VALIDATION_DEPTH`](crate::ule::MAX_VALIDATION_DEPTH).
     ///
     /// # Safety
     ///
@@ -222,6 +251,7 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
     /// `idx < LEN`, and field `idx` must be a valid `T`: checked with
     /// [`validate_field::<T>`](Self::validate_field) or written from a `T`
     /// encoding with [`set_field_at`](Self::set_field_at).
+    #[must_use]
     #[inline]
     pub unsafe fn get_field<T: VarULE + ?Sized>(&self, idx: usize) -> &T {
         // SAFETY: forwarded to the caller.

@@ -222,6 +222,7 @@ pub struct NonZeroULE<const N: usize>([u8; N]);
 
 impl<const N: usize> NonZeroULE<N> {
     /// The little-endian bytes, not all zero.
+    #[must_use]
     #[inline]
     pub fn to_le_bytes(self) -> [u8; N] {
         self.0

@@ -468,7 +468,8 @@ pub struct VarTessomBuilder<T: ?Sized, F = Index16> {
     /// The values and the bytes of data before the ones pushed here: none
     /// but when the builder extends a sequence that holds them.
     before: (usize, usize),
-    values: PhantomData<(fn(&T), F)>,
+    values: PhantomData<fn(&T)>,
+    format: PhantomData<F>,
 }
 
 impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomBuilder<T, F> {
@@ -497,6 +498,7 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomBuilder<T, F> {
             data: Vec::new(),
             before: (count, data_len),
             values: PhantomData,
+            format: PhantomData,
         }
     }
 
