@@ -273,7 +273,8 @@ pub fn varule_derive(item: TokenStream) -> TokenStream {
 ///     of type `<T as AsULE>::ULE`, validated field by field;
 ///   - for an enum, a `#[repr(transparent)]` wrapper of one `u8` that
 ///     accepts exactly the enum's discriminants, and a constructor
-///     `Foo::new_from_u8(u8) -> Option<Foo>`.
+///     `Foo::new_from_u8(u8) -> Option<Foo>`: a value is stored as its
+///     discriminant, one byte.
 /// - `impl tessom::ule::AsULE for Foo` with `type ULE = FooULE`, the
 ///   conversions both ways.
 /// - `PartialOrd` and `Ord` for `FooULE` that order companions as their
