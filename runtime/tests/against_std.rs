@@ -90,6 +90,9 @@ fn views_read_as_slices_do() {
             assert_eq!(ours.is_none(), theirs.is_none(), "{std:?} {range:?}");
             if let (Some(ours), Some(theirs)) = (ours, theirs) {
                 same_reads(ours, theirs);
+                // Stored on its own, the view is the encoding of its values.
+                let stored = VarTessom::from(ours);
+                assert_eq!(stored.as_bytes(), VarTessom::<str, Index8>::from(theirs).as_bytes());
                 // A view of a view is the view of the composed range.
                 for inner in ranges(theirs.len()) {
                     let (a, b) = (ours.get(inner), theirs.get(inner));

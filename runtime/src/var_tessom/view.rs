@@ -8,7 +8,7 @@ use core::ops::{self, Bound, RangeBounds};
 
 use super::{search, VarTessomSlice};
 use crate::ule::VarULE;
-use crate::vecs::{read_entry_at, Index16, VarTessomFormat};
+use crate::vecs::{read_entry_at, write_entry_at, Index16, VarTessomFormat};
 
 /// Consecutive values of a [`VarTessomSlice`], viewed in place: what
 /// [`get`](VarTessomSlice::get) with a range, [`split_at`](VarTessomSlice::split_at)
@@ -695,5 +695,34 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> FusedIterator for VarTessomIter<'_,
 impl<T: VarULE + ?Sized + fmt::Debug, F: VarTessomFormat> fmt::Debug for VarTessomIter<'_, T, F> {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
         f.debug_tuple("VarTessomIter").field(&self.as_view()).finish()
+    }
+}
+
+impl<T: VarULE + ?Sized, F: VarTessomFormat> From<VarTessomView<'_, T, F>>
+    for super::VarTessom<'static, T, F>
+{
+    /// Copies the values in view into a sequence of their own: their data
+    /// in one copy, their ends counted from its start.
+    fn from(view: VarTessomView<'_, T, F>) -> Self {
+        let (count, data) = (view.len(), view.data_bytes());
+        if count == 0 {
+            return super::VarTessom::new();
+        }
+        let header = (count + 1) * F::INDEX_WIDTH;
+        let mut bytes = alloc::vec![0u8; header + data.len()];
+        // SAFETY: `bytes` holds the count and `count` entries before the
+        // data. The count and the ends are at most those of the sequence
+        // the view was taken from, which fit `F`.
+        unsafe {
+            write_entry_at::<F>(&mut bytes, 0, count);
+            for i in 0..count {
+                write_entry_at::<F>(&mut bytes, i + 1, view.end(i) - view.start);
+            }
+        }
+        bytes[header..].copy_from_slice(data);
+        debug_assert!(VarTessomSlice::<T, F>::validate_bytes(&bytes).is_ok());
+        // SAFETY: ends that never decrease and end at the data's length,
+        // bounding values that were valid where they came from.
+        unsafe { super::VarTessom::from_owned_vec_unchecked(bytes) }
     }
 }
