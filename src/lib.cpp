@@ -15,6 +15,7 @@
 
 #include "make_ule/make_ule.h"
 #include "make_varule/make_varule.h"
+#include "misplaced_helper.h"
 #include "syntax/error.h"
 #include "syntax/parser.h"
 #include "ule.h"
@@ -97,6 +98,13 @@ std::optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, synt
     });
 }
 
+std::optional<syntax::TokenStream> misplaced_helper(std::string_view kind, syntax::TokenView arguments,
+                                                    syntax::TokenView item, Stack stack) {
+    auto parsed = entry_detail::parse(item, stack);
+    if (!parsed.item && !parsed.error) return std::nullopt;
+    return syntax::render(misplaced_helper::misplaced_helper_impl(kind, arguments, item, std::move(parsed.item)));
+}
+
 std::optional<syntax::TokenStream> expand(Macro macro, syntax::TokenView arguments, syntax::TokenView item,
                                           Stack stack) {
     switch (macro) {
@@ -104,6 +112,9 @@ std::optional<syntax::TokenStream> expand(Macro macro, syntax::TokenView argumen
         case Macro::VarUle: return varule_derive(item, stack);
         case Macro::MakeUle: return make_ule(arguments, item, stack);
         case Macro::MakeVarUle: return make_varule(arguments, item, stack);
+        case Macro::MisplacedDerive: return misplaced_helper("derive", arguments, item, stack);
+        case Macro::MisplacedSkipDerive: return misplaced_helper("skip_derive", arguments, item, stack);
+        case Macro::MisplacedFormat: return misplaced_helper("format", arguments, item, stack);
     }
     syntax::abort_with("tessom-derive internal error: unknown macro");
 }
@@ -282,7 +293,7 @@ void report_abort(TsdOutput* out, const std::string& message) noexcept {
 void expand_flat(std::uint32_t macro, const TsdInput* arguments, const TsdInput* item, TsdOutput* out,
                  lib::Stack stack) noexcept {
     try {
-        if (macro > static_cast<std::uint32_t>(lib::Macro::MakeVarUle)) {
+        if (macro > static_cast<std::uint32_t>(lib::Macro::MisplacedFormat)) {
             set_abort(out, "tessom-derive internal error: unknown macro");
             return;
         }

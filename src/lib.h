@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "syntax/token.h"
 
@@ -21,8 +22,20 @@ std::optional<syntax::TokenStream> ule_derive(syntax::TokenView item, Stack stac
 std::optional<syntax::TokenStream> varule_derive(syntax::TokenView item, Stack stack);
 std::optional<syntax::TokenStream> make_ule(syntax::TokenView arguments, syntax::TokenView item, Stack stack);
 std::optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, syntax::TokenView item, Stack stack);
+// A helper attribute of the attribute macros that stands above the macro's
+// own attribute; `kind` is its name (`derive`, `skip_derive`, `format`).
+std::optional<syntax::TokenStream> misplaced_helper(std::string_view kind, syntax::TokenView arguments,
+                                                    syntax::TokenView item, Stack stack);
 
-enum class Macro : std::uint32_t { Ule = 0, VarUle = 1, MakeUle = 2, MakeVarUle = 3 };
+enum class Macro : std::uint32_t {
+    Ule = 0,
+    VarUle = 1,
+    MakeUle = 2,
+    MakeVarUle = 3,
+    MisplacedDerive = 4,
+    MisplacedSkipDerive = 5,
+    MisplacedFormat = 6,
+};
 
 // Runs one macro; throws syntax::Abort for an internal inconsistency.
 std::optional<syntax::TokenStream> expand(Macro macro, syntax::TokenView arguments, syntax::TokenView item,

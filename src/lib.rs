@@ -48,9 +48,13 @@
 //! `#[tessom::...]` helper attributes must stand below the macro's own
 //! attribute: the macro removes them before the compiler resolves them,
 //! whereas one written above it is resolved first, as an attribute macro
-//! of its own, and fails ("cannot find attribute `tessom`", or "could not
-//! find `derive` in `tessom`"). That is also why the helpers work in a crate
-//! that has no `tessom` at all. With the derives, `#[tessom(crate = ...)]`
+//! of its own. Through `tessom`'s `derive` feature, `tessom::derive`,
+//! `tessom::skip_derive` and `tessom::format` are such macros, which report
+//! one error saying to move the helper below (and hand the item on as if it
+//! had been moved, so nothing else fails); otherwise the compiler's "could
+//! not find `derive` in `tessom`" is the error, and for
+//! `#[tessom(crate = ...)]` "cannot find attribute `tessom`". Below the
+//! macro, the helpers work in a crate that has no `tessom` at all. With the derives, `#[tessom(crate = ...)]`
 //! stands below the `#[derive(...)]` that names the macro, as every derive's
 //! helper attribute must ("derive helper attribute is used before it is
 //! introduced").
@@ -629,6 +633,34 @@ pub fn make_varule(arguments: TokenStream, item: TokenStream) -> TokenStream {
     expand(Macro::MakeVarUle, arguments, item)
 }
 
+/// `#[tessom::derive(..)]` written above `#[make_ule]` or `#[make_varule]`,
+/// which only reads the helper attributes below it: one error that says to
+/// move it, with the item as if it had been moved. Reached as
+/// `tessom::derive` through the runtime, which re-exports it under that name
+/// (a macro named `derive` here would take the place of the built-in one in
+/// this crate's own code).
+#[doc(hidden)]
+#[proc_macro_attribute]
+pub fn misplaced_derive(arguments: TokenStream, item: TokenStream) -> TokenStream {
+    expand(Macro::MisplacedDerive, arguments, item)
+}
+
+/// `#[tessom::skip_derive(..)]` above the macro's attribute, as
+/// [`misplaced_derive`].
+#[doc(hidden)]
+#[proc_macro_attribute]
+pub fn misplaced_skip_derive(arguments: TokenStream, item: TokenStream) -> TokenStream {
+    expand(Macro::MisplacedSkipDerive, arguments, item)
+}
+
+/// `#[tessom::format(..)]` above the macro's attribute, as
+/// [`misplaced_derive`].
+#[doc(hidden)]
+#[proc_macro_attribute]
+pub fn misplaced_format(arguments: TokenStream, item: TokenStream) -> TokenStream {
+    expand(Macro::MisplacedFormat, arguments, item)
+}
+
 // Mirrors of the records in src/lib.h.
 
 #[derive(Clone, Copy)]
@@ -638,6 +670,9 @@ enum Macro {
     VarUle = 1,
     MakeUle = 2,
     MakeVarUle = 3,
+    MisplacedDerive = 4,
+    MisplacedSkipDerive = 5,
+    MisplacedFormat = 6,
 }
 
 const KIND_IDENT: u8 = 0;

@@ -225,7 +225,7 @@ void check_answer(std::uint32_t macro, const TsdOutput& out, const Checks& check
     const std::string_view text(out.text == nullptr ? "" : out.text, out.text_len);
     if (out.status == TSD_STATUS_ABORT) {
         if (text.find("unexpected exception") != std::string_view::npos) finding("a C++ exception escaped", text);
-        if (checks.input_well_formed && macro <= 3) finding("abort on well-formed input", text);
+        if (checks.input_well_formed && macro <= 6) finding("abort on well-formed input", text);
         return;
     }
     if (out.status != TSD_STATUS_TOKENS) finding("unknown status", {});
@@ -253,7 +253,7 @@ void run_all(const Encoded& arguments, const Encoded& item, bool input_well_form
     const Checks checks{input_well_formed, spans_of(arguments, item), literal_handles_of(arguments, item)};
     const TsdInput a = arguments.input();
     const TsdInput b = item.input();
-    for (std::uint32_t macro = 0; macro < 5; ++macro) {
+    for (std::uint32_t macro = 0; macro < 8; ++macro) {
         TsdOutput out;
         tsd_expand(macro, &a, &b, &out);
         if (out.status == TSD_STATUS_DEEP) {
