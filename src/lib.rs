@@ -466,7 +466,10 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 /// - When every variable-width field can borrow (a reference, `Cow`,
 ///   `VarTessomCow`, `Tessom`, `VarTessom` or a `#[tessom::varule]` type), a
 ///   zero-copy conversion of a `&'a FooULE` back into a `Foo<'a>`, and
-///   `From<&'a FooULE> for Foo<'a>` on top of it.
+///   `From<&'a FooULE> for Foo<'a>` on top of it. Such a struct without a
+///   lifetime (`Cow<'static, str>`) has none to borrow for: it is refused
+///   with a message saying so, unless `#[tessom::skip_derive(From)]` turns
+///   both conversions off.
 /// - `PartialEq` and `Eq` for `FooULE`, comparing the bytes, always.
 /// - By default: `PartialOrd` and `Ord` for `FooULE`, ordering companions as
 ///   their values are ordered (both sides are turned into `Foo` without
@@ -519,7 +522,9 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 /// - `#[tessom::skip_derive(Ord, TessomMapKV, ToOwned, From)]`, any of
 ///   them: no `PartialOrd`/`Ord` for `FooULE` (for a `Foo` without `Ord`),
 ///   no `TessomMapKV` impl, no `ToOwned` (to a box) impl, no
-///   `From<&FooULE>` conversion. A crate may then write its own.
+///   `From<&FooULE>` conversion (on a struct without a lifetime, whose
+///   conversions back cannot borrow, not the zero-copy one either). A crate
+///   may then write its own.
 /// - `#[tessom::format(F)]`: the index format of the tail of several
 ///   variable-width fields, `tessom::vecs::Index8`, `Index16` (the
 ///   default) or `Index32`; it bounds the tail's size.

@@ -1,6 +1,7 @@
 // Rebuilding the user's struct from a reference to its companion, borrowing
 // the unsized data instead of copying it. Only possible when every unsized
 // field borrows and the struct has a lifetime to borrow for.
+#include <string>
 #include <utility>
 
 #include "../syntax/error.h"
@@ -38,6 +39,22 @@ inline syntax::TokenStream from_impl(const syntax::Token& name, const syntax::To
     return from_impl_template.expand({{"lt", lt}, {"ule_name", ule_name}, {"name", name}, {"guard", guard}});
 }
 
+// The conversions back borrow every unsized field from the companion; the
+// help names the first field that would, as the user wrote it.
+inline std::string no_lifetime_message(const UnsizedFields& unsized_fields) {
+    const UnsizedField& first = unsized_fields.fields.front();
+    std::string field = utils::type_text(first.field.field->ty.tokens.view());
+    if (first.field.field->ident) field = syntax::concat(first.field.field->ident->ident_name(), ": ", field);
+    return utils::with_help(
+        utils::with_note("Can only generate TessomFrom impls for types with lifetimes",
+                         syntax::concat("its unsized fields all borrow (as `", field,
+                                        "` does), so the companion converts back into the struct without "
+                                        "copying, lending its bytes for a lifetime that the struct must declare")),
+        "give the struct a lifetime and borrow for it (`struct Name<'a>` with `&'a str` or `Cow<'a, str>`), or use "
+        "an owning form such as `String` or `Box<str>`, or go without the conversions back: "
+        "#[tessom::skip_derive(From)]");
+}
+
 }  // namespace conversions_detail
 
 const syntax::Template make_tf_and_from_impl_template({"lt", "ule_name", "name", "guard", "field_inits", "maybe_from"},
@@ -58,7 +75,12 @@ syntax::Result<syntax::TokenStream> make_tf_and_from_impl(const std::vector<util
                                                           syntax::SpanRange input_span, bool skip_from,
                                                           const syntax::TokenStream& guard) {
     if (!unsized_fields.has_tf()) return syntax::TokenStream();
-    if (!lt) return syntax::error_at(input_span, "Can only generate TessomFrom impls for types with lifetimes");
+    if (!lt) {
+        // There is nothing to borrow for: turning the conversion to the
+        // struct off turns off the one it stands on too.
+        if (skip_from) return syntax::TokenStream();
+        return syntax::error_at(input_span, conversions_detail::no_lifetime_message(unsized_fields));
+    }
 
     std::vector<syntax::TokenStream> inits;
     inits.reserve(sized_fields.size() + unsized_fields.fields.size());

@@ -229,7 +229,7 @@ TEST(Boundary, MalformedRecordsAbort) {
     TsdInput null_tokens{nullptr, 3, "", 0};
     EXPECT_EQ(expand(derive_ule, none.input(), null_tokens).status, TSD_STATUS_ABORT);
     Records item = records("struct A;");
-    Expansion unknown = expand(4, none.input(), item.input());
+    Expansion unknown = expand(7, none.input(), item.input());
     EXPECT_EQ(unknown.status, TSD_STATUS_ABORT);
     EXPECT_NE(unknown.text.find("unknown macro"), std::string::npos) << unknown.text;
 }

@@ -1,3 +1,5 @@
+use std::borrow::Cow;
+
 use tessom::ule::{encode_varule_to_box, VarULE};
 use tessom_derive::make_varule;
 
@@ -9,8 +11,17 @@ struct StaticName {
     name: &'static str,
 }
 
+// Turning the conversion off is the way out short of a lifetime.
+#[make_varule(LabelULE)]
+#[tessom::skip_derive(From, Ord)]
+struct Label {
+    text: Cow<'static, str>,
+}
+
 fn main() {
     let boxed: Box<StaticNameULE> = encode_varule_to_box(&StaticName { name: "still encodes" });
     assert_eq!(&boxed.name, "still encodes");
     let _ = StaticNameULE::parse_bytes(b"and validates");
+    let label: Box<LabelULE> = encode_varule_to_box(&Label { text: Cow::Borrowed("also") });
+    assert_eq!(&label.text, "also");
 }
