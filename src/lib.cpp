@@ -44,17 +44,22 @@ Parsed parse(syntax::TokenView tokens, Stack stack, int dedicated_limit = syntax
 
 // The argument is the one thing an attribute macro cannot guess: say what
 // goes there, with a name the user may take as it is.
-syntax::TokenStream argument_error(syntax::Error error, std::string_view macro, const syntax::Item& item) {
+// The item stays beside the error, as for every item an attribute macro
+// refuses.
+syntax::TokenStream argument_error(syntax::Error error, std::string_view macro, syntax::Item& item) {
     error.message += syntax::concat("\nhelp: the companion type's name goes in the parentheses, as one identifier: `#[",
                                     macro, "(", item.ident.ident_name(), "ULE)]`");
-    return syntax::render(error);
+    return syntax::render(utils::refused_item(item, std::move(error)));
 }
 
 // Runs `generate` with the runtime named as `#[tessom(crate = path)]` on
-// the item says, or renders that attribute's error as the whole answer.
+// the item says, or renders that attribute's error: the whole answer of a
+// derive, whose item stays where it is anyway; beside the item, for an
+// attribute macro, whose answer replaces it.
 template <class Generate>
-syntax::TokenStream with_runtime_root(syntax::Item& item, Generate&& generate) {
+syntax::TokenStream with_runtime_root(syntax::Item& item, Generate&& generate, bool replaces_item = false) {
     syntax::Result<std::optional<syntax::TokenStream>> path = utils::extract_crate_path(item);
+    if (!path && replaces_item) return syntax::render(utils::refused_item(item, path.take_error()));
     if (!path) return syntax::render(path.error());
     const syntax::RuntimeRootScope root(path->has_value() ? &**path : nullptr);
     return syntax::render(generate());
@@ -83,9 +88,8 @@ std::optional<syntax::TokenStream> make_ule(syntax::TokenView arguments, syntax:
     // the attribute itself, the call site, is where that error belongs.
     auto ule_name = syntax::parse_single_ident(arguments, syntax::SpanRange{});
     if (!ule_name) return entry_detail::argument_error(ule_name.take_error(), "make_ule", *parsed.item);
-    return entry_detail::with_runtime_root(*parsed.item, [&] {
-        return make_ule::make_ule_impl(std::move(*ule_name), std::move(*parsed.item));
-    });
+    return entry_detail::with_runtime_root(
+        *parsed.item, [&] { return make_ule::make_ule_impl(std::move(*ule_name), std::move(*parsed.item)); }, true);
 }
 
 std::optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, syntax::TokenView item, Stack stack) {
@@ -93,9 +97,8 @@ std::optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, synt
     if (!parsed.item) return parsed.error;
     auto ule_name = syntax::parse_single_ident(arguments, syntax::SpanRange{});
     if (!ule_name) return entry_detail::argument_error(ule_name.take_error(), "make_varule", *parsed.item);
-    return entry_detail::with_runtime_root(*parsed.item, [&] {
-        return make_varule::make_varule_impl(std::move(*ule_name), std::move(*parsed.item));
-    });
+    return entry_detail::with_runtime_root(
+        *parsed.item, [&] { return make_varule::make_varule_impl(std::move(*ule_name), std::move(*parsed.item)); }, true);
 }
 
 std::optional<syntax::TokenStream> misplaced_helper(std::string_view kind, syntax::TokenView arguments,

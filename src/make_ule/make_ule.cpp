@@ -110,16 +110,19 @@ syntax::TokenStream item_guard(const syntax::Item& input) {
 }
 
 syntax::Output make_ule_impl(syntax::Token ule_name, syntax::Item input) {
+    // A refused item stays, so that nothing else fails for want of it.
+    auto refused = [&input](syntax::Error error) { return utils::refused_item(input, std::move(error)); };
     const syntax::Generics& generics = input.generics;
     if (generics.has_type_params() || generics.has_lifetime_params() || generics.has_const_params()) {
-        return syntax::error_at(generics.params_span(), "#[make_ule] must be applied to a struct without any generics");
+        return refused(
+            syntax::error_at(generics.params_span(), "#[make_ule] must be applied to a struct without any generics"));
     }
 
     // The refusal of Serialize/Deserialize points at the item as the user
     // wrote it, helper attributes included.
     syntax::SpanRange item_span = input.span();
     syntax::Result<utils::TessomAttrs> extracted = utils::extract_attributes_common(input.attrs, item_span, false);
-    if (!extracted) return extracted.take_error();
+    if (!extracted) return refused(extracted.take_error());
     const utils::TessomAttrs& attrs = extracted.value();
 
     const syntax::Token& name = input.ident;
@@ -132,16 +135,11 @@ syntax::Output make_ule_impl(syntax::Token ule_name, syntax::Item input) {
             body = make_ule_enum_impl(name, ule_name, input, input.variants, attrs);
             break;
         case syntax::Item::Kind::Union:
-            return syntax::error_at(input.span(), "#[make_ule] must be applied to a struct");
+            return refused(syntax::error_at(input.span(), "#[make_ule] must be applied to a struct"));
     }
 
-    // The item stays, so that its own uses do not fail as well; the pieces
-    // that would name the missing companion go with it.
-    if (!body) {
-        syntax::Output kept(input.to_tokens());
-        kept.push(body.take_error());
-        return kept;
-    }
+    // The pieces that would name the missing companion go with it.
+    if (!body) return refused(body.take_error());
 
     syntax::TokenStream guard = item_guard(input);
     syntax::TokenStream maybe_kv;

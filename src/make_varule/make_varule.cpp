@@ -524,24 +524,27 @@ inline syntax::TokenStream with_serde(syntax::TokenStream serialize, syntax::Tok
 
 syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     namespace detail = driver_detail;
-    if (auto error = detail::check_generics(input.generics)) return std::move(*error);
+    // A refused struct stays, so that nothing else fails for want of it.
+    auto refused = [&input](syntax::Error error) { return utils::refused_item(input, std::move(error)); };
+    if (auto error = detail::check_generics(input.generics)) return refused(std::move(*error));
 
     // Errors about the item point at it as the user wrote it, helper
     // attributes included.
     syntax::SpanRange item_span = input.span();
     syntax::Result<utils::TessomAttrs> extracted = utils::extract_attributes_common(input.attrs, item_span, true);
-    if (!extracted) return extracted.take_error();
+    if (!extracted) return refused(extracted.take_error());
     utils::TessomAttrs& attrs = extracted.value();
 
     syntax::Result<std::optional<syntax::TokenStream>> lifetime = detail::lifetime_of(input.generics);
-    if (!lifetime) return lifetime.take_error();
+    if (!lifetime) return refused(lifetime.take_error());
     const std::optional<syntax::TokenStream>& lt = lifetime.value();
 
     if (input.kind != syntax::Item::Kind::Struct) {
-        return syntax::error_at(item_span, "#[make_varule] must be applied to a struct");
+        return refused(syntax::error_at(item_span, "#[make_varule] must be applied to a struct"));
     }
     if (input.fields.empty()) {
-        return syntax::error_at(item_span, "#[make_varule] must be applied to a struct with at least one field");
+        return refused(
+            syntax::error_at(item_span, "#[make_varule] must be applied to a struct with at least one field"));
     }
 
     std::vector<syntax::Field>& fields = input.fields.fields;
@@ -549,20 +552,20 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     custom_varules.reserve(fields.size());
     for (syntax::Field& field : fields) {
         auto custom = utils::extract_field_attributes(field.attrs);
-        if (!custom) return custom.take_error();
+        if (!custom) return refused(custom.take_error());
         custom_varules.push_back(std::move(*custom));
     }
 
     // From here on the item's fields stay where they are: the split below
     // points into them.
     detail::FieldSplit split = detail::split_fields(fields, custom_varules);
-    if (split.unsized.empty()) return detail::no_unsized_field(fields, custom_varules);
+    if (split.unsized.empty()) return refused(detail::no_unsized_field(fields, custom_varules));
     for (const UnsizedField& field : split.unsized) {
-        if (auto error = detail::check_companion_names(field.kind)) return std::move(*error);
+        if (auto error = detail::check_companion_names(field.kind)) return refused(std::move(*error));
     }
-    if (auto error = detail::check_sized_fields(split.sized, custom_varules, lt)) return std::move(*error);
-    if (auto error = detail::check_tuple_order(input.fields, split.unsized)) return std::move(*error);
-    if (auto error = detail::check_cfg(input.fields, split.unsized)) return std::move(*error);
+    if (auto error = detail::check_sized_fields(split.sized, custom_varules, lt)) return refused(std::move(*error));
+    if (auto error = detail::check_tuple_order(input.fields, split.unsized)) return refused(std::move(*error));
+    if (auto error = detail::check_cfg(input.fields, split.unsized)) return refused(std::move(*error));
 
     UnsizedFields unsized = UnsizedFields::new_(std::move(split.unsized), std::move(attrs.format));
     const std::vector<utils::FieldInfo>& sized = split.sized;
@@ -578,11 +581,11 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     // them, so a companion that does not parse is a user error at those
     // tokens, not an inconsistency.
     syntax::Result<syntax::Item> ule_struct = syntax::parse_item(companion.view(), syntax::deep_nesting_depth + 1);
-    if (!ule_struct) return ule_struct.take_error();
+    if (!ule_struct) return refused(ule_struct.take_error());
     // The companion is built to pass derive(VarULE)'s checks.
     syntax::Result<syntax::TokenStream> varule_impl =
         varule::derive_impl(ule_struct.value(), unsized.varule_validator());
-    if (!varule_impl) return varule_impl.take_error();
+    if (!varule_impl) return refused(varule_impl.take_error());
 
     syntax::TokenStream encode_impl = make_encode_impl(sized, unsized, name, ule_name, maybe_lt_bound, encoding_guard);
     syntax::Result<syntax::TokenStream> conversions = make_tf_and_from_impl(

@@ -285,6 +285,25 @@ bool is_tessom_attribute(const Attribute& attr) {
     return attr.segments.size() == 2 && attr.segments[0].text == "tessom";
 }
 
+syntax::Output refused_item(syntax::Item& item, syntax::Error error) {
+    auto strip = [](std::vector<Attribute>& attrs) {
+        std::vector<Attribute> kept;
+        for (Attribute& attr : attrs) {
+            if (!is_tessom_attribute(attr) && !is_crate_path_attribute(attr)) kept.push_back(std::move(attr));
+        }
+        attrs = std::move(kept);
+    };
+    strip(item.attrs);
+    for (syntax::Field& field : item.fields.fields) strip(field.attrs);
+    for (syntax::Variant& variant : item.variants) {
+        strip(variant.attrs);
+        for (syntax::Field& field : variant.fields.fields) strip(field.attrs);
+    }
+    syntax::Output out(item.to_tokens());
+    out.push(std::move(error));
+    return out;
+}
+
 std::vector<Attribute> extract_tessom_attributes(std::vector<Attribute>& attrs) {
     std::vector<Attribute> helpers;
     std::vector<Attribute> kept;

@@ -183,6 +183,13 @@ Result<std::optional<TokenStream>> extract_single_tt_attr(std::vector<Attribute>
 Result<TessomAttrs> extract_attributes_common(std::vector<Attribute>& attrs, SpanRange span, bool is_varule);
 Result<std::optional<Token>> extract_field_attributes(std::vector<Attribute>& attrs);
 
+// An attribute macro's item that it refuses, emitted as the user wrote it
+// beside the one error: without it, every import the item used and every
+// use of it elsewhere would be a further error. Its helper attributes (on
+// the item, its fields and its variants) are removed, as the compiler would
+// look them up.
+syntax::Output refused_item(syntax::Item& item, syntax::Error error);
+
 // --- the runtime's path ---
 
 // True for `#[tessom(...)]`: one segment, `tessom`.

@@ -442,63 +442,64 @@ struct ErrorCase {
     const char* source;
     const char* message;
     const char* points_at;
-    // A failed body check keeps the item next to the error; a failed driver
-    // check leaves the error alone.
-    bool item_kept;
+    // Every refused item is kept next to the error, without its helper
+    // attributes: the item as it comes back, when that is not the source.
+    const char* kept;
 };
 
 const ErrorCase error_cases[] = {
     // The driver's own checks.
-    {"struct Foo<T> { a: T }", "#[make_ule] must be applied to a struct without any generics", "<T>", false},
-    {"struct Foo<'a> { a: &'a u8 }", "#[make_ule] must be applied to a struct without any generics", "<'a>", false},
+    {"struct Foo<T> { a: T }", "#[make_ule] must be applied to a struct without any generics", "<T>", nullptr},
+    {"struct Foo<'a> { a: &'a u8 }", "#[make_ule] must be applied to a struct without any generics", "<'a>", nullptr},
     {"#[repr(u8)] enum Foo<const N: usize> { A = 0 }", "#[make_ule] must be applied to a struct without any generics",
-     "<const N: usize>", false},
+     "<const N: usize>", nullptr},
     {"#[tessom::derive(Bar)] struct Foo<T> { a: T }", "#[make_ule] must be applied to a struct without any generics",
-     "<T>", false},
+     "<T>", "struct Foo<T> { a: T }"},
     {"#[tessom::derive(Bar)] struct Foo { a: u8 }",
-     "Found unknown derive attribute for #[make_ule]: #[tessom::derive(Bar)]", "Bar", false},
+     "Found unknown derive attribute for #[make_ule]: #[tessom::derive(Bar)]", "Bar", "struct Foo { a: u8 }"},
     {"#[tessom::derive(Serialize)] struct Foo { a: u8 }",
      "#[make_ule] does not support #[tessom::derive(Serialize, Deserialize)]",
-     "#[tessom::derive(Serialize)] struct Foo { a: u8 }", false},
+     "#[tessom::derive(Serialize)] struct Foo { a: u8 }", "struct Foo { a: u8 }"},
     {"#[repr(C)] union Foo { a: u8 }", "#[make_ule] must be applied to a struct", "#[repr(C)] union Foo { a: u8 }",
-     false},
+     nullptr},
     {"#[tessom::derive(Debug)] union Foo { a: u8 }", "#[make_ule] must be applied to a struct", "union Foo { a: u8 }",
-     false},
+     "union Foo { a: u8 }"},
     {"#[tessom::foo] union Foo { a: u8 }", "Found unknown or duplicate attribute for #[make_ule]", "#[tessom::foo]",
-     false},
+     "union Foo { a: u8 }"},
 
     // Struct bodies.
-    {"struct Foo;", "#[make_ule] must be applied to a non-empty struct", "struct Foo;", true},
+    {"struct Foo;", "#[make_ule] must be applied to a non-empty struct", "struct Foo;", nullptr},
     {"#[derive(Debug)] struct Foo {}", "#[make_ule] must be applied to a non-empty struct",
-     "#[derive(Debug)] struct Foo {}", true},
-    {"struct Foo();", "#[make_ule] must be applied to a non-empty struct", "struct Foo();", true},
+     "#[derive(Debug)] struct Foo {}", nullptr},
+    {"struct Foo();", "#[make_ule] must be applied to a non-empty struct", "struct Foo();", nullptr},
     {"struct Foo(u8, #[doc = \"x\"] #[cfg_attr(a, cfg(b))] u16);",
-     "#[make_ule] does not support #[cfg] on the fields of a tuple struct", "#[cfg_attr(a, cfg(b))]", true},
+     "#[make_ule] does not support #[cfg] on the fields of a tuple struct", "#[cfg_attr(a, cfg(b))]", nullptr},
 
     // Enum bodies: repr and emptiness first, then variant by variant.
-    {"enum Foo { A = 0 }", "#[make_ule] can only be applied to #[repr(u8)] enums", "enum Foo { A = 0 }", true},
+    {"enum Foo { A = 0 }", "#[make_ule] can only be applied to #[repr(u8)] enums", "enum Foo { A = 0 }", nullptr},
     {"#[repr(C)] enum Foo { A(u8) }", "#[make_ule] can only be applied to #[repr(u8)] enums",
-     "#[repr(C)] enum Foo { A(u8) }", true},
-    {"#[repr(u8)] enum Foo {}", "#[make_ule] cannot be applied to empty enums", "#[repr(u8)] enum Foo {}", true},
+     "#[repr(C)] enum Foo { A(u8) }", nullptr},
+    {"#[repr(u8)] enum Foo {}", "#[make_ule] cannot be applied to empty enums", "#[repr(u8)] enum Foo {}", nullptr},
     {"#[repr(u8)] enum Foo { A = 0, B(u8) = 1 }", "#[make_ule] can only be applied to enums with dataless variants",
-     "B(u8) = 1", true},
-    {"#[repr(u8)] enum Foo { A() }", "#[make_ule] can only be applied to enums with dataless variants", "A()", true},
+     "B(u8) = 1", nullptr},
+    {"#[repr(u8)] enum Foo { A() }", "#[make_ule] can only be applied to enums with dataless variants", "A()",
+     nullptr},
     {"#[repr(u8)] enum Foo { A {} = 0 }", "#[make_ule] can only be applied to enums with dataless variants", "A {} = 0",
-     true},
+     nullptr},
     {"#[repr(u8)] enum Foo { A = 0, B }", "#[make_ule] must be applied to enums with explicit discriminants", "B",
-     true},
+     nullptr},
     {"#[repr(u8)] enum Foo { A, B = 256 }", "#[make_ule] must be applied to enums with explicit discriminants", "A",
-     true},
+     nullptr},
     {"#[repr(u8)] enum Foo { A = -1 }", "#[make_ule] must be applied to enums with explicit integer discriminants",
-     "-1", true},
+     "-1", nullptr},
     {"#[repr(u8)] enum Foo { A = 1 + 1 }", "#[make_ule] must be applied to enums with explicit integer discriminants",
-     "1 + 1", true},
+     "1 + 1", nullptr},
     {"#[repr(u8)] enum Foo { A = SOME_CONST }",
-     "#[make_ule] must be applied to enums with explicit integer discriminants", "SOME_CONST", true},
+     "#[make_ule] must be applied to enums with explicit integer discriminants", "SOME_CONST", nullptr},
     {"#[repr(u8)] enum Foo { A = 'x' }", "#[make_ule] must be applied to enums with explicit integer discriminants",
-     "'x'", true},
+     "'x'", nullptr},
     {"#[repr(u8)] enum Foo { A = 0, B = 256, C = 1 + 1 }", "#[make_ule] only supports discriminants from 0 to 255",
-     "B = 256", true},
+     "B = 256", nullptr},
 };
 
 TEST(MakeUleErrors, MessagesSpansAndWhatIsKept) {
@@ -508,11 +509,7 @@ TEST(MakeUleErrors, MessagesSpansAndWhatIsKept) {
         const std::string message = test_support::error_message(output);
         EXPECT_EQ(test_support::headline(message), c.message);
         EXPECT_EQ(error_points_at(c.source, output), normalized(c.points_at));
-        if (c.item_kept) {
-            EXPECT_TOKENS(output, std::string(c.source) + rendered(message));
-        } else {
-            EXPECT_TOKENS(output, rendered(message));
-        }
+        EXPECT_TOKENS(output, std::string(c.kept ? c.kept : c.source) + rendered(message));
     }
 }
 

@@ -661,7 +661,10 @@ TEST(MakeVarULEDriver, AnUnparsableFormatIsAnErrorAtIt) {
     const char* source = "#[tessom::format(1 +)] struct Foo<'a> { a: &'a str, b: &'a str }";
     syntax::TokenStream output = expand(source);
     EXPECT_NE(test_support::error_message(output), "");
-    EXPECT_FALSE(contains(output, "struct Foo"));
+    // The struct stays, without its helper attributes; nothing is generated.
+    EXPECT_TRUE(contains(output, "struct Foo<'a> { a: &'a str, b: &'a str }"));
+    EXPECT_FALSE(contains(output, "FooULE"));
+    EXPECT_FALSE(contains(output, "tessom :: format"));
 }
 
 }  // namespace
