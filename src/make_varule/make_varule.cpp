@@ -560,8 +560,11 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     // points into them.
     detail::FieldSplit split = detail::split_fields(fields, custom_varules);
     if (split.unsized.empty()) return refused(detail::no_unsized_field(fields, custom_varules));
+    // A struct named where its companion belongs (`Tessom<'a, Sub<'a>>`)
+    // is no type the compiler accepts either: emitted, the struct would be
+    // its errors again, so here it goes with the one error alone.
     for (const UnsizedField& field : split.unsized) {
-        if (auto error = detail::check_companion_names(field.kind)) return refused(std::move(*error));
+        if (auto error = detail::check_companion_names(field.kind)) return std::move(*error);
     }
     if (auto error = detail::check_sized_fields(split.sized, custom_varules, lt)) return refused(std::move(*error));
     if (auto error = detail::check_tuple_order(input.fields, split.unsized)) return refused(std::move(*error));
