@@ -263,6 +263,24 @@ mod bare {
         pub bytes: &'a [::core::primitive::u8],
     }
 
+    use ::std::borrow::Cow;
+    use ::std::option::Option;
+    use ::std::string::String;
+    use ::std::vec::Vec;
+
+    /// The optional and list forms, written by their names alone after a
+    /// `use`, where nothing else is in scope.
+    #[make_varule(ShelfULE)]
+    #[tessom::skip_derive(Ord)]
+    #[derive(::core::clone::Clone, ::core::cmp::PartialEq, ::core::fmt::Debug)]
+    pub struct Shelf<'a> {
+        pub id: ::core::primitive::u8,
+        pub label: Option<&'a str>,
+        pub titles: Vec<String>,
+        pub lines: Vec<Line<'a>>,
+        pub notes: Option<Vec<Option<Cow<'a, str>>>>,
+    }
+
     #[make_ule(KindULE)]
     #[tessom::derive(Debug)]
     #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
@@ -342,6 +360,16 @@ mod through_a_path {
         pub numbers: Tessom<'a, ::core::primitive::u32>,
         #[tessom::varule(NameOnlyULE)]
         pub inner: NameOnly<'a>,
+    }
+
+    /// A list of companions and an optional one where `Option`, `Vec` and
+    /// `tessom` are the user's own.
+    #[make_varule(ShelfULE)]
+    #[tessom(crate = crate::runtime)]
+    #[tessom::skip_derive(Ord)]
+    pub struct Shelf<'a> {
+        pub first: &'a [NameOnly<'a>],
+        pub rest: &'a [&'a str],
     }
 
     #[make_varule(NameOnlyULE)]
@@ -444,6 +472,17 @@ fn make_varule_companions_work_under_hostile_names() {
 }
 
 #[test]
+fn optional_values_and_lists_without_a_prelude() {
+    let line = bare::Line { number: 7, text: "x", bytes: &[1] };
+    let notes = vec![None, Some("n".into())];
+    let shelf = bare::Shelf { id: 1, label: Some("l"), titles: vec!["t".into()], lines: vec![line.clone()], notes: Some(notes) };
+    let boxed: ::std::boxed::Box<bare::ShelfULE> = tessom::ule::encode_varule_to_box(&shelf);
+    assert_eq!(boxed.label(), Some("l"));
+    assert_eq!(boxed.lines().get(0).map(bare::Line::from), Some(line));
+    assert_eq!(boxed.notes().map(|n| n.len()), Some(2));
+}
+
+#[test]
 fn the_macros_work_through_a_crate_path_under_hostile_names() {
     use through_a_path::*;
     // a <= 1, b <= 6, then a char.
@@ -471,4 +510,14 @@ fn the_macros_work_through_a_crate_path_under_hostile_names() {
     let mut refused = boxed.as_bytes().to_vec();
     refused[0] = 2;
     assert!(EntryULE::parse_bytes(&refused).is_err());
+
+    let names = [NameOnly { c: AtMost(4), text: b"t" }];
+    let shelf = Shelf { first: &names, rest: &["r"] };
+    let boxed: ::std::boxed::Box<ShelfULE> = runtime::ule::encode_varule_to_box(&shelf);
+    assert_eq!(boxed.first().get(0).map(NameOnly::from), Some(names[0].clone()));
+    // The element's own bound is checked inside the list: c <= 4.
+    let mut refused = boxed.as_bytes().to_vec();
+    let c_at = refused.iter().position(|&b| b == 4).unwrap();
+    refused[c_at] = 5;
+    assert!(ShelfULE::parse_bytes(&refused).is_err());
 }

@@ -54,6 +54,45 @@ pub struct Outer<'a> {
     pub inner: Narrow<'a>,
 }
 
+/// Optional values through serde: each `Some` and `None` as the struct has
+/// them in human-readable formats, the tagged bytes in binary ones.
+#[make_varule(ProfileULE)]
+#[tessom::derive(Serialize, Deserialize, Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord, Serialize, Deserialize)]
+pub struct Profile<'a> {
+    pub id: u8,
+    #[serde(borrow)]
+    pub email: Option<Cow<'a, str>>,
+    #[serde(borrow)]
+    #[tessom::varule(EntryULE)]
+    pub entry: Option<Entry<'a>>,
+}
+
+/// Lists own their elements: deserialized into a companion, never rebuilt.
+#[make_varule(RosterULE)]
+#[tessom::skip_derive(Ord)]
+#[tessom::derive(Deserialize)]
+#[derive(Clone, Debug, PartialEq, Eq, Deserialize)]
+pub struct Roster {
+    pub names: Vec<String>,
+    pub aliases: Vec<Option<String>>,
+    pub teams: Vec<Team>,
+}
+
+#[make_varule(TeamULE)]
+#[tessom::skip_derive(Ord)]
+#[derive(Clone, Debug, PartialEq, Eq, Deserialize)]
+pub struct Team {
+    pub name: String,
+}
+
+fn profiles() -> [Profile<'static>; 2] {
+    [
+        Profile { id: 1, email: None, entry: None },
+        Profile { id: 2, email: Some(Cow::Borrowed("")), entry: Some(entry()) },
+    ]
+}
+
 fn entry() -> Entry<'static> {
     Entry { id: 7, name: Cow::Borrowed("seven") }
 }
@@ -75,6 +114,41 @@ fn json_carries_the_users_value() {
     assert_eq!(json, r#"{"left":"left","flag":true,"right":[1,515]}"#);
     let back: Box<PairULE> = serde_json::from_str(&json).unwrap();
     assert_eq!(Pair::from(&*back), pair());
+}
+
+#[test]
+fn optional_values_and_lists_go_through_serde() {
+    for profile in profiles() {
+        let boxed: Box<ProfileULE> = encode_varule_to_box(&profile);
+        let json = serde_json::to_string(&boxed).unwrap();
+        assert_eq!(json, serde_json::to_string(&profile).unwrap());
+        let back: Box<ProfileULE> = serde_json::from_str(&json).unwrap();
+        assert_eq!(back, boxed);
+        let serialized = bincode::serialize(&boxed).unwrap();
+        let borrowed: &ProfileULE = bincode::deserialize(&serialized).unwrap();
+        assert_eq!(Profile::from(borrowed), profile);
+        let list = tessom::VarTessom::<ProfileULE>::from(&[profile.clone(), profile.clone()][..]);
+        let list_bytes = bincode::serialize(&list).unwrap();
+        let read: tessom::VarTessom<'_, ProfileULE> = bincode::deserialize(&list_bytes).unwrap();
+        assert_eq!(read, list);
+    }
+
+    let json = r#"{"names":["a",""],"aliases":[null,"b"],"teams":[{"name":"x"},{"name":""}]}"#;
+    let roster: Roster = serde_json::from_str(json).unwrap();
+    let boxed: Box<RosterULE> = serde_json::from_str(json).unwrap();
+    assert!(*boxed == *encode_varule_to_box::<_, RosterULE>(&roster));
+    assert_eq!(boxed.aliases().get(1).and_then(|a| a.get()), Some("b"));
+    assert_eq!(boxed.teams().get(0).map(|t| &t.name), Some("x"));
+    let serialized = bincode::serialize(serde_bytes_of(boxed.as_bytes())).unwrap();
+    let borrowed: &RosterULE = bincode::deserialize(&serialized).unwrap();
+    assert!(borrowed == &*boxed);
+    // A team's name that is no UTF-8 is refused inside the list inside the
+    // tail.
+    let mut corrupted = serialized.clone();
+    let x = corrupted.iter().rposition(|&b| b == b'x').unwrap();
+    corrupted[x] = 0xFF;
+    assert!(bincode::deserialize::<&RosterULE>(&corrupted).is_err());
+    assert!(bincode::deserialize::<Box<RosterULE>>(&corrupted).is_err());
 }
 
 #[test]
@@ -318,8 +392,10 @@ fn arbitrary_bytes_and_json_deserialize_to_errors_or_valid_companions() {
     let pair_box: Box<PairULE> = encode_varule_to_box(&pair());
     let narrow_box: Box<NarrowULE> = encode_varule_to_box(&narrow);
     let outer_box: Box<OuterULE> = encode_varule_to_box(&outer);
+    let [none, some] = profiles().map(|p| encode_varule_to_box::<_, ProfileULE>(&p));
     type EveryWay = fn(&[u8]) -> usize;
-    let shapes: [(Vec<Vec<u8>>, EveryWay); 4] = [
+    let shapes: [(Vec<Vec<u8>>, EveryWay); 5] = [
+        (seeds::<ProfileULE>(&[&none, &some]), deserialize_every_way::<ProfileULE>),
         (seeds::<EntryULE>(&[&entry_box]), deserialize_every_way::<EntryULE>),
         (seeds::<PairULE>(&[&pair_box]), deserialize_every_way::<PairULE>),
         (seeds::<NarrowULE>(&[&narrow_box]), deserialize_every_way::<NarrowULE>),

@@ -2,7 +2,7 @@
 //! none may panic, and whatever is accepted must re-encode to the same bytes
 //! (every value has exactly one encoding).
 
-use tessom::ule::{MultiFieldsULE, VarULE};
+use tessom::ule::{encode_varule_to_box, MultiFieldsULE, OptionVarULE, VarULE};
 use tessom::vecs::{Index16, Index32, Index8, VarTessomFormat};
 use tessom::{Tessom, TessomSlice, VarTessom, VarTessomCow, VarTessomSlice};
 
@@ -236,6 +236,60 @@ fn single_values() {
         |bytes| match VarTessomCow::<str>::try_from_bytes(bytes) {
             Ok(value) => {
                 assert_eq!(value.as_bytes(), bytes);
+                true
+            }
+            Err(_) => false,
+        },
+    );
+}
+
+/// Optional values: alone, around a list and inside one. What is accepted
+/// is what encoding its value gives.
+#[test]
+fn optional_values() {
+    fn maybe(rng: &mut Rng) -> Option<String> {
+        (rng.below(3) > 0).then(|| rng.string())
+    }
+    fuzz(
+        9,
+        |rng| encode_varule_to_box::<_, OptionVarULE<str>>(&maybe(rng)).as_bytes().to_vec(),
+        |bytes| match OptionVarULE::<str>::parse_bytes(bytes) {
+            Ok(value) => {
+                let again = encode_varule_to_box::<_, OptionVarULE<str>>(&value.get());
+                assert_eq!(again.as_bytes(), bytes);
+                true
+            }
+            Err(_) => false,
+        },
+    );
+    type Names = VarTessomSlice<str, Index8>;
+    fuzz(
+        10,
+        |rng| {
+            let names = (rng.below(3) > 0).then(|| rng.strings());
+            encode_varule_to_box::<_, OptionVarULE<Names>>(&names).as_bytes().to_vec()
+        },
+        |bytes| match OptionVarULE::<Names>::parse_bytes(bytes) {
+            Ok(value) => {
+                let names: Option<Vec<&str>> = value.get().map(|n| n.iter().collect());
+                let again = encode_varule_to_box::<_, OptionVarULE<Names>>(&names);
+                assert_eq!(again.as_bytes(), bytes);
+                true
+            }
+            Err(_) => false,
+        },
+    );
+    type Maybes = VarTessomSlice<OptionVarULE<str>, Index8>;
+    fuzz(
+        11,
+        |rng| {
+            let values: Vec<Option<String>> = (0..rng.below(4)).map(|_| maybe(rng)).collect();
+            encode_varule_to_box::<_, Maybes>(&values[..]).as_bytes().to_vec()
+        },
+        |bytes| match Maybes::parse_bytes(bytes) {
+            Ok(list) => {
+                let values: Vec<Option<&str>> = list.iter().map(OptionVarULE::get).collect();
+                assert_eq!(encode_varule_to_box::<_, Maybes>(&values[..]).as_bytes(), bytes);
                 true
             }
             Err(_) => false,

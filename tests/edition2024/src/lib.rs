@@ -3,8 +3,10 @@
 //! stricter lints.
 #![deny(warnings)]
 
+use std::borrow::Cow;
+
 use tessom::ule::{AsULE, CharULE, UleError, VarULE};
-use tessom_derive::{ULE, VarULE, make_ule};
+use tessom_derive::{ULE, VarULE, make_ule, make_varule};
 
 #[derive(Copy, Clone, Debug, PartialEq, Eq, ULE)]
 #[repr(C, packed)]
@@ -47,6 +49,25 @@ pub struct Styled {
     pub code: char,
     pub style: Style,
     pub size: u16,
+}
+
+/// A font's names: optional, and listed.
+#[make_varule(FontULE)]
+#[tessom::derive(Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Font<'a> {
+    pub weight: u16,
+    pub family: Option<&'a str>,
+    pub aliases: Option<Cow<'a, [u8]>>,
+}
+
+/// A font's owned names.
+#[make_varule(FamilyULE)]
+#[tessom::skip_derive(Ord)]
+#[derive(Clone, Debug, PartialEq, Eq)]
+pub struct Family {
+    pub names: Vec<String>,
+    pub fonts: Vec<Option<String>>,
 }
 
 /// Reads a run, refusing anything the derives refuse.

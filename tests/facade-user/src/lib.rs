@@ -96,6 +96,17 @@ pub struct Owned {
     pub text: String,
 }
 
+/// Optional values and lists through the facade.
+#[facade::tessom::make_varule(ShelfULE)]
+#[tessom(crate = facade::tessom)]
+#[tessom::skip_derive(Ord)]
+#[derive(Clone, Debug, PartialEq, Eq)]
+pub struct Shelf<'a> {
+    pub label: Option<Cow<'a, str>>,
+    pub titles: Vec<String>,
+    pub people: Vec<Person<'a>>,
+}
+
 facade::record!(Reading, ReadingULE, u8);
 
 /// A crate path handed through a `macro_rules!` fragment.
@@ -188,6 +199,11 @@ mod tests {
         let owned = Owned { id: 9, words: vec![1, 2], text: "t".into() };
         let boxed: Box<OwnedULE> = encode_varule_to_box(&owned);
         assert_eq!(boxed.text(), "t");
+
+        let shelf = Shelf { label: Some("l".into()), titles: vec!["t".into()], people: vec![person()] };
+        let boxed: Box<ShelfULE> = encode_varule_to_box(&shelf);
+        assert_eq!(boxed.label(), Some("l"));
+        assert_eq!(boxed.people().get(0).map(Person::from), Some(person()));
     }
 
     #[test]

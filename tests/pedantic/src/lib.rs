@@ -57,3 +57,37 @@ pub struct Place<'a> {
 pub struct Note {
     pub text: String,
 }
+
+#[make_varule(ProfileULE)]
+#[tessom::derive(Serialize, Deserialize, Debug, Hash)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord, Serialize, Deserialize)]
+pub struct Profile<'a> {
+    pub id: u16,
+    #[serde(borrow)]
+    pub email: Option<Cow<'a, str>>,
+    #[serde(borrow)]
+    #[tessom::varule(PlaceULE)]
+    pub home: Option<Place<'a>>,
+}
+
+#[make_varule(NicknameULE)]
+#[tessom::derive(Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Nickname<'a>(pub Option<&'a str>);
+
+#[make_varule(ShelfULE)]
+#[tessom::skip_derive(Ord)]
+#[tessom::derive(Deserialize)]
+#[derive(Clone, Debug, PartialEq, Eq, Deserialize)]
+pub struct Shelf {
+    pub titles: Vec<String>,
+    pub tags: Vec<Tag>,
+    pub maybe: Box<[Option<String>]>,
+}
+
+#[make_varule(TagULE)]
+#[tessom::skip_derive(Ord)]
+#[derive(Clone, Debug, PartialEq, Eq, Deserialize)]
+pub struct Tag {
+    pub name: String,
+}
