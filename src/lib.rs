@@ -464,13 +464,16 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 ///   into that layout (`tessom::ule::encode_varule_to_box(&foo)`,
 ///   `VarTessom::<FooULE>::from(&[foo, ...][..])`).
 /// - When every variable-width field can borrow (a reference, `Cow`,
-///   `VarTessomCow`, `Tessom`, `VarTessom` or a `#[tessom::varule]` type), a
+///   `VarTessomCow`, `Tessom`, `VarTessom`, `TessomMap`, a
+///   `#[tessom::varule]` type, or an `Option` of one of these), a
 ///   zero-copy conversion of a `&'a FooULE` back into a `Foo<'a>`, and
 ///   `From<&'a FooULE> for Foo<'a>` on top of it. Such a struct without a
 ///   lifetime (`Cow<'static, str>`) has none to borrow for: it is refused
 ///   with a message saying so, unless `#[tessom::skip_derive(From)]` turns
 ///   both conversions off.
 /// - `PartialEq` and `Eq` for `FooULE`, comparing the bytes, always.
+/// - `tessom::ListElement` for `Foo`, so that another struct's `Vec<Foo>`
+///   field is kept as a `VarTessomSlice<FooULE>`.
 /// - By default: `PartialOrd` and `Ord` for `FooULE`, ordering companions as
 ///   their values are ordered (both sides are turned into `Foo` without
 ///   copying and compared with `Foo`'s `Ord`); `tessom::maps::TessomMapKV`
@@ -485,16 +488,32 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 /// - At least one variable-width field, written as `&'a str`, `&'a [T]`,
 ///   `Cow<'a, str>`, `Cow<'a, [T]>`, `String`, `Vec<T>`, `Box<str>`,
 ///   `Box<[T]>`, `VarTessomCow<'a, X>`, `Tessom<'a, T>`, `VarTessom<'a, T>`,
-///   `VarTessom<'a, T, F>` (the type names are read as written, so not
-///   through a path such as `std::borrow::Cow`), or a path type marked
-///   `#[tessom::varule(...)]`. Slice elements are `ULE` types (`u8`,
-///   `bool`, unaligned forms).
+///   `VarTessom<'a, T, F>`, `TessomMap<'a, K, V>`, `TessomMap<'a, K, V, F>`,
+///   `Option<X>` of any of these, or a list of values that are no `ULE`
+///   types (the type names are read as written, so not through a path such
+///   as `std::borrow::Cow`), or a path type marked `#[tessom::varule(...)]`.
+///   Slice elements are `ULE` types (`u8`, `bool`, unaligned forms), or:
+///
+///   | field | stored as | read as |
+///   |---|---|---|
+///   | `Option<X>` (`Option<String>`, `Option<Cow<'a, [u8]>>`, `Option<Vec<String>>`, `#[tessom::varule(InnerULE)] Option<Inner<'a>>`, ...) | `tessom::ule::OptionVarULE<V>`, `V` what `X` is stored as: a tag byte, 0 for `None`, 1 before `Some`'s value | `Option<&V>`, from a getter named after the field (the single field of a tail is also the `OptionVarULE<V>` itself) |
+///   | `Vec<X>`, `Box<[X]>`, `&'a [X]`, `Cow<'a, [X]>` of texts (`String`, `&'a str`, `Box<str>`, `Cow<'a, str>`), byte lists, options or lists of these | `tessom::VarTessomSlice<V>` (`Vec<String>` as `VarTessomSlice<str>`) | `&VarTessomSlice<V>` |
+///   | the same of a `#[make_varule]` struct by its own name (`Vec<Sub>`, `&'a [Sub<'a>]`) | `VarTessomSlice<SubULE>`, found through `tessom::ListElement`, which `#[make_varule]` implements for the struct | `&VarTessomSlice<SubULE>` |
+///   | `TessomMap<'a, K, V>`, `TessomMap<'a, K, V, F>` | `tessom::TessomMapSlice<K, V, F>`, the map's byte form | `&TessomMapSlice<K, V, F>`, with the map's lookups |
+///
+///   `Option<T>` of a sized `T` stays a sized field (`OptionULE`), and
+///   `Vec<T>` of a `ULE` type `T` the slice `[T]`. Lists own or borrow
+///   value by value, so, like `String` and `Vec`, they rule out the
+///   zero-copy rebuild (`VarTessom<'a, V>` is the list that borrows); an
+///   optional value and a map borrow when their values do.
 /// - Every other field of a type with `AsULE`, which cannot name the
 ///   struct's lifetime (the companion has none). A field type that misses
 ///   what the companion needs is reported once, at the field; one that
-///   holds variable-size data but is none of the forms above
-///   (`Option<String>`, another `#[make_varule]` struct without
-///   `#[tessom::varule]`) is refused at the field, with the forms listed.
+///   holds variable-size data but is none of the forms above (another
+///   `#[make_varule]` struct without `#[tessom::varule]`, `Box<String>`)
+///   is refused at the field, with the forms listed. A `#[make_varule]`
+///   struct written where its companion belongs (`VarTessom<'a, Sub<'a>>`,
+///   `#[tessom::varule(Sub)]`) is one error saying which to write.
 /// - `Ord` on `Foo` for the companion's ordering, unless `Ord` is skipped;
 ///   `Debug`, `Serialize` or `Deserialize` on `Foo` when those are asked
 ///   for. Each is reported once, at `Foo`'s name, by a trait of
@@ -588,6 +607,42 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 /// assert_eq!(entry.key(), "ab");
 /// assert_eq!(entry.codes(), [1, 2, 3]);
 /// assert!(EntryULE::parse_bytes(&entry.as_bytes()[..4]).is_err());
+/// ```
+///
+/// Optional values and lists, as ordinary structs hold them:
+///
+/// ```
+/// use tessom::ule::{encode_varule_to_box, VarULE};
+/// use tessom::make_varule;
+///
+/// #[make_varule(SubdivisionULE)]
+/// #[tessom::skip_derive(Ord)]
+/// struct Subdivision {
+///     code: String,
+///     name: Option<String>,
+/// }
+///
+/// #[make_varule(CountryULE)]
+/// #[tessom::skip_derive(Ord)]
+/// struct Country {
+///     code: [u8; 2],
+///     official_name: Option<String>,
+///     languages: Vec<String>,
+///     subdivisions: Vec<Subdivision>,
+/// }
+///
+/// let norway = Country {
+///     code: *b"NO",
+///     official_name: Some("Kingdom of Norway".into()),
+///     languages: vec!["nb".into(), "nn".into()],
+///     subdivisions: vec![Subdivision { code: "NO-03".into(), name: Some("Oslo".into()) }],
+/// };
+/// let stored: Box<CountryULE> = encode_varule_to_box(&norway);
+/// let country = CountryULE::parse_bytes(stored.as_bytes()).unwrap(); // validates everything
+/// assert_eq!(country.official_name(), Some("Kingdom of Norway"));
+/// assert_eq!(country.languages().iter().collect::<Vec<_>>(), ["nb", "nn"]);
+/// let oslo = country.subdivisions().get(0).unwrap();
+/// assert_eq!((oslo.code(), oslo.name()), ("NO-03", Some("Oslo")));
 /// ```
 ///
 /// Refused at compile time, among others: a struct without any
