@@ -124,7 +124,7 @@ fn slice_tails() {
     assert_eq!(frame.values.to_vec(), [10, 20]);
     assert_eq!(
         Frame::validate_bytes(&bytes[..bytes.len() - 1]).err(),
-        Some(UleError::length::<RawBytesULE<4>>(7))
+        Some(UleError::length::<u32>(7))
     );
 }
 
@@ -157,7 +157,7 @@ fn nesting_is_refused_past_the_depth_limit_not_by_the_stack() {
     // 100,000 levels (900 KB) once overflowed the stack, one frame per level.
     for levels in [MAX_VALIDATION_DEPTH + 1, 100_000] {
         let error = Node::validate_bytes(&node_chain(levels)).unwrap_err();
-        assert!(matches!(error, UleError::TooDeep { ty, .. } if ty.ends_with("Node")), "{error}");
+        assert!(matches!(error, UleError::TooDeep { ty, .. } if ty == "Node"), "{error}");
     }
     // Inside a container the depth goes on from where the container is.
     let error = tessom::VarTessomSlice::<Node>::validate_bytes(&{

@@ -212,7 +212,7 @@ fn values_live_in_tessom_vectors() {
     assert_eq!(Tessom::<Color>::try_from_bytes(&[1, 5, 0]).unwrap().to_vec(), [Color::Green, Color::Blue, Color::Red]);
     assert_eq!(
         Tessom::<Color>::try_from_bytes(&[1, 2]).err(),
-        Some(UleError::parse::<ColorULE>().at_element::<[ColorULE]>(1))
+        Some(UleError::parse::<Color>().at_element::<TessomSlice<Color>>(1))
     );
 }
 

@@ -10,8 +10,8 @@
 //! - [`VarTessom`] / [`VarTessomSlice`]: variable-width values (strings,
 //!   slices, nested containers) behind an offset index, see [`vecs`].
 //! - [`VarTessomCow`]: a single variable-width value, borrowed or owned.
-//! - [`TessomMap`]: a map with sorted keys, looked up by binary search in
-//!   the order of the key type's `Ord`.
+//! - [`TessomMap`] / [`TessomMapSlice`]: a map with keys sorted by their
+//!   type's `Ord`, looked up by binary search in that order.
 //!
 //! They read as std's slices do (`get`, `first`, `iter`, `binary_search`,
 //! ranges as zero-copy [`VarTessomView`]s, equality with slices and
@@ -106,7 +106,7 @@ pub use tessom_derive::{
 pub use crate::cow::VarTessomCow;
 pub use crate::internal::TessomFrom;
 pub use crate::list_element::ListElement;
-pub use crate::map::TessomMap;
+pub use crate::map::{TessomMap, TessomMapSlice};
 pub use crate::tessom::{Tessom, TessomSlice};
 pub use crate::var_tessom::{VarTessom, VarTessomBuilder, VarTessomSlice, VarTessomView};
 

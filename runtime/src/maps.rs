@@ -1,16 +1,18 @@
 //! How a type is stored when it is a key or value of a
-//! [`TessomMap`](crate::TessomMap).
+//! [`TessomMap`](crate::TessomMap), and the map's iterators.
 
 use alloc::boxed::Box;
 use alloc::vec::Vec;
 use core::cmp::Ordering;
 use core::fmt;
+use core::iter::FusedIterator;
+use core::marker::PhantomData;
 use core::num::{
     NonZeroI128, NonZeroI16, NonZeroI32, NonZeroI64, NonZeroI8, NonZeroU128, NonZeroU16,
     NonZeroU32, NonZeroU64, NonZeroU8,
 };
 
-use crate::ule::{AsULE, EncodeAsVarULE, UleError, VarULE, ULE};
+use crate::ule::{validate_forms, AsULE, EncodeAsVarULE, UleError, VarULE, ULE};
 use crate::vecs::{IndexOverflowError, VarTessomFormat};
 use crate::{Tessom, TessomSlice, VarTessom, VarTessomSlice};
 
@@ -34,11 +36,12 @@ use crate::{Tessom, TessomSlice, VarTessom, VarTessomSlice};
 pub trait TessomMapKV<'a> {
     /// The owning or borrowing container of many values: a [`Tessom`] or a
     /// [`VarTessom`] of `Self`.
-    type Container: MapContainer<'a, Elem = Self, Get = Self::GetType>;
-    /// The unsized view of that container.
-    type Slice: ?Sized;
+    type Container;
+    /// The unsized view of that container, [`TessomSlice`] or
+    /// [`VarTessomSlice`]: what a map reads its keys or values through.
+    type Slice: ?Sized + MapSlice<Elem = Self, Get = Self::GetType, Owned = Self::OwnedType>;
     /// What a lookup returns a reference to.
-    type GetType: ?Sized;
+    type GetType: ?Sized + 'static;
     /// The owned form of one value.
     type OwnedType;
 }
@@ -114,56 +117,94 @@ mod sealed {
     pub trait Sealed {}
 }
 
-impl<T: AsULE> sealed::Sealed for Tessom<'_, T> {}
-impl<T: VarULE + ?Sized, F: VarTessomFormat> sealed::Sealed for VarTessom<'_, T, F> {}
+impl<T: AsULE> sealed::Sealed for TessomSlice<T> {}
+impl<T: VarULE + ?Sized, F: VarTessomFormat> sealed::Sealed for VarTessomSlice<T, F> {}
 
-/// What a [`TessomMap`](crate::TessomMap) needs of the containers of its
-/// keys and values: implemented by [`Tessom`] and [`VarTessom`], the
-/// [`TessomMapKV::Container`] of every key or value type.
+/// What a [`TessomMap`](crate::TessomMap) needs of the views of its keys
+/// and values: implemented by [`TessomSlice`] and [`VarTessomSlice`], the
+/// [`TessomMapKV::Slice`] of every key or value type.
 ///
 /// The methods are the map's building blocks, named apart from the
-/// containers' own so that neither shadows the other.
-pub trait MapContainer<'a>: Sized + Clone + Default + sealed::Sealed {
+/// slices' own so that neither shadows the other.
+pub trait MapSlice: sealed::Sealed {
     /// The type of the stored values: the map's key or value type.
     type Elem: ?Sized;
     /// What a lookup returns a reference to: the unaligned form of a
     /// fixed-width value, the value itself for a variable-width one.
     type Get: ?Sized + 'static;
-    /// The same container with the index format `G`: a `VarTessom` of
-    /// another format, a `Tessom` (which has no index) itself.
-    type WithFormat<G: VarTessomFormat>: MapContainer<'a, Elem = Self::Elem, Get = Self::Get>;
+    /// The owned form of one value: the value itself for a fixed-width
+    /// type, a box of it for a variable-width one.
+    type Owned;
+    /// The same view with the index format `G`: a `VarTessomSlice` of
+    /// another format, a `TessomSlice` (which has no index) itself.
+    type WithFormat<G: VarTessomFormat>: ?Sized
+        + MapSlice<Elem = Self::Elem, Get = Self::Get, Owned = Self::Owned>;
 
     /// Number of values.
     fn kv_len(&self) -> usize;
-    /// Value `i`, or `None` past the end.
-    fn kv_get(&self, i: usize) -> Option<&Self::Get>;
-    /// The values in order.
-    fn kv_iter(&self) -> impl DoubleEndedIterator<Item = &Self::Get> + ExactSizeIterator + '_;
-    /// Binary search for `key` in values sorted by `Elem`'s order.
-    fn kv_search(&self, key: &Self::Elem) -> Result<usize, usize>
+    /// Value `i`.
+    ///
+    /// # Safety
+    ///
+    /// `i < self.kv_len()`.
+    unsafe fn kv_get_unchecked(&self, i: usize) -> &Self::Get;
+    /// Binary search with a comparator that orders a stored value against
+    /// the target.
+    fn kv_search_by<'s>(&'s self, f: impl FnMut(&'s Self::Get) -> Ordering)
+        -> Result<usize, usize>;
+    /// Orders a stored value against an `Elem`.
+    fn kv_cmp_elem(stored: &Self::Get, elem: &Self::Elem) -> Ordering
     where
         Self::Elem: Ord;
     /// Orders two stored values as `Elem`s.
     fn kv_cmp(a: &Self::Get, b: &Self::Get) -> Ordering
     where
         Self::Elem: Ord;
+    /// Orders two stored values as `Elem`s, which may be unordered.
+    fn kv_partial_cmp(a: &Self::Get, b: &Self::Get) -> Option<Ordering>
+    where
+        Self::Elem: PartialOrd;
     /// Formats a stored value as its `Elem`.
     fn kv_fmt(value: &Self::Get, f: &mut fmt::Formatter<'_>) -> fmt::Result
     where
         Self::Elem: fmt::Debug;
-    /// The container's bytes.
+    /// Copies a stored value out.
+    fn kv_to_owned(value: &Self::Get) -> Self::Owned;
+    /// Checks that `bytes` are a valid view, `depth` levels deep in what is
+    /// being validated.
+    ///
+    /// # Errors
+    ///
+    /// The error of the view's own validation.
+    fn kv_validate(bytes: &[u8], depth: usize) -> Result<(), UleError>;
+    /// Views `bytes` without checking them.
+    ///
+    /// # Safety
+    ///
+    /// `bytes` must be accepted by [`kv_validate`](Self::kv_validate).
+    unsafe fn kv_from_bytes_unchecked(bytes: &[u8]) -> &Self;
+    /// The view's bytes.
     fn kv_as_bytes(&self) -> &[u8];
-    /// Validates `bytes` as the container's and borrows them.
-    fn kv_from_bytes(bytes: &'a [u8]) -> Result<Self, UleError>;
-    /// Validates `bytes` as the container's and copies them.
-    fn kv_from_bytes_copied(bytes: &[u8]) -> Result<Self, UleError>;
-    /// A new container holding copies of `values`.
-    fn kv_try_from_forms<'v>(
-        values: impl Iterator<Item = &'v Self::Get>,
-    ) -> Result<Self, IndexOverflowError>
-    where
-        Self::Get: 'v;
+    /// The length of the view that holds `values` in their order.
+    ///
+    /// # Errors
+    ///
+    /// When they do not fit the index format.
+    fn kv_forms_len(values: &[&Self::Get]) -> Result<usize, IndexOverflowError>;
+    /// Writes the view that holds `values` into all of `dst`, which is
+    /// [`kv_forms_len`](Self::kv_forms_len) bytes long.
+    fn kv_write_forms(values: &[&Self::Get], dst: &mut [u8]);
+    /// Views the bytes of one stored value.
+    ///
+    /// # Safety
+    ///
+    /// `bytes` must be a valid `Get`.
+    unsafe fn kv_form_unchecked(bytes: &[u8]) -> &Self::Get;
     /// Serializes a stored value as its `Elem`.
+    ///
+    /// # Errors
+    ///
+    /// The serializer's.
     #[cfg(feature = "serde")]
     fn kv_serialize<S: serde::Serializer>(
         value: &Self::Get,
@@ -173,23 +214,61 @@ pub trait MapContainer<'a>: Sized + Clone + Default + sealed::Sealed {
         Self::Elem: serde::Serialize;
 }
 
-/// Where a [`TessomMap`](crate::TessomMap) with index format `F` keeps the
-/// keys or values of type `T`: `T`'s [`TessomMapKV::Container`], with its
-/// index (if it has one) in the map's format.
-pub type MapStorage<'a, T, F> =
-    <<T as TessomMapKV<'a>>::Container as MapContainer<'a>>::WithFormat<F>;
+/// The view through which a [`TessomMap`](crate::TessomMap) with index
+/// format `F` reads its keys or values of type `T`: `T`'s
+/// [`TessomMapKV::Slice`], with its index (if it has one) in the map's
+/// format.
+pub type MapSlot<T, F> = <<T as TessomMapKV<'static>>::Slice as MapSlice>::WithFormat<F>;
 
-/// A [`MapContainer`] that can be built from items of type `A`: the items
-/// that [`Tessom`] (the values) and [`VarTessom`] (anything that encodes as
-/// its element type) are built from.
-pub trait MapCollect<'a, A>: MapContainer<'a> {
-    /// Encodes `items` in their order.
-    fn kv_try_collect(items: Vec<A>) -> Result<Self, IndexOverflowError>;
+/// Values encoded one after another with no index format to overflow,
+/// each a valid `S::Get`: what a map is built from before it knows which
+/// entries it keeps.
+pub struct Forms<S: ?Sized> {
+    bytes: Vec<u8>,
+    /// Where each value ends in `bytes`.
+    ends: Vec<usize>,
+    slot: PhantomData<fn() -> *const S>,
 }
 
-impl<'a, T: AsULE> MapContainer<'a> for Tessom<'a, T> {
+impl<S: MapSlice + ?Sized> Forms<S> {
+    pub(crate) fn new() -> Self {
+        Forms {
+            bytes: Vec::new(),
+            ends: Vec::new(),
+            slot: PhantomData,
+        }
+    }
+
+    pub(crate) fn len(&self) -> usize {
+        self.ends.len()
+    }
+
+    /// Value `i`; panics past the end.
+    pub(crate) fn get(&self, i: usize) -> &S::Get {
+        let start = if i == 0 { 0 } else { self.ends[i - 1] };
+        // SAFETY: only `MapCollect::kv_encode` adds to `bytes`, one valid
+        // `S::Get` at a time, and records its end.
+        unsafe { S::kv_form_unchecked(&self.bytes[start..self.ends[i]]) }
+    }
+}
+
+/// A [`MapSlice`] whose values can be encoded from items of type `A`: the
+/// items that [`Tessom`] (the values) and [`VarTessom`] (anything that
+/// encodes as its element type) are built from.
+pub trait MapCollect<A>: MapSlice {
+    /// Encodes `item` at the end of `forms`.
+    ///
+    /// # Errors
+    ///
+    /// When an index inside the item's encoding (a `VarTessom` in it, a
+    /// companion's tail) cannot hold what the item has.
+    fn kv_encode(item: &A, forms: &mut Forms<Self>) -> Result<(), IndexOverflowError>;
+}
+
+impl<T: AsULE> MapSlice for TessomSlice<T> {
     type Elem = T;
     type Get = T::ULE;
+    type Owned = T;
     type WithFormat<G: VarTessomFormat> = Self;
 
     #[inline]
@@ -197,19 +276,20 @@ impl<'a, T: AsULE> MapContainer<'a> for Tessom<'a, T> {
         self.len()
     }
     #[inline]
-    fn kv_get(&self, i: usize) -> Option<&T::ULE> {
-        self.as_ule_slice().get(i)
+    unsafe fn kv_get_unchecked(&self, i: usize) -> &T::ULE {
+        // SAFETY: `i < len` (caller).
+        unsafe { self.as_ule_slice().get_unchecked(i) }
     }
     #[inline]
-    fn kv_iter(&self) -> impl DoubleEndedIterator<Item = &T::ULE> + ExactSizeIterator + '_ {
-        self.as_ule_slice().iter()
+    fn kv_search_by<'s>(&'s self, f: impl FnMut(&'s T::ULE) -> Ordering) -> Result<usize, usize> {
+        self.as_ule_slice().binary_search_by(f)
     }
     #[inline]
-    fn kv_search(&self, key: &T) -> Result<usize, usize>
+    fn kv_cmp_elem(stored: &T::ULE, elem: &T) -> Ordering
     where
         T: Ord,
     {
-        self.binary_search(key)
+        T::from_unaligned(*stored).cmp(elem)
     }
     #[inline]
     fn kv_cmp(a: &T::ULE, b: &T::ULE) -> Ordering
@@ -218,6 +298,13 @@ impl<'a, T: AsULE> MapContainer<'a> for Tessom<'a, T> {
     {
         T::from_unaligned(*a).cmp(&T::from_unaligned(*b))
     }
+    #[inline]
+    fn kv_partial_cmp(a: &T::ULE, b: &T::ULE) -> Option<Ordering>
+    where
+        T: PartialOrd,
+    {
+        T::from_unaligned(*a).partial_cmp(&T::from_unaligned(*b))
+    }
     fn kv_fmt(value: &T::ULE, f: &mut fmt::Formatter<'_>) -> fmt::Result
     where
         T: fmt::Debug,
@@ -225,24 +312,37 @@ impl<'a, T: AsULE> MapContainer<'a> for Tessom<'a, T> {
         fmt::Debug::fmt(&T::from_unaligned(*value), f)
     }
     #[inline]
+    fn kv_to_owned(value: &T::ULE) -> T {
+        T::from_unaligned(*value)
+    }
+    #[inline]
+    fn kv_validate(bytes: &[u8], _depth: usize) -> Result<(), UleError> {
+        validate_forms::<T, Self>(bytes)
+    }
+    #[inline]
+    unsafe fn kv_from_bytes_unchecked(bytes: &[u8]) -> &Self {
+        // SAFETY: forwarded to the caller.
+        Self::from_ule_slice(unsafe { T::ULE::slice_from_bytes_unchecked(bytes) })
+    }
+    #[inline]
     fn kv_as_bytes(&self) -> &[u8] {
         self.as_bytes()
     }
-    fn kv_from_bytes(bytes: &'a [u8]) -> Result<Self, UleError> {
-        Tessom::try_from_bytes(bytes)
+    fn kv_forms_len(values: &[&T::ULE]) -> Result<usize, IndexOverflowError> {
+        // A slice of references to values is never longer than the values.
+        Ok(values.len() * core::mem::size_of::<T::ULE>())
     }
-    fn kv_from_bytes_copied(bytes: &[u8]) -> Result<Self, UleError> {
-        Ok(Tessom::from_ule_vec(
-            T::ULE::parse_bytes_to_slice(bytes)?.to_vec(),
-        ))
+    fn kv_write_forms(values: &[&T::ULE], dst: &mut [u8]) {
+        let size = core::mem::size_of::<T::ULE>();
+        assert_eq!(dst.len(), values.len() * size);
+        for (value, out) in values.iter().zip(dst.chunks_exact_mut(size)) {
+            out.copy_from_slice(T::ULE::slice_as_bytes(core::slice::from_ref(*value)));
+        }
     }
-    fn kv_try_from_forms<'v>(
-        values: impl Iterator<Item = &'v T::ULE>,
-    ) -> Result<Self, IndexOverflowError>
-    where
-        T::ULE: 'v,
-    {
-        Ok(Tessom::from_ule_vec(values.copied().collect()))
+    #[inline]
+    unsafe fn kv_form_unchecked(bytes: &[u8]) -> &T::ULE {
+        // SAFETY: `bytes` is one valid `T::ULE` (caller).
+        unsafe { &T::ULE::slice_from_bytes_unchecked(bytes)[0] }
     }
     #[cfg(feature = "serde")]
     fn kv_serialize<S: serde::Serializer>(value: &T::ULE, serializer: S) -> Result<S::Ok, S::Error>
@@ -253,35 +353,42 @@ impl<'a, T: AsULE> MapContainer<'a> for Tessom<'a, T> {
     }
 }
 
-impl<'a, T: AsULE> MapCollect<'a, T> for Tessom<'a, T> {
-    fn kv_try_collect(items: Vec<T>) -> Result<Self, IndexOverflowError> {
-        Ok(items.into_iter().collect())
+impl<T: AsULE> MapCollect<T> for TessomSlice<T> {
+    fn kv_encode(item: &T, forms: &mut Forms<Self>) -> Result<(), IndexOverflowError> {
+        let form = item.to_unaligned();
+        forms
+            .bytes
+            .extend_from_slice(T::ULE::slice_as_bytes(core::slice::from_ref(&form)));
+        forms.ends.push(forms.bytes.len());
+        Ok(())
     }
 }
 
-impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> MapContainer<'a> for VarTessom<'a, T, F> {
+impl<T: VarULE + ?Sized, F: VarTessomFormat> MapSlice for VarTessomSlice<T, F> {
     type Elem = T;
     type Get = T;
-    type WithFormat<G: VarTessomFormat> = VarTessom<'a, T, G>;
+    type Owned = Box<T>;
+    type WithFormat<G: VarTessomFormat> = VarTessomSlice<T, G>;
 
     #[inline]
     fn kv_len(&self) -> usize {
         self.len()
     }
     #[inline]
-    fn kv_get(&self, i: usize) -> Option<&T> {
-        self.get(i)
+    unsafe fn kv_get_unchecked(&self, i: usize) -> &T {
+        // SAFETY: `i < len` (caller).
+        unsafe { self.get(i).unwrap_unchecked() }
     }
     #[inline]
-    fn kv_iter(&self) -> impl DoubleEndedIterator<Item = &T> + ExactSizeIterator + '_ {
-        self.iter()
+    fn kv_search_by<'s>(&'s self, f: impl FnMut(&'s T) -> Ordering) -> Result<usize, usize> {
+        self.binary_search_by(f)
     }
     #[inline]
-    fn kv_search(&self, key: &T) -> Result<usize, usize>
+    fn kv_cmp_elem(stored: &T, elem: &T) -> Ordering
     where
         T: Ord,
     {
-        self.binary_search(key)
+        stored.cmp(elem)
     }
     #[inline]
     fn kv_cmp(a: &T, b: &T) -> Ordering
@@ -290,6 +397,13 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> MapContainer<'a> for VarTessom<
     {
         a.cmp(b)
     }
+    #[inline]
+    fn kv_partial_cmp(a: &T, b: &T) -> Option<Ordering>
+    where
+        T: PartialOrd,
+    {
+        a.partial_cmp(b)
+    }
     fn kv_fmt(value: &T, f: &mut fmt::Formatter<'_>) -> fmt::Result
     where
         T: fmt::Debug,
@@ -297,22 +411,32 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> MapContainer<'a> for VarTessom<
         fmt::Debug::fmt(value, f)
     }
     #[inline]
+    fn kv_to_owned(value: &T) -> Box<T> {
+        value.to_boxed()
+    }
+    #[inline]
+    fn kv_validate(bytes: &[u8], depth: usize) -> Result<(), UleError> {
+        <Self as VarULE>::validate_bytes_at_depth(bytes, depth)
+    }
+    #[inline]
+    unsafe fn kv_from_bytes_unchecked(bytes: &[u8]) -> &Self {
+        // SAFETY: forwarded to the caller.
+        unsafe { <Self as VarULE>::from_bytes_unchecked(bytes) }
+    }
+    #[inline]
     fn kv_as_bytes(&self) -> &[u8] {
         self.as_bytes()
     }
-    fn kv_from_bytes(bytes: &'a [u8]) -> Result<Self, UleError> {
-        VarTessom::try_from_bytes(bytes)
+    fn kv_forms_len(values: &[&T]) -> Result<usize, IndexOverflowError> {
+        <[&T] as EncodeAsVarULE<Self>>::try_encode_var_ule_len(values)
     }
-    fn kv_from_bytes_copied(bytes: &[u8]) -> Result<Self, UleError> {
-        VarTessom::try_from_owned_bytes(bytes.into())
+    fn kv_write_forms(values: &[&T], dst: &mut [u8]) {
+        <[&T] as EncodeAsVarULE<Self>>::encode_var_ule_write(values, dst);
     }
-    fn kv_try_from_forms<'v>(
-        values: impl Iterator<Item = &'v T>,
-    ) -> Result<Self, IndexOverflowError>
-    where
-        T: 'v,
-    {
-        VarTessom::try_from_iter(values)
+    #[inline]
+    unsafe fn kv_form_unchecked(bytes: &[u8]) -> &T {
+        // SAFETY: forwarded to the caller.
+        unsafe { T::from_bytes_unchecked(bytes) }
     }
     #[cfg(feature = "serde")]
     fn kv_serialize<S: serde::Serializer>(value: &T, serializer: S) -> Result<S::Ok, S::Error>
@@ -323,13 +447,293 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> MapContainer<'a> for VarTessom<
     }
 }
 
-impl<'a, T, F, A> MapCollect<'a, A> for VarTessom<'a, T, F>
+impl<T, F, A> MapCollect<A> for VarTessomSlice<T, F>
 where
     T: VarULE + ?Sized,
     F: VarTessomFormat,
     A: EncodeAsVarULE<T>,
 {
-    fn kv_try_collect(items: Vec<A>) -> Result<Self, IndexOverflowError> {
-        VarTessom::try_from_slice(&items)
+    fn kv_encode(item: &A, forms: &mut Forms<Self>) -> Result<(), IndexOverflowError> {
+        let len = item.try_encode_var_ule_len()?;
+        let start = forms.bytes.len();
+        forms.bytes.resize(start + len, 0);
+        item.encode_var_ule_write(&mut forms.bytes[start..]);
+        debug_assert!(
+            T::validate_bytes(&forms.bytes[start..]).is_ok(),
+            "EncodeAsVarULE wrote invalid bytes"
+        );
+        forms.ends.push(forms.bytes.len());
+        Ok(())
     }
 }
+
+/// Positions `front..back` still to come, stepped from either end.
+#[derive(Clone)]
+struct Positions {
+    front: usize,
+    back: usize,
+}
+
+impl Positions {
+    #[inline]
+    fn next(&mut self) -> Option<usize> {
+        (self.front < self.back).then(|| {
+            self.front += 1;
+            self.front - 1
+        })
+    }
+    #[inline]
+    fn next_back(&mut self) -> Option<usize> {
+        (self.front < self.back).then(|| {
+            self.back -= 1;
+            self.back
+        })
+    }
+    #[inline]
+    fn nth(&mut self, n: usize) -> Option<usize> {
+        self.front = self.front.saturating_add(n).min(self.back);
+        self.next()
+    }
+    #[inline]
+    fn nth_back(&mut self, n: usize) -> Option<usize> {
+        self.back = self.back.saturating_sub(n).max(self.front);
+        self.next_back()
+    }
+    #[inline]
+    fn len(&self) -> usize {
+        self.back - self.front
+    }
+}
+
+/// Implements the iterator traits for a map iterator whose `get(i)` reads
+/// entry `i`.
+macro_rules! map_iterator {
+    ($name:ident<$($g:ident),*>, $item:ty) => {
+        impl<'m, $($g,)* F> Iterator for $name<'m, $($g,)* F>
+        where
+            $($g: ?Sized + TessomMapKV<'static>,)*
+            F: VarTessomFormat,
+        {
+            type Item = $item;
+            #[inline]
+            fn next(&mut self) -> Option<$item> {
+                let i = self.at.next()?;
+                // SAFETY: the positions stay below the count of entries.
+                Some(unsafe { self.get(i) })
+            }
+            #[inline]
+            fn size_hint(&self) -> (usize, Option<usize>) {
+                (self.at.len(), Some(self.at.len()))
+            }
+            #[inline]
+            fn count(self) -> usize {
+                self.at.len()
+            }
+            #[inline]
+            fn nth(&mut self, n: usize) -> Option<$item> {
+                let i = self.at.nth(n)?;
+                // SAFETY: as in `next`.
+                Some(unsafe { self.get(i) })
+            }
+            #[inline]
+            fn last(mut self) -> Option<$item> {
+                self.next_back()
+            }
+        }
+
+        impl<'m, $($g,)* F> DoubleEndedIterator for $name<'m, $($g,)* F>
+        where
+            $($g: ?Sized + TessomMapKV<'static>,)*
+            F: VarTessomFormat,
+        {
+            #[inline]
+            fn next_back(&mut self) -> Option<$item> {
+                let i = self.at.next_back()?;
+                // SAFETY: as in `next`.
+                Some(unsafe { self.get(i) })
+            }
+            #[inline]
+            fn nth_back(&mut self, n: usize) -> Option<$item> {
+                let i = self.at.nth_back(n)?;
+                // SAFETY: as in `next`.
+                Some(unsafe { self.get(i) })
+            }
+        }
+
+        impl<$($g,)* F> ExactSizeIterator for $name<'_, $($g,)* F>
+        where
+            $($g: ?Sized + TessomMapKV<'static>,)*
+            F: VarTessomFormat,
+        {
+        }
+
+        impl<$($g,)* F> FusedIterator for $name<'_, $($g,)* F>
+        where
+            $($g: ?Sized + TessomMapKV<'static>,)*
+            F: VarTessomFormat,
+        {
+        }
+
+        impl<$($g,)* F> Clone for $name<'_, $($g,)* F>
+        where
+            $($g: ?Sized + TessomMapKV<'static>,)*
+            F: VarTessomFormat,
+        {
+            fn clone(&self) -> Self {
+                Self { at: self.at.clone(), ..*self }
+            }
+        }
+
+        impl<$($g,)* F> fmt::Debug for $name<'_, $($g,)* F>
+        where
+            $($g: ?Sized + TessomMapKV<'static>,)*
+            F: VarTessomFormat,
+        {
+            fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+                f.debug_struct(stringify!($name))
+                    .field("remaining", &self.at.len())
+                    .finish_non_exhaustive()
+            }
+        }
+    };
+}
+
+/// The entries of a [`TessomMap`](crate::TessomMap) in key order, or of a
+/// range of its keys: [`TessomMapSlice::iter`](crate::TessomMapSlice::iter),
+/// [`range`](crate::TessomMapSlice::range).
+///
+/// Steps from both ends, knows how many entries are left, and skips
+/// ahead in O(1) (`nth`).
+pub struct Iter<'m, K, V, F>
+where
+    K: ?Sized + TessomMapKV<'static>,
+    V: ?Sized + TessomMapKV<'static>,
+    F: VarTessomFormat,
+{
+    keys: &'m MapSlot<K, F>,
+    values: &'m MapSlot<V, F>,
+    at: Positions,
+}
+
+impl<'m, K, V, F> Iter<'m, K, V, F>
+where
+    K: ?Sized + TessomMapKV<'static>,
+    V: ?Sized + TessomMapKV<'static>,
+    F: VarTessomFormat,
+{
+    /// The entries `range` of a map's keys and values, of which there are
+    /// as many, at least `range.end`.
+    pub(crate) fn new(
+        keys: &'m MapSlot<K, F>,
+        values: &'m MapSlot<V, F>,
+        range: core::ops::Range<usize>,
+    ) -> Self {
+        debug_assert!(range.end <= keys.kv_len() && keys.kv_len() == values.kv_len());
+        Iter {
+            keys,
+            values,
+            at: Positions {
+                front: range.start,
+                back: range.end,
+            },
+        }
+    }
+
+    /// # Safety
+    ///
+    /// `i` is below the count of entries.
+    #[inline]
+    unsafe fn get(&self, i: usize) -> (&'m K::GetType, &'m V::GetType) {
+        // SAFETY: forwarded to the caller.
+        unsafe {
+            (
+                self.keys.kv_get_unchecked(i),
+                self.values.kv_get_unchecked(i),
+            )
+        }
+    }
+}
+
+map_iterator!(Iter<K, V>, (&'m K::GetType, &'m V::GetType));
+
+/// The keys of a [`TessomMap`](crate::TessomMap) in order:
+/// [`TessomMapSlice::keys`](crate::TessomMapSlice::keys). The same steps
+/// as [`Iter`].
+pub struct Keys<'m, K, F>
+where
+    K: ?Sized + TessomMapKV<'static>,
+    F: VarTessomFormat,
+{
+    keys: &'m MapSlot<K, F>,
+    at: Positions,
+}
+
+impl<'m, K, F> Keys<'m, K, F>
+where
+    K: ?Sized + TessomMapKV<'static>,
+    F: VarTessomFormat,
+{
+    /// The keys `range`, `range.end` at most their count.
+    pub(crate) fn new(keys: &'m MapSlot<K, F>, range: core::ops::Range<usize>) -> Self {
+        debug_assert!(range.end <= keys.kv_len());
+        Keys {
+            keys,
+            at: Positions {
+                front: range.start,
+                back: range.end,
+            },
+        }
+    }
+
+    /// # Safety
+    ///
+    /// `i` is below the count of keys.
+    #[inline]
+    unsafe fn get(&self, i: usize) -> &'m K::GetType {
+        // SAFETY: forwarded to the caller.
+        unsafe { self.keys.kv_get_unchecked(i) }
+    }
+}
+
+map_iterator!(Keys<K>, &'m K::GetType);
+
+/// The values of a [`TessomMap`](crate::TessomMap) in the order of their
+/// keys: [`TessomMapSlice::values`](crate::TessomMapSlice::values). The
+/// same steps as [`Iter`].
+pub struct Values<'m, V, F>
+where
+    V: ?Sized + TessomMapKV<'static>,
+    F: VarTessomFormat,
+{
+    values: &'m MapSlot<V, F>,
+    at: Positions,
+}
+
+impl<'m, V, F> Values<'m, V, F>
+where
+    V: ?Sized + TessomMapKV<'static>,
+    F: VarTessomFormat,
+{
+    /// The values `range`, `range.end` at most their count.
+    pub(crate) fn new(values: &'m MapSlot<V, F>, range: core::ops::Range<usize>) -> Self {
+        debug_assert!(range.end <= values.kv_len());
+        Values {
+            values,
+            at: Positions {
+                front: range.start,
+                back: range.end,
+            },
+        }
+    }
+
+    /// # Safety
+    ///
+    /// `i` is below the count of values.
+    #[inline]
+    unsafe fn get(&self, i: usize) -> &'m V::GetType {
+        // SAFETY: forwarded to the caller.
+        unsafe { self.values.kv_get_unchecked(i) }
+    }
+}
+
+map_iterator!(Values<V>, &'m V::GetType);

@@ -13,10 +13,12 @@ use core::marker::PhantomData;
 use serde::de::{self, Deserialize, Deserializer, SeqAccess, Visitor};
 use serde::ser::{Serialize, Serializer};
 
-use crate::maps::{MapCollect, MapContainer, MapStorage, TessomMapKV};
+use crate::maps::{MapCollect, MapSlice, MapSlot, TessomMapKV};
 use crate::ule::{box_from_bytes, AsULE, VarULE, ULE};
 use crate::vecs::VarTessomFormat;
-use crate::{Tessom, TessomMap, TessomSlice, VarTessom, VarTessomCow, VarTessomSlice};
+use crate::{
+    Tessom, TessomMap, TessomMapSlice, TessomSlice, VarTessom, VarTessomCow, VarTessomSlice,
+};
 
 /// Bytes handed over by a deserializer: borrowed from its input, or copied.
 enum Bytes<'de> {
@@ -216,36 +218,45 @@ where
 }
 
 /// An entry's key or value, serialized as its decoded type.
-struct MapPart<'v, 'c, C: MapContainer<'c>>(&'v C::Get, ContainerMarker<'c, C>);
+struct MapPart<'v, S: MapSlice + ?Sized>(&'v S::Get, PhantomData<fn() -> *const S>);
 
-type ContainerMarker<'c, C> = PhantomData<(&'c (), fn() -> C)>;
-
-impl<'c, C: MapContainer<'c>> Serialize for MapPart<'_, 'c, C>
+impl<S: MapSlice + ?Sized> Serialize for MapPart<'_, S>
 where
-    C::Elem: Serialize,
+    S::Elem: Serialize,
 {
-    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
-        C::kv_serialize(self.0, serializer)
+    fn serialize<Ser: Serializer>(&self, serializer: Ser) -> Result<Ser::Ok, Ser::Error> {
+        S::kv_serialize(self.0, serializer)
     }
 }
 
-impl<'a, K, V, F> Serialize for TessomMap<'a, K, V, F>
+impl<K, V, F> Serialize for TessomMapSlice<K, V, F>
 where
     F: VarTessomFormat,
-    K: ?Sized + TessomMapKV<'a> + Ord + Serialize,
-    V: ?Sized + TessomMapKV<'a> + Serialize,
+    K: ?Sized + TessomMapKV<'static> + Ord + Serialize + 'static,
+    V: ?Sized + TessomMapKV<'static> + Serialize + 'static,
 {
     fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
         if serializer.is_human_readable() {
             serializer.collect_map(self.iter().map(|(key, value)| {
                 (
-                    MapPart::<MapStorage<'a, K, F>>(key, PhantomData),
-                    MapPart::<MapStorage<'a, V, F>>(value, PhantomData),
+                    MapPart::<MapSlot<K, F>>(key, PhantomData),
+                    MapPart::<MapSlot<V, F>>(value, PhantomData),
                 )
             }))
         } else {
-            serializer.serialize_bytes(&self.to_bytes())
+            serializer.serialize_bytes(self.as_bytes())
         }
+    }
+}
+
+impl<K, V, F> Serialize for TessomMap<'_, K, V, F>
+where
+    F: VarTessomFormat,
+    K: ?Sized + TessomMapKV<'static> + Ord + Serialize + 'static,
+    V: ?Sized + TessomMapKV<'static> + Serialize + 'static,
+{
+    fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
+        self.as_slice().serialize(serializer)
     }
 }
 
@@ -270,12 +281,12 @@ impl<'de, KO: Deserialize<'de>, VO: Deserialize<'de>> Visitor<'de> for EntriesVi
 impl<'de: 'a, 'a, K, V, F> Deserialize<'de> for TessomMap<'a, K, V, F>
 where
     F: VarTessomFormat,
-    K: ?Sized + TessomMapKV<'a> + Ord,
-    V: ?Sized + TessomMapKV<'a>,
+    K: ?Sized + TessomMapKV<'static> + Ord + 'static,
+    V: ?Sized + TessomMapKV<'static> + 'static,
     K::OwnedType: Deserialize<'de>,
     V::OwnedType: Deserialize<'de>,
-    MapStorage<'a, K, F>: MapCollect<'a, K::OwnedType>,
-    MapStorage<'a, V, F>: MapCollect<'a, V::OwnedType>,
+    MapSlot<K, F>: MapCollect<K::OwnedType>,
+    MapSlot<V, F>: MapCollect<V::OwnedType>,
 {
     fn deserialize<D: Deserializer<'de>>(deserializer: D) -> Result<Self, D::Error> {
         if deserializer.is_human_readable() {
@@ -286,7 +297,7 @@ where
         match deserialize_bytes(deserializer)? {
             Bytes::Borrowed(bytes) => TessomMap::try_from_bytes(bytes).map_err(de::Error::custom),
             Bytes::Owned(bytes) => {
-                TessomMap::try_from_bytes_copied(&bytes).map_err(de::Error::custom)
+                TessomMap::try_from_owned_bytes(bytes.into_boxed_slice()).map_err(de::Error::custom)
             }
         }
     }

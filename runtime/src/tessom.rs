@@ -201,8 +201,7 @@ impl<T: AsULE> TessomSlice<T> {
 unsafe impl<T: AsULE + 'static> VarULE for TessomSlice<T> {
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
-        T::ULE::validate_bytes(bytes)
-            .map_err(|error| crate::ule::locate_in_slice::<T::ULE, Self>(bytes, error))
+        crate::ule::validate_forms::<T, Self>(bytes)
     }
 
     #[inline]
@@ -301,7 +300,11 @@ impl<'a, T: AsULE> Tessom<'a, T> {
     /// are not valid for `T::ULE`: the error names the first value refused.
     #[inline]
     pub fn try_from_bytes(bytes: &'a [u8]) -> Result<Self, UleError> {
-        T::ULE::parse_bytes_to_slice(bytes).map(Self::from_ule_slice)
+        crate::ule::validate_forms::<T, TessomSlice<T>>(bytes)?;
+        // SAFETY: just validated.
+        Ok(Self::from_ule_slice(unsafe {
+            T::ULE::slice_from_bytes_unchecked(bytes)
+        }))
     }
 
     /// The slice this dereferences to.

@@ -31,17 +31,20 @@ pub use tuple::{Tuple2ULE, Tuple3ULE};
 /// Why a byte slice was refused.
 ///
 /// Carries the name of the type that refused it, so that a failure deep
-/// inside a nested container still says what was being read, and, when a
+/// inside a nested container still says what was being read; when a
 /// container found it, which of its elements was refused, so that a
-/// corrupted file can be located.
+/// corrupted file can be located; and when it lies in a field of a type the
+/// macros generated (or in a map's keys or values), which field.
 ///
 /// ```
-/// use tessom::ule::{ElementAt, RawBytesULE, UleError, ULE};
+/// use tessom::ule::{RawBytesULE, UleError, ULE};
 /// use tessom::VarTessom;
 ///
 /// let error = bool::parse_bytes_to_slice(&[0, 1, 2]).unwrap_err();
 /// assert_eq!(error.to_string(), "bytes do not form a valid bool (element 2 of [bool])");
-/// assert_eq!(error.element(), Some(ElementAt { container: "[bool]", index: 2 }));
+/// let at = error.element().unwrap();
+/// assert_eq!(at.container, "[bool]");
+/// assert_eq!(at.index, 2);
 ///
 /// let error = RawBytesULE::<2>::parse_bytes_to_slice(&[1, 2, 3]).unwrap_err();
 /// assert!(matches!(error, UleError::InvalidLength { len: 3, .. }));
@@ -53,31 +56,86 @@ pub use tuple::{Tuple2ULE, Tuple3ULE};
 /// assert_eq!(error.to_string(), "bytes do not form a valid str (element 1 of VarTessomSlice<str>)");
 /// ```
 #[derive(Debug, Clone, Copy, PartialEq, Eq)]
+#[non_exhaustive]
 pub enum UleError {
     /// The slice's length cannot hold whole values of the type.
     InvalidLength {
-        /// Name of the type being read.
-        ty: &'static str,
+        /// The type being read.
+        ty: TypeName,
         /// Length of the refused slice.
         len: usize,
         /// The container element that was being read, if any.
         at: Option<ElementAt>,
+        /// The field that was being read, if any.
+        field: Option<FieldAt>,
     },
     /// The length fits, but the bytes do not form a valid value.
     ParseError {
-        /// Name of the type being read.
-        ty: &'static str,
+        /// The type being read.
+        ty: TypeName,
         /// The container element that was being read, if any.
         at: Option<ElementAt>,
+        /// The field that was being read, if any.
+        field: Option<FieldAt>,
     },
     /// Values that hold values of their own kind nest deeper than
     /// [`MAX_VALIDATION_DEPTH`] levels.
     TooDeep {
-        /// Name of the type whose value is past the limit.
-        ty: &'static str,
+        /// The type whose value is past the limit.
+        ty: TypeName,
         /// The container element that was being read, if any.
         at: Option<ElementAt>,
+        /// The field that was being read, if any.
+        field: Option<FieldAt>,
     },
+    /// A [`TessomMap`](crate::TessomMap)'s keys and values are valid
+    /// containers, but do not make a map.
+    InvalidMap {
+        /// The map type.
+        ty: TypeName,
+        /// Which check failed.
+        fault: MapFault,
+        /// The container element that was being read, if any.
+        at: Option<ElementAt>,
+        /// The field that was being read, if any.
+        field: Option<FieldAt>,
+    },
+}
+
+/// Which check of a [`TessomMap`](crate::TessomMap)'s byte form failed,
+/// for [`UleError::InvalidMap`].
+#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+#[non_exhaustive]
+pub enum MapFault {
+    /// The key of entry `entry` is smaller than the key before it.
+    KeysOutOfOrder {
+        /// Position of the key, from 0.
+        entry: usize,
+    },
+    /// The key of entry `entry` equals the key before it.
+    RepeatedKey {
+        /// Position of the key, from 0.
+        entry: usize,
+    },
+    /// There are not as many values as keys.
+    CountsDiffer {
+        /// How many keys there are.
+        keys: usize,
+        /// How many values there are.
+        values: usize,
+    },
+}
+
+impl fmt::Display for MapFault {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        match *self {
+            MapFault::KeysOutOfOrder { entry } => write!(f, "keys out of order at entry {entry}"),
+            MapFault::RepeatedKey { entry } => write!(f, "a repeated key at entry {entry}"),
+            MapFault::CountsDiffer { keys, values } => {
+                write!(f, "the counts differ: {keys} keys, {values} values")
+            }
+        }
+    }
 }
 
 /// How many levels deep values of derived `VarULE` types may nest inside one
@@ -145,16 +203,104 @@ pub enum UleError {
 /// ```
 pub const MAX_VALIDATION_DEPTH: usize = 128;
 
+/// The name of a type as its users write it: `VarTessomSlice<str, Index32>`,
+/// without the module paths of [`core::any::type_name`], which it compares
+/// and prints as.
+///
+/// ```
+/// use tessom::ule::TypeName;
+///
+/// let name = TypeName::of::<tessom::VarTessom<'static, str, tessom::vecs::Index32>>();
+/// assert_eq!(name, "VarTessom<str, Index32>");
+/// assert_eq!(name.to_string(), "VarTessom<str, Index32>");
+/// assert!(name.full().starts_with("tessom::"));
+/// ```
+#[derive(Clone, Copy, PartialEq, Eq, Hash)]
+pub struct TypeName(&'static str);
+
+impl TypeName {
+    /// The name of `T`.
+    #[must_use]
+    pub fn of<T: ?Sized>() -> Self {
+        TypeName(core::any::type_name::<T>())
+    }
+
+    /// The name with its module paths, as [`core::any::type_name`] gives
+    /// it.
+    #[must_use]
+    pub fn full(self) -> &'static str {
+        self.0
+    }
+}
+
+impl fmt::Display for TypeName {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        ShortName(self.0).fmt(f)
+    }
+}
+
+impl fmt::Debug for TypeName {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        write!(f, "\"{self}\"")
+    }
+}
+
+/// Compares the name as users write it.
+impl PartialEq<str> for TypeName {
+    fn eq(&self, other: &str) -> bool {
+        /// Consumes `rest` as long as what is written matches it.
+        struct Matches<'s> {
+            rest: &'s str,
+            matched: bool,
+        }
+        impl fmt::Write for Matches<'_> {
+            fn write_str(&mut self, s: &str) -> fmt::Result {
+                match self.rest.strip_prefix(s) {
+                    Some(rest) => self.rest = rest,
+                    None => self.matched = false,
+                }
+                Ok(())
+            }
+        }
+        let mut matches = Matches {
+            rest: other,
+            matched: true,
+        };
+        fmt::write(&mut matches, format_args!("{self}")).is_ok()
+            && matches.matched
+            && matches.rest.is_empty()
+    }
+}
+
+impl PartialEq<&str> for TypeName {
+    fn eq(&self, other: &&str) -> bool {
+        *self == **other
+    }
+}
+
 /// The element of a container in which a [`UleError`] was found.
 ///
 /// Of nested containers, the outermost one is named: its index is where the
 /// refused bytes are found from the start of what was read.
 #[derive(Debug, Clone, Copy, PartialEq, Eq)]
 pub struct ElementAt {
-    /// Name of the container type.
-    pub container: &'static str,
+    /// The container type.
+    pub container: TypeName,
     /// Position of the refused element, from 0.
     pub index: usize,
+}
+
+/// The field of a type in which a [`UleError`] was found: a field of a
+/// `#[make_varule]` or derived companion, or the keys or values of a map.
+///
+/// Of nested fields, the outermost one is named, as of nested containers.
+#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+pub struct FieldAt {
+    /// The type the field belongs to.
+    pub ty: TypeName,
+    /// The field's name as the type declares it (a tuple field's position),
+    /// `keys` or `values` for a map.
+    pub field: &'static str,
 }
 
 impl UleError {
@@ -162,9 +308,10 @@ impl UleError {
     #[must_use]
     pub fn length<T: ?Sized>(len: usize) -> Self {
         UleError::InvalidLength {
-            ty: core::any::type_name::<T>(),
+            ty: TypeName::of::<T>(),
             len,
             at: None,
+            field: None,
         }
     }
 
@@ -172,8 +319,9 @@ impl UleError {
     #[must_use]
     pub fn parse<T: ?Sized>() -> Self {
         UleError::ParseError {
-            ty: core::any::type_name::<T>(),
+            ty: TypeName::of::<T>(),
             at: None,
+            field: None,
         }
     }
 
@@ -182,8 +330,32 @@ impl UleError {
     #[cold]
     pub fn too_deep<T: ?Sized>() -> Self {
         UleError::TooDeep {
-            ty: core::any::type_name::<T>(),
+            ty: TypeName::of::<T>(),
             at: None,
+            field: None,
+        }
+    }
+
+    /// The bytes of the map type `M` fail the check `fault`.
+    #[cold]
+    #[must_use]
+    pub fn map<M: ?Sized>(fault: MapFault) -> Self {
+        UleError::InvalidMap {
+            ty: TypeName::of::<M>(),
+            fault,
+            at: None,
+            field: None,
+        }
+    }
+
+    /// The type named as the one being read.
+    #[must_use]
+    pub fn type_name(&self) -> TypeName {
+        match *self {
+            UleError::InvalidLength { ty, .. }
+            | UleError::ParseError { ty, .. }
+            | UleError::TooDeep { ty, .. }
+            | UleError::InvalidMap { ty, .. } => ty,
         }
     }
 
@@ -194,7 +366,29 @@ impl UleError {
         match *self {
             UleError::InvalidLength { at, .. }
             | UleError::ParseError { at, .. }
-            | UleError::TooDeep { at, .. } => at,
+            | UleError::TooDeep { at, .. }
+            | UleError::InvalidMap { at, .. } => at,
+        }
+    }
+
+    /// The field in which the error was found, if a type with fields
+    /// reported it.
+    #[must_use]
+    pub fn field(&self) -> Option<FieldAt> {
+        match *self {
+            UleError::InvalidLength { field, .. }
+            | UleError::ParseError { field, .. }
+            | UleError::TooDeep { field, .. }
+            | UleError::InvalidMap { field, .. } => field,
+        }
+    }
+
+    fn location_mut(&mut self) -> (&mut Option<ElementAt>, &mut Option<FieldAt>) {
+        match self {
+            UleError::InvalidLength { at, field, .. }
+            | UleError::ParseError { at, field, .. }
+            | UleError::TooDeep { at, field, .. }
+            | UleError::InvalidMap { at, field, .. } => (at, field),
         }
     }
 
@@ -206,27 +400,42 @@ impl UleError {
     #[cold]
     #[inline(never)]
     pub fn at_element<C: ?Sized>(mut self, index: usize) -> Self {
-        let element = Some(ElementAt {
-            container: core::any::type_name::<C>(),
+        *self.location_mut().0 = Some(ElementAt {
+            container: TypeName::of::<C>(),
             index,
         });
-        match &mut self {
-            UleError::InvalidLength { at, .. }
-            | UleError::ParseError { at, .. }
-            | UleError::TooDeep { at, .. } => *at = element,
-        }
+        self
+    }
+
+    /// The same error, found in the field `field` of `T`.
+    ///
+    /// The validators the macros generate call this on the way out of a
+    /// failed field, out of line as [`at_element`](Self::at_element).
+    #[cold]
+    #[inline(never)]
+    #[must_use]
+    pub fn in_field<T: ?Sized>(mut self, field: &'static str) -> Self {
+        *self.location_mut().1 = Some(FieldAt {
+            ty: TypeName::of::<T>(),
+            field,
+        });
         self
     }
 }
 
-/// A type name without its module paths: `tessom::vecs::Index16` is
-/// `Index16`, which is how users write it.
+/// A type name without its module paths and erased lifetimes:
+/// `tessom::VarTessom<'_, str, tessom::vecs::Index32>` is
+/// `VarTessom<str, Index32>`, which is how users write it.
 struct ShortName(&'static str);
 
 impl fmt::Display for ShortName {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
         let mut rest = self.0;
         while !rest.is_empty() {
+            if let Some(after) = rest.strip_prefix("'_") {
+                rest = after.strip_prefix(", ").unwrap_or(after);
+                continue;
+            }
             let word_len = rest
                 .find(|c: char| !(c.is_alphanumeric() || c == '_'))
                 .unwrap_or(rest.len());
@@ -253,19 +462,31 @@ impl fmt::Display for UleError {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
         match self {
             UleError::InvalidLength { ty, len, .. } => {
-                write!(f, "invalid length {len} for a slice of {}", ShortName(ty))?;
+                write!(f, "invalid length {len} for a slice of {ty}")?;
             }
-            UleError::ParseError { ty, .. } => {
-                write!(f, "bytes do not form a valid {}", ShortName(ty))?
+            UleError::ParseError { ty, .. } => write!(f, "bytes do not form a valid {ty}")?,
+            UleError::TooDeep { ty, .. } => {
+                write!(
+                    f,
+                    "values of {ty} nest deeper than {MAX_VALIDATION_DEPTH} levels"
+                )?;
             }
-            UleError::TooDeep { ty, .. } => write!(
-                f,
-                "values of {} nest deeper than {MAX_VALIDATION_DEPTH} levels",
-                ShortName(ty)
-            )?,
+            UleError::InvalidMap { ty, fault, .. } => {
+                write!(f, "bytes do not form a valid {ty}: {fault}")?
+            }
         }
-        if let Some(ElementAt { container, index }) = self.element() {
-            write!(f, " (element {index} of {})", ShortName(container))?;
+        match (self.field(), self.element()) {
+            (None, None) => {}
+            (Some(FieldAt { ty, field }), None) => write!(f, " (field `{field}` of {ty})")?,
+            (None, Some(ElementAt { container, index })) => {
+                write!(f, " (element {index} of {container})")?;
+            }
+            (Some(FieldAt { ty, field }), Some(ElementAt { container, index })) => {
+                write!(
+                    f,
+                    " (field `{field}` of {ty}; element {index} of {container})"
+                )?;
+            }
         }
         Ok(())
     }
@@ -289,6 +510,28 @@ pub(crate) fn locate_in_slice<T: ULE, C: ?Sized>(bytes: &[u8], error: UleError) 
                 .map(|e| e.at_element::<C>(index))
         })
         .unwrap_or(error)
+}
+
+/// Validates the unaligned forms of `T`, back to back, naming `T` rather
+/// than its form in the error (`u32`, not `RawBytesULE<4>`): a refused
+/// value is located as an element of `C`.
+#[inline]
+pub(crate) fn validate_forms<T: AsULE, C: ?Sized>(bytes: &[u8]) -> Result<(), UleError> {
+    T::ULE::validate_bytes(bytes).map_err(|error| forms_error::<T, C>(bytes, error))
+}
+
+// Out of line, as `locate_in_slice`.
+#[cold]
+#[inline(never)]
+fn forms_error<T: AsULE, C: ?Sized>(bytes: &[u8], error: UleError) -> UleError {
+    if let UleError::InvalidLength { len, .. } = error {
+        return UleError::length::<T>(len);
+    }
+    let located = locate_in_slice::<T::ULE, C>(bytes, error);
+    match located.element() {
+        Some(at) => UleError::parse::<T>().at_element::<C>(at.index),
+        None => located,
+    }
 }
 
 impl core::error::Error for UleError {}

@@ -108,10 +108,10 @@ fn composite_forms_accept_only_their_own_encodings() {
 }
 
 /// Checks the map's byte form over mutations of valid maps.
-fn fuzz_map<'a, K, V>(rng: &mut Rng, seeds: &[Vec<u8>]) -> usize
+fn fuzz_map<K, V>(rng: &mut Rng, seeds: &[Vec<u8>]) -> usize
 where
-    K: ?Sized + tessom::maps::TessomMapKV<'a> + Ord,
-    V: ?Sized + tessom::maps::TessomMapKV<'a>,
+    K: ?Sized + tessom::maps::TessomMapKV<'static> + Ord + 'static,
+    V: ?Sized + tessom::maps::TessomMapKV<'static> + 'static,
 {
     let mut accepted = 0;
     for n in 0..cases() {

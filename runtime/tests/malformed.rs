@@ -1,6 +1,6 @@
 //! Every kind of malformed input is refused with the error that names it.
 
-use tessom::ule::{CharULE, MultiFieldsULE, RawBytesULE, UleError};
+use tessom::ule::{CharULE, MultiFieldsULE, RawBytesULE, UleError, ULE};
 use tessom::vecs::{Index16, Index32, Index8};
 use tessom::{Tessom, TessomSlice, VarTessom, VarTessomCow, VarTessomSlice};
 
@@ -21,15 +21,15 @@ fn malformed_bytes_are_rejected() {
     #[rustfmt::skip]
     let cases: &[(&str, Result<(), UleError>, UleError)] = &[
         ("fixed width: length not a multiple",
-            Tessom::<u16>::try_from_bytes(&[1, 0, 2]).map(|_| ()), UleError::length::<RawBytesULE<2>>(3)),
+            Tessom::<u16>::try_from_bytes(&[1, 0, 2]).map(|_| ()), UleError::length::<u16>(3)),
         ("fixed width: bad bool",
-            Tessom::<bool>::try_from_bytes(&[0, 2]).map(|_| ()), UleError::parse::<bool>().at_element::<[bool]>(1)),
+            Tessom::<bool>::try_from_bytes(&[0, 2]).map(|_| ()), UleError::parse::<bool>().at_element::<TessomSlice<bool>>(1)),
         ("fixed width: surrogate char",
             Tessom::<char>::try_from_bytes(&[0x00, 0xD8, 0x00]).map(|_| ()),
-            UleError::parse::<CharULE>().at_element::<[CharULE]>(0)),
+            UleError::parse::<char>().at_element::<TessomSlice<char>>(0)),
         ("fixed width: char past U+10FFFF",
             Tessom::<char>::try_from_bytes(&[0x41, 0, 0, 0x00, 0x00, 0x11]).map(|_| ()),
-            UleError::parse::<CharULE>().at_element::<[CharULE]>(1)),
+            UleError::parse::<char>().at_element::<TessomSlice<char>>(1)),
         ("index: truncated count",
             strings(&[1]), UleError::length::<Strings>(1)),
         ("index: count larger than the input",
@@ -49,12 +49,15 @@ fn malformed_bytes_are_rejected() {
             strings(&[1, 0, 1, 0, 0xFF]), UleError::parse::<str>().at_element::<Strings>(0)),
         ("element: length that does not fit its type",
             VarTessom::<TessomSlice<u16>>::try_from_bytes(&[1, 0, 3, 0, 1, 2, 3]).map(|_| ()),
-            UleError::length::<RawBytesULE<2>>(3).at_element::<VarTessomSlice<TessomSlice<u16>>>(0)),
+            UleError::length::<u16>(3).at_element::<VarTessomSlice<TessomSlice<u16>>>(0)),
         ("nested: the outermost container's element",
             VarTessom::<VarTessomSlice<str>>::try_from_bytes(&nested).map(|_| ()),
             UleError::parse::<str>().at_element::<VarTessomSlice<Strings>>(1)),
         ("single value: bad UTF-8",
             VarTessomCow::<str>::try_from_bytes(&[b'a', 0xC3]).map(|_| ()), UleError::parse::<str>()),
+        ("the form's own slice: surrogate char",
+            CharULE::parse_bytes_to_slice(&[0x00, 0xD8, 0x00]).map(|_| ()),
+            UleError::parse::<CharULE>().at_element::<[CharULE]>(0)),
         ("multi fields: wrong number of fields",
             MultiFieldsULE::<2, Index8>::parse_bytes(&[1, 0]).map(|_| ()),
             UleError::parse::<MultiFieldsULE<2, Index8>>()),

@@ -4,9 +4,9 @@
 
 use std::collections::BTreeMap;
 
-use tessom::ule::{AsULE, UleError};
+use tessom::ule::{AsULE, MapFault, UleError, VarULE};
 use tessom::vecs::{Index16, Index32};
-use tessom::{Tessom, TessomMap, VarTessom};
+use tessom::{Tessom, TessomMap, TessomMapSlice, VarTessom};
 
 /// Pairs in no order, with repeated keys whose later value must win.
 const PAIRS: &[(&str, u32)] = &[
@@ -78,28 +78,49 @@ fn the_byte_form_is_borrowed_back_and_validated_completely() {
     let keys = |k: &[&str]| VarTessom::<str, Index32>::from(k).as_bytes().to_vec();
     let values = |v: &[u32]| Tessom::<u32>::from(v).as_bytes().to_vec();
     type Map = TessomMap<'static, str, u32>;
-    let parse = UleError::parse::<Map>();
-    // `Err(None)`: refused by a container, with the container's own error.
-    type Expected = Result<(), Option<UleError>>;
+    // The second key's one byte, the last of the keys, is no char.
+    let mut no_utf8 = keys(&["ok", "x"]);
+    *no_utf8.last_mut().unwrap() = 0xE9;
+    // `None`: accepted; otherwise the error's message.
     #[rustfmt::skip]
-    let cases: Vec<(&str, Vec<u8>, Expected)> = vec![
-        ("by hand", form(&keys(&["a", "b"]), &values(&[1, 2])), Ok(())),
-        ("no header", vec![0; 7], Err(Some(UleError::length::<Map>(7)))),
-        ("keys past the end", form(&keys(&["a"]), &[])[..9].to_vec(), Err(Some(UleError::length::<Map>(9)))),
-        ("keys out of order", form(&keys(&["b", "a"]), &values(&[1, 2])), Err(Some(parse))),
-        ("a repeated key", form(&keys(&["a", "a"]), &values(&[1, 2])), Err(Some(parse))),
-        ("more values than keys", form(&keys(&["a"]), &values(&[1, 2])), Err(Some(parse))),
-        ("fewer values than keys", form(&keys(&["a", "b"]), &values(&[1])), Err(Some(parse))),
-        ("a value cut short", form(&keys(&["a"]), &[1, 0, 0]), Err(None)),
-        ("a key that is no UTF-8", form(&[1, 0, 0, 0, 1, 0, 0, 0, 0xFF], &values(&[1])), Err(None)),
+    let cases: Vec<(&str, Vec<u8>, Option<&str>)> = vec![
+        ("by hand", form(&keys(&["a", "b"]), &values(&[1, 2])), None),
+        ("no header", vec![0; 7], Some("invalid length 7 for a slice of TessomMap<str, u32>")),
+        ("keys past the end", form(&keys(&["a"]), &[])[..9].to_vec(),
+            Some("invalid length 9 for a slice of TessomMap<str, u32>")),
+        ("keys out of order", form(&keys(&["a", "c", "b"]), &values(&[1, 2, 3])),
+            Some("bytes do not form a valid TessomMap<str, u32>: keys out of order at entry 2")),
+        ("a repeated key", form(&keys(&["a", "a"]), &values(&[1, 2])),
+            Some("bytes do not form a valid TessomMap<str, u32>: a repeated key at entry 1")),
+        ("more values than keys", form(&keys(&["a"]), &values(&[1, 2])),
+            Some("bytes do not form a valid TessomMap<str, u32>: the counts differ: 1 keys, 2 values")),
+        ("fewer values than keys", form(&keys(&["a", "b"]), &values(&[1])),
+            Some("bytes do not form a valid TessomMap<str, u32>: the counts differ: 2 keys, 1 values")),
+        ("a value cut short", form(&keys(&["a"]), &[1, 0, 0]),
+            Some("invalid length 3 for a slice of u32 (field `values` of TessomMap<str, u32>)")),
+        ("a key that is no UTF-8", form(&no_utf8, &values(&[1, 2])),
+            Some("bytes do not form a valid str (field `keys` of TessomMap<str, u32>; \
+                  element 1 of VarTessomSlice<str, Index32>)")),
     ];
     for (what, bytes, expected) in cases {
-        let result = TessomMap::<str, u32>::try_from_bytes(&bytes).map(|_| ());
-        match expected {
-            Err(None) => assert!(result.is_err(), "{what}"),
-            expected => assert_eq!(result.map_err(Some), expected, "{what}"),
-        }
+        let result = TessomMap::<str, u32>::try_from_bytes(&bytes)
+            .map(|_| ())
+            .map_err(|e| e.to_string());
+        assert_eq!(
+            result,
+            expected.map_or(Ok(()), |m| Err(m.to_string())),
+            "{what}"
+        );
+        // The view checks what the map checks.
+        let as_view = TessomMapSlice::<str, u32>::validate_bytes(&bytes).map_err(|e| e.to_string());
+        assert_eq!(as_view, result, "{what}");
     }
+    let error = TessomMap::<str, u32>::try_from_bytes(&form(&keys(&["b", "a"]), &values(&[1, 2])))
+        .unwrap_err();
+    assert_eq!(
+        error,
+        UleError::map::<Map>(MapFault::KeysOutOfOrder { entry: 1 })
+    );
 }
 
 #[cfg(feature = "serde")]
@@ -144,4 +165,337 @@ fn a_map_holds_more_than_the_default_container_format() {
     assert_eq!((big.len(), big.get_copied("69999")), (70_000, Some(69_999)));
     let error = TessomMap::<str, u32, Index16>::try_from_iter(pairs()).unwrap_err();
     assert_eq!((error.format, error.values), ("Index16", 70_000));
+}
+
+#[test]
+fn only_the_entries_kept_have_to_fit() {
+    use tessom::vecs::Index8;
+    // Two values of one key: together 300 bytes, more than Index8 holds;
+    // the one kept, 100 bytes, fits.
+    let (long, short) = ("x".repeat(200), "y".repeat(100));
+    let map = TessomMap::<str, str, Index8>::try_from_iter([("k", long.as_str()), ("k", &short)])
+        .unwrap();
+    assert_eq!((map.len(), map.get("k")), (1, Some(short.as_str())));
+    // 70,000 entries of one key, more than Index16 counts.
+    let map =
+        TessomMap::<str, u32, Index16>::try_from_iter((0..70_000u32).map(|i| ("k", i))).unwrap();
+    assert_eq!((map.len(), map.get_copied("k")), (1, Some(69_999)));
+    #[cfg(feature = "serde")]
+    {
+        let json = format!(r#"{{"k":"{long}","k":"{short}"}}"#);
+        let map: TessomMap<str, str, Index8> = serde_json::from_str(&json).unwrap();
+        assert_eq!(map.get("k"), Some(short.as_str()));
+    }
+    // What is kept must still fit.
+    let error = TessomMap::<str, str, Index8>::try_from_iter([("a", long.as_str()), ("b", &short)])
+        .unwrap_err();
+    assert_eq!((error.format, error.data_len), ("Index8", 300));
+}
+
+/// The entries of `map`, decoded, to compare with a `BTreeMap`'s.
+fn entries<'m>(
+    iter: impl Iterator<Item = (&'m str, &'m <u32 as AsULE>::ULE)>,
+) -> Vec<(&'m str, u32)> {
+    iter.map(|(k, v)| (k, u32::from_unaligned(*v))).collect()
+}
+
+fn pair<'m>(entry: Option<(&'m str, &'m <u32 as AsULE>::ULE)>) -> Option<(&'m str, u32)> {
+    entry.map(|(k, v)| (k, u32::from_unaligned(*v)))
+}
+
+fn btree_entries<'m>(iter: impl Iterator<Item = (&'m String, &'m u32)>) -> Vec<(&'m str, u32)> {
+    iter.map(|(k, v)| (k.as_str(), *v)).collect()
+}
+
+#[test]
+fn lookups_iterators_and_ranges_agree_with_a_btree_map() {
+    use std::ops::Bound::{self, Excluded, Included, Unbounded};
+
+    #[rustfmt::skip]
+    let inputs: &[&[(&str, u32)]] = &[
+        &[],
+        &[("m", 1)],
+        PAIRS,
+        &[("d", 4), ("b", 2), ("d", 5), ("a", 1), ("c", 3), ("b", 9)],
+    ];
+    let probes = ["", "a", "b", "bb", "c", "d", "m", "oslo", "z"];
+    for &pairs in inputs {
+        let map: TessomMap<str, u32> = pairs.iter().copied().collect();
+        let expected: BTreeMap<String, u32> =
+            pairs.iter().map(|&(k, v)| (k.to_string(), v)).collect();
+        let all = btree_entries(expected.iter());
+        assert_eq!(entries(map.iter()), all, "{pairs:?}");
+        assert_eq!(entries((&map).into_iter()), all);
+        assert_eq!(
+            entries(map.iter().rev()),
+            btree_entries(expected.iter().rev())
+        );
+        assert!(map.keys().eq(expected.keys().map(String::as_str)));
+        assert!(map
+            .values()
+            .map(|v| u32::from_unaligned(*v))
+            .eq(expected.values().copied()));
+        assert_eq!(map.len(), expected.len());
+        assert_eq!(map.is_empty(), expected.is_empty());
+        let first = map
+            .first_key_value()
+            .map(|(k, v)| (k, u32::from_unaligned(*v)));
+        assert_eq!(
+            first,
+            expected.first_key_value().map(|(k, v)| (k.as_str(), *v))
+        );
+        let last = map
+            .last_key_value()
+            .map(|(k, v)| (k, u32::from_unaligned(*v)));
+        assert_eq!(
+            last,
+            expected.last_key_value().map(|(k, v)| (k.as_str(), *v))
+        );
+
+        for probe in probes {
+            let owned = probe.to_string();
+            assert_eq!(
+                map.get_copied(&owned),
+                expected.get(probe).copied(),
+                "{probe}"
+            );
+            assert_eq!(map.contains_key(probe), expected.contains_key(probe));
+            let pair = map
+                .get_key_value(probe)
+                .map(|(k, v)| (k, u32::from_unaligned(*v)));
+            assert_eq!(
+                pair,
+                expected.get_key_value(probe).map(|(k, v)| (k.as_str(), *v))
+            );
+            if let Some(v) = expected.get(probe) {
+                assert_eq!(u32::from_unaligned(map[probe]), *v);
+            }
+        }
+
+        // Every pair of bounds over the probes that BTreeMap accepts.
+        let bounds = |p: &'static str| [Included(p), Excluded(p)];
+        let mut all_bounds: Vec<Bound<&str>> = vec![Unbounded];
+        all_bounds.extend(probes.iter().flat_map(|p| bounds(p)));
+        for &start in &all_bounds {
+            for &end in &all_bounds {
+                // (An empty BTreeMap takes any bounds; ours are checked always.)
+                let valid = |map: &BTreeMap<String, u32>| {
+                    std::panic::catch_unwind(|| map.range::<str, _>((start, end)).count()).is_ok()
+                };
+                let accepted = valid(&expected) && valid(&BTreeMap::from([(String::new(), 0)]));
+                if !accepted {
+                    assert!(std::panic::catch_unwind(|| map.range((start, end)).count()).is_err());
+                    continue;
+                }
+                let ours = map.range((start, end));
+                let theirs = expected.range::<str, _>((start, end));
+                assert_eq!(ours.len(), theirs.clone().count(), "{start:?}..{end:?}");
+                assert_eq!(
+                    entries(ours.rev()),
+                    btree_entries(theirs.rev()),
+                    "{start:?}..{end:?}"
+                );
+            }
+        }
+
+        // The iterators step from both ends, skip in O(1) and clone.
+        for n in 0..=map.len() + 1 {
+            let (mut ours, mut theirs) = (map.iter(), expected.iter());
+            assert_eq!(
+                pair(ours.nth(n)),
+                theirs.nth(n).map(|(k, v)| (k.as_str(), *v))
+            );
+            assert_eq!(ours.len(), theirs.len());
+            let copy = ours.clone();
+            assert_eq!(
+                pair(ours.nth_back(1)),
+                theirs.nth_back(1).map(|(k, v)| (k.as_str(), *v))
+            );
+            assert_eq!(entries(copy), btree_entries(expected.iter().skip(n + 1)));
+            assert_eq!(
+                map.keys().nth(n),
+                expected.keys().nth(n).map(String::as_str)
+            );
+            assert_eq!(
+                map.values().rev().nth(n).map(|v| u32::from_unaligned(*v)),
+                expected.values().rev().nth(n).copied()
+            );
+        }
+        let mut done = map.iter();
+        done.by_ref().for_each(drop);
+        assert!(done.next().is_none() && done.next_back().is_none());
+    }
+}
+
+#[test]
+#[should_panic(expected = "key not in the map")]
+fn indexing_by_a_missing_key_panics() {
+    let _ = names_to_ids()["nowhere"];
+}
+
+#[test]
+fn maps_compare_and_hash_as_btree_maps_of_their_entries() {
+    use std::collections::hash_map::DefaultHasher;
+    use std::hash::{Hash, Hasher};
+    fn hash_of<H: Hash>(value: &H) -> u64 {
+        let mut hasher = DefaultHasher::new();
+        value.hash(&mut hasher);
+        hasher.finish()
+    }
+    // Keys whose byte order is not their order: 256 is stored as 00 01.
+    #[rustfmt::skip]
+    let maps: &[&[(u32, i16)]] = &[
+        &[], &[(1, 5)], &[(1, 5), (256, -1)], &[(1, 5), (256, 2)], &[(1, 6)], &[(2, -3)], &[(256, 0)],
+    ];
+    for a in maps {
+        for b in maps {
+            let (ta, tb): (TessomMap<u32, i16>, TessomMap<u32, i16>) =
+                (a.iter().copied().collect(), b.iter().copied().collect());
+            let (ba, bb): (BTreeMap<u32, i16>, BTreeMap<u32, i16>) =
+                (a.iter().copied().collect(), b.iter().copied().collect());
+            assert_eq!(ta.cmp(&tb), ba.cmp(&bb), "{a:?} {b:?}");
+            assert_eq!(ta.partial_cmp(&tb), ba.partial_cmp(&bb));
+            assert_eq!(ta == tb, ba == bb);
+            if ta == tb {
+                assert_eq!(hash_of(&ta), hash_of(&tb));
+            }
+        }
+    }
+    // What lets a struct holding a map derive them.
+    #[derive(PartialEq, Eq, PartialOrd, Ord, Hash, Debug, Clone, Default)]
+    struct Index<'a> {
+        ids: TessomMap<'a, str, u32>,
+    }
+    let index = Index {
+        ids: names_to_ids(),
+    };
+    assert!(index > Index::default() && index == index.clone());
+}
+
+#[test]
+fn owned_editing_agrees_with_a_btree_map() {
+    let mut map: TessomMap<str, u32> = TessomMap::new();
+    let mut expected = BTreeMap::new();
+    // Inserting returns the value replaced, and keeps the key.
+    for &(k, v) in PAIRS {
+        assert_eq!(map.insert(k, v), expected.insert(k.to_string(), v), "{k}");
+    }
+    assert!(!map.is_borrowed());
+    assert_eq!(entries(map.iter()), btree_entries(expected.iter()));
+    assert_eq!(map, names_to_ids());
+    // Extending merges, a later value winning, in one rewrite.
+    let more = [("a", 1), ("oslo", 100), ("zz", 2), ("a", 3), ("", 0)];
+    map.extend(more);
+    expected.extend(more.iter().map(|&(k, v)| (k.to_string(), v)));
+    assert_eq!(entries(map.iter()), btree_entries(expected.iter()));
+    map.extend(std::iter::empty::<(&str, u32)>());
+    for key in ["oslo", "missing", "", "zz", "oslo"] {
+        assert_eq!(map.remove(key), expected.remove(key), "{key}");
+        assert_eq!(entries(map.iter()), btree_entries(expected.iter()));
+    }
+    // A borrowed map becomes owned on the first edit; the bytes stay.
+    let bytes = names_to_ids().to_bytes();
+    let mut view = TessomMap::<str, u32>::try_from_bytes(&bytes).unwrap();
+    assert!(view.is_borrowed());
+    assert_eq!(view.remove("bergen"), Some(6));
+    assert!(!view.is_borrowed() && view.len() == 3);
+    assert_eq!(
+        TessomMap::<str, u32>::try_from_bytes(&bytes).unwrap(),
+        names_to_ids()
+    );
+
+    // Variable-width values come back boxed.
+    let mut names: TessomMap<u32, str> = [(1, "one")].into_iter().collect();
+    assert_eq!(names.insert(1, String::from("uno")).as_deref(), Some("one"));
+    assert_eq!(names.remove(&1).as_deref(), Some("uno"));
+    assert!(names.is_empty());
+    // An entry that does not fit is refused and changes nothing.
+    let mut small: TessomMap<str, str, tessom::vecs::Index8> = [("k", "v")].into_iter().collect();
+    let long = "x".repeat(300);
+    assert!(small.try_extend([("l", long.as_str())]).is_err());
+    assert_eq!(small.len(), 1);
+}
+
+#[test]
+fn a_map_is_its_bytes() {
+    let map = names_to_ids();
+    // Borrowed, no copy.
+    assert_eq!(
+        map.as_bytes().as_ptr(),
+        AsRef::<[u8]>::as_ref(&map).as_ptr()
+    );
+    assert_eq!(map.as_bytes(), map.to_bytes());
+    let view = TessomMap::<str, u32>::try_from(map.as_bytes()).unwrap();
+    assert!(view.is_borrowed() && view == map);
+    assert!(TessomMap::<str, u32>::try_from(&map.as_bytes()[1..]).is_err());
+    // The view is a VarULE: an element of a VarTessom, owned as a map.
+    let maps: VarTessom<TessomMapSlice<str, u32>, Index32> =
+        VarTessom::from(&[map.clone(), TessomMap::new()][..]);
+    assert_eq!(maps.get(0), Some(&*map));
+    let owned: TessomMap<'static, str, u32> = maps.get(0).unwrap().to_owned();
+    assert_eq!(owned, map);
+    // Covariant: a map of 'static bytes goes where a shorter one is asked for.
+    fn shorter<'s>(map: TessomMap<'static, str, u32>, _: &'s [u8]) -> TessomMap<'s, str, u32> {
+        map
+    }
+    assert_eq!(shorter(owned, &bytes_of(&map)), map);
+}
+
+fn bytes_of(map: &TessomMap<str, u32>) -> Vec<u8> {
+    map.to_bytes()
+}
+
+/// Random operations on a map and a `BTreeMap` side by side: the same
+/// answers and the same entries after every step. Deterministic.
+#[test]
+fn random_edits_and_lookups_agree_with_a_btree_map() {
+    let mut seed = 0x9E37_79B9_7F4A_7C15u64;
+    let mut next = move |n: u64| {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        seed % n
+    };
+    let mut map: TessomMap<u16, str> = TessomMap::new();
+    let mut expected: BTreeMap<u16, String> = BTreeMap::new();
+    for step in 0..2_000 {
+        let key = next(64) as u16 * 7;
+        let value = "v".repeat(next(5) as usize) + &step.to_string();
+        match next(6) {
+            0 | 1 => assert_eq!(
+                map.insert(key, value.as_str()).map(String::from),
+                expected.insert(key, value)
+            ),
+            2 => assert_eq!(map.remove(&key).map(String::from), expected.remove(&key)),
+            3 => {
+                let batch: Vec<(u16, String)> = (0..next(4))
+                    .map(|i| (key + i as u16, format!("{step}.{i}")))
+                    .collect();
+                expected.extend(batch.iter().cloned());
+                map.extend(batch);
+            }
+            4 => {
+                let (lo, hi) = (key.min(key / 3), key);
+                let ours: Vec<(u16, &str)> = map
+                    .range(lo..hi)
+                    .map(|(k, v)| (u16::from_unaligned(*k), v))
+                    .collect();
+                let theirs: Vec<(u16, &str)> = expected
+                    .range(lo..hi)
+                    .map(|(k, v)| (*k, v.as_str()))
+                    .collect();
+                assert_eq!(ours, theirs);
+            }
+            _ => {
+                // Through the bytes and back.
+                map = TessomMap::try_from_bytes_copied(map.as_bytes()).unwrap();
+                assert_eq!(map.get(&key), expected.get(&key).map(String::as_str));
+            }
+        }
+        assert_eq!(map.len(), expected.len(), "step {step}");
+        assert!(map
+            .iter()
+            .map(|(k, v)| (u16::from_unaligned(*k), v))
+            .eq(expected.iter().map(|(k, v)| (*k, v.as_str()))));
+    }
 }
