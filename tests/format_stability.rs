@@ -262,11 +262,11 @@ fn fields_behind_one_index() {
     });
 }
 
-/// A sample of a map: its byte form, which is no `VarULE` of its own.
-fn map<'a, K, V, F>(name: &str, today: &TessomMap<'a, K, V, F>)
+/// A sample of a map: its byte form.
+fn map<K, V, F>(name: &str, today: &TessomMap<'_, K, V, F>)
 where
-    K: ?Sized + tessom::maps::TessomMapKV<'a> + Ord + Debug,
-    V: ?Sized + tessom::maps::TessomMapKV<'a> + Debug,
+    K: ?Sized + tessom::maps::TessomMapKV<'static> + Ord + Debug + 'static,
+    V: ?Sized + tessom::maps::TessomMapKV<'static> + Debug + 'static,
     F: tessom::vecs::VarTessomFormat,
 {
     let bytes = today.to_bytes();

@@ -113,6 +113,7 @@ pub use crate::var_tessom::{VarTessom, VarTessomBuilder, VarTessomSlice, VarTess
 /// The containers' iterators, named so that they can be stored, cloned and
 /// written in signatures.
 pub mod iter {
+    pub use crate::map::{TessomMapIter, TessomMapKeys, TessomMapValues};
     pub use crate::tessom::TessomIter;
     pub use crate::var_tessom::VarTessomIter;
 }

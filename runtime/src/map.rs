@@ -1,5 +1,9 @@
 //! A sorted map over validated, unaligned bytes.
 
+mod iter;
+
+pub use iter::{TessomMapIter, TessomMapKeys, TessomMapValues};
+
 use alloc::borrow::ToOwned;
 use alloc::boxed::Box;
 use alloc::vec;
@@ -13,7 +17,7 @@ use core::ops::{Bound, Deref, Index, RangeBounds};
 
 use crate::cow::MaybeOwned;
 use crate::internal::TessomFrom;
-use crate::maps::{Forms, Iter, Keys, MapCollect, MapSlice, MapSlot, TessomMapKV, Values};
+use crate::maps::{Forms, MapCollect, MapSlice, MapSlot, TessomMapKV};
 use crate::ule::{copy_bytes, AsULE, EncodeAsVarULE, MapFault, UleError, VarULE};
 use crate::vecs::{overflow_panic, Index32, IndexOverflowError, VarTessomFormat};
 
@@ -283,23 +287,23 @@ where
 
     /// The entries in key order.
     #[must_use]
-    pub fn iter(&self) -> Iter<'_, K, V, F> {
+    pub fn iter(&self) -> TessomMapIter<'_, K, V, F> {
         let (keys, values) = self.slots();
-        Iter::new(keys, values, 0..keys.kv_len())
+        TessomMapIter::new(keys, values, 0..keys.kv_len())
     }
 
     /// The keys in order.
     #[must_use]
-    pub fn keys(&self) -> Keys<'_, K, F> {
+    pub fn keys(&self) -> TessomMapKeys<'_, K, F> {
         let keys = self.slots().0;
-        Keys::new(keys, 0..keys.kv_len())
+        TessomMapKeys::new(keys, 0..keys.kv_len())
     }
 
     /// The values in the order of their keys.
     #[must_use]
-    pub fn values(&self) -> Values<'_, V, F> {
+    pub fn values(&self) -> TessomMapValues<'_, V, F> {
         let values = self.slots().1;
-        Values::new(values, 0..values.kv_len())
+        TessomMapValues::new(values, 0..values.kv_len())
     }
 
     /// The entries whose keys are in `range`, in key order, as
@@ -328,7 +332,7 @@ where
     /// key with both ends excluded, as `BTreeMap::range` does.
     #[must_use]
     #[track_caller]
-    pub fn range<R: RangeBounds<K>>(&self, range: R) -> Iter<'_, K, V, F> {
+    pub fn range<R: RangeBounds<K>>(&self, range: R) -> TessomMapIter<'_, K, V, F> {
         let (start, end) = (range.start_bound(), range.end_bound());
         match (start, end) {
             (Bound::Excluded(s), Bound::Excluded(e)) if s == e => {
@@ -352,7 +356,7 @@ where
             Bound::Included(key) => self.position(key).map_or_else(|at| at, |at| at + 1),
             Bound::Excluded(key) => self.position(key).unwrap_or_else(|at| at),
         };
-        Iter::new(keys, values, first..past.max(first))
+        TessomMapIter::new(keys, values, first..past.max(first))
     }
 
     /// The byte form (see [Bytes](TessomMap#bytes)).
@@ -416,13 +420,10 @@ where
     }
 
     /// The byte form of the entries `keys` and `values`, sorted and unique.
-    fn encode(
-        keys: &[&K::GetType],
-        values: &[&V::GetType],
-    ) -> Result<Box<[u8]>, IndexOverflowError> {
+    fn encode(keys: &[&K::GetType], values: &[&V::GetType]) -> Result<Vec<u8>, IndexOverflowError> {
         let keys_len = MapSlot::<K, F>::kv_forms_len(keys)?;
         let values_len = MapSlot::<V, F>::kv_forms_len(values)?;
-        let mut bytes = vec![0; HEADER + keys_len + values_len].into_boxed_slice();
+        let mut bytes = vec![0; HEADER + keys_len + values_len];
         let (header, rest) = bytes.split_at_mut(HEADER);
         header.copy_from_slice(&(keys_len as u64).to_le_bytes());
         let (key_bytes, value_bytes) = rest.split_at_mut(keys_len);
@@ -457,7 +458,7 @@ where
     /// # Safety
     ///
     /// `bytes` must be a valid byte form.
-    unsafe fn from_owned_unchecked(bytes: Box<[u8]>) -> Self {
+    unsafe fn from_owned_unchecked(bytes: Vec<u8>) -> Self {
         TessomMap {
             // SAFETY: forwarded to the caller.
             inner: unsafe { MaybeOwned::owned_unchecked(bytes) },
@@ -502,7 +503,7 @@ where
     pub fn try_from_bytes_copied(bytes: &[u8]) -> Result<Self, UleError> {
         TessomMapSlice::<K, V, F>::validate_as::<Self>(bytes, 0)?;
         // SAFETY: just validated.
-        Ok(unsafe { Self::from_owned_unchecked(bytes.into()) })
+        Ok(unsafe { Self::from_owned_unchecked(bytes.to_vec()) })
     }
 
     /// Validates a byte form and takes it over.
@@ -511,6 +512,12 @@ where
     ///
     /// As [`try_from_bytes`](Self::try_from_bytes).
     pub fn try_from_owned_bytes(bytes: Box<[u8]>) -> Result<Self, UleError> {
+        Self::try_from_vec(bytes.into_vec())
+    }
+
+    /// [`try_from_owned_bytes`](Self::try_from_owned_bytes) of a vector,
+    /// kept as it is.
+    pub(crate) fn try_from_vec(bytes: Vec<u8>) -> Result<Self, UleError> {
         TessomMapSlice::<K, V, F>::validate_as::<Self>(&bytes, 0)?;
         // SAFETY: just validated.
         Ok(unsafe { Self::from_owned_unchecked(bytes) })
@@ -937,8 +944,8 @@ where
     F: VarTessomFormat,
 {
     type Item = (&'m K::GetType, &'m V::GetType);
-    type IntoIter = Iter<'m, K, V, F>;
-    fn into_iter(self) -> Iter<'m, K, V, F> {
+    type IntoIter = TessomMapIter<'m, K, V, F>;
+    fn into_iter(self) -> TessomMapIter<'m, K, V, F> {
         self.iter()
     }
 }
@@ -950,8 +957,8 @@ where
     F: VarTessomFormat,
 {
     type Item = (&'m K::GetType, &'m V::GetType);
-    type IntoIter = Iter<'m, K, V, F>;
-    fn into_iter(self) -> Iter<'m, K, V, F> {
+    type IntoIter = TessomMapIter<'m, K, V, F>;
+    fn into_iter(self) -> TessomMapIter<'m, K, V, F> {
         self.iter()
     }
 }

@@ -2,9 +2,9 @@
 //! none may panic, and whatever is accepted must re-encode to the same bytes
 //! (every value has exactly one encoding).
 
-use tessom::ule::{encode_varule_to_box, MultiFieldsULE, OptionVarULE, VarULE};
+use tessom::ule::{encode_varule_to_box, AsULE, MultiFieldsULE, OptionVarULE, VarULE};
 use tessom::vecs::{Index16, Index32, Index8, VarTessomFormat};
-use tessom::{Tessom, TessomSlice, VarTessom, VarTessomCow, VarTessomSlice};
+use tessom::{Tessom, TessomMap, TessomSlice, VarTessom, VarTessomCow, VarTessomSlice};
 
 const ROUNDS: usize = 4000;
 
@@ -191,7 +191,10 @@ fn edits_in<F: VarTessomFormat>(seed: u64) {
         assert_eq!(view, expected);
         let (n, m) = (rng.below(4), rng.below(4));
         let (mut ours, mut theirs) = (view.iter(), expected.iter().map(String::as_str));
-        assert_eq!((ours.nth(n), ours.nth_back(m)), (theirs.nth(n), theirs.nth_back(m)));
+        assert_eq!(
+            (ours.nth(n), ours.nth_back(m)),
+            (theirs.nth(n), theirs.nth_back(m))
+        );
         assert_eq!(ours.len(), theirs.len());
         assert!(ours.eq(theirs));
     }
@@ -202,6 +205,110 @@ fn edits_and_views_agree_with_vec_in_every_format() {
     edits_in::<Index8>(11);
     edits_in::<Index16>(12);
     edits_in::<Index32>(13);
+}
+
+fn maps_in<F: VarTessomFormat>(seed: u64) {
+    use std::collections::BTreeMap;
+    use std::ops::Bound;
+    let mut rng = Rng(seed);
+    for _ in 0..ROUNDS / 4 {
+        let pairs: Vec<(String, String)> = (0..rng.below(6))
+            .map(|_| (rng.string(), rng.string()))
+            .collect();
+        let start: TessomMap<str, str, F> = pairs
+            .iter()
+            .map(|(k, v)| (k.as_str(), v.as_str()))
+            .collect();
+        let mut ours = TessomMap::<str, str, F>::try_from_bytes(start.as_bytes()).unwrap();
+        let mut std: BTreeMap<String, String> = pairs.into_iter().collect();
+        for _ in 0..rng.below(6) {
+            let (key, value) = (rng.string(), rng.string());
+            match rng.below(5) {
+                0 | 1 => {
+                    let old = ours.insert(key.as_str(), value.as_str());
+                    assert_eq!(old.as_deref(), std.insert(key, value).as_deref());
+                }
+                2 => assert_eq!(ours.remove(&key).as_deref(), std.remove(&key).as_deref()),
+                3 => {
+                    let more: Vec<(String, String)> = (0..rng.below(4))
+                        .map(|_| (rng.string(), rng.string()))
+                        .collect();
+                    ours.extend(more.iter().map(|(k, v)| (k.as_str(), v.as_str())));
+                    std.extend(more);
+                }
+                _ => {
+                    assert_eq!(ours.get(&key), std.get(&key).map(String::as_str));
+                    assert_eq!(
+                        ours.get_key_value(&key),
+                        std.get_key_value(&key)
+                            .map(|(k, v)| (k.as_str(), v.as_str()))
+                    );
+                }
+            }
+            assert!(ours
+                .iter()
+                .eq(std.iter().map(|(k, v)| (k.as_str(), v.as_str()))));
+            let rebuilt: TessomMap<str, str, F> =
+                std.iter().map(|(k, v)| (k.as_str(), v.as_str())).collect();
+            assert_eq!(ours.as_bytes(), rebuilt.as_bytes());
+        }
+        let (a, b) = (rng.string(), rng.string());
+        let (a, b) = (a.clone().min(b.clone()), a.max(b));
+        let bounds = (Bound::Included(a.as_str()), Bound::Excluded(b.as_str()));
+        if a != b {
+            let (mut range, mut expected) = (ours.range(bounds), std.range::<str, _>(bounds));
+            let (n, m) = (rng.below(3), rng.below(3));
+            fn pair<'s>((k, v): (&'s String, &'s String)) -> (&'s str, &'s str) {
+                (k, v)
+            }
+            assert_eq!(
+                (range.nth(n), range.nth_back(m)),
+                (expected.nth(n).map(pair), expected.nth_back(m).map(pair))
+            );
+            assert_eq!(range.len(), expected.clone().count());
+            assert!(range.eq(expected.map(pair)));
+        }
+        assert_eq!(
+            ours.first_key_value(),
+            std.first_key_value().map(|(k, v)| (k.as_str(), v.as_str()))
+        );
+        assert_eq!(
+            ours.last_key_value(),
+            std.last_key_value().map(|(k, v)| (k.as_str(), v.as_str()))
+        );
+    }
+    // Damaged byte forms: refused, or a map that writes the same bytes.
+    fuzz(
+        seed + 1,
+        |rng| {
+            let pairs: Vec<(String, u32)> = (0..rng.below(4))
+                .map(|_| (rng.string(), rng.next() as u32))
+                .collect();
+            pairs
+                .iter()
+                .map(|(k, v)| (k.as_str(), *v))
+                .collect::<TessomMap<str, u32, F>>()
+                .to_bytes()
+        },
+        |bytes| match TessomMap::<str, u32, F>::try_from_bytes(bytes) {
+            Ok(map) => {
+                let again: TessomMap<str, u32, F> = map
+                    .iter()
+                    .map(|(k, v)| (k, u32::from_unaligned(*v)))
+                    .collect();
+                assert_eq!(again.as_bytes(), bytes);
+                true
+            }
+            Err(_) => false,
+        },
+    );
+}
+
+#[test]
+fn maps_agree_with_btree_map_in_every_format() {
+    maps_in::<Index8>(21);
+    maps_in::<Index16>(22);
+    maps_in::<Index32>(23);
 }
 
 #[test]
@@ -388,8 +495,10 @@ fn strings_are_valid_exactly_when_each_value_is() {
     ];
     let check = |bytes: &[u8]| {
         // As bytes: a wrongly accepted value is no `str` to print.
-        let expected = strings_by_the_layout(bytes, 1).map(|v| v.into_iter().map(str::as_bytes).collect::<Vec<_>>());
-        let got = VarTessomSlice::<str, Index8>::parse_bytes(bytes).map(|v| v.iter().map(str::as_bytes).collect());
+        let expected = strings_by_the_layout(bytes, 1)
+            .map(|v| v.into_iter().map(str::as_bytes).collect::<Vec<_>>());
+        let got = VarTessomSlice::<str, Index8>::parse_bytes(bytes)
+            .map(|v| v.iter().map(str::as_bytes).collect());
         assert_eq!(got.ok(), expected, "{bytes:x?}");
     };
     for text in texts {
@@ -426,11 +535,18 @@ fn short_lists_of_strings_in_every_format() {
                 for odd in odds {
                     let mut data = vec![b'a'; len];
                     data.splice(at..=at, odd.iter().copied());
-                    for (count, at_end) in (1..=5).flat_map(|count| [(count, false), (count, true)]) {
+                    for (count, at_end) in (1..=5).flat_map(|count| [(count, false), (count, true)])
+                    {
                         // Cut evenly and at `at`, or every value but the
                         // first empty at the end of the data.
                         let mut ends: Vec<usize> = (1..=count)
-                            .map(|k| if at_end { data.len() } else { k * data.len() / count })
+                            .map(|k| {
+                                if at_end {
+                                    data.len()
+                                } else {
+                                    k * data.len() / count
+                                }
+                            })
                             .collect();
                         ends[0] = if count > 1 { at } else { ends[0] };
                         ends.sort_unstable();
@@ -465,7 +581,9 @@ fn short_lists_of_strings_in_every_format() {
 /// at every place of texts of every length up to past two blocks.
 #[test]
 fn a_string_is_valid_exactly_when_std_says_so() {
-    let edges = [0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xF4, 0xFF];
+    let edges = [
+        0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xF4, 0xFF,
+    ];
     let long_rest = "é".repeat(40);
     let mut sequences: Vec<Vec<u8>> = (0..=255u8).map(|a| vec![a]).collect();
     for a in 0..=255u8 {
@@ -489,7 +607,13 @@ fn a_string_is_valid_exactly_when_std_says_so() {
     }
     for len in 0..40 {
         for at in 0..len {
-            for odd in [&b"\xC3\xA9"[..], b"\xFF", b"\x80", b"\xE4\xB8", b"\xF0\x9F\xA6\x80"] {
+            for odd in [
+                &b"\xC3\xA9"[..],
+                b"\xFF",
+                b"\x80",
+                b"\xE4\xB8",
+                b"\xF0\x9F\xA6\x80",
+            ] {
                 let mut bytes = vec![b'a'; len];
                 bytes.splice(at..at + 1, odd.iter().copied());
                 let expected = std::str::from_utf8(&bytes).is_ok();
