@@ -613,3 +613,124 @@ fn make_varule_companions() {
         same("make_varule nested", view.boxed(), "box");
     });
 }
+
+/// Optional variable-size fields, each form once, `None` and `Some` of an
+/// empty value among them.
+#[make_varule(MaybeULE)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+struct Maybe<'a> {
+    id: u16,
+    text: Option<&'a str>,
+    missing: Option<Cow<'a, str>>,
+    empty: Option<&'a [u8]>,
+    numbers: Option<Tessom<'a, u16>>,
+    words: Option<VarTessom<'a, str, Index8>>,
+    #[tessom::varule(LabelULE)]
+    label: Option<Label<'a>>,
+    nested: Option<Option<&'a str>>,
+}
+
+/// An optional value alone is the tail itself.
+#[make_varule(NicknameULE)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+struct Nickname<'a> {
+    nickname: Option<Cow<'a, str>>,
+}
+
+/// Lists written as std writes them, of texts, byte lists, options, lists
+/// and records, and of a fixed-size form, which stays a slice.
+#[make_varule(ListsULE)]
+#[tessom::skip_derive(Ord)]
+#[derive(Clone, Debug, PartialEq, Eq)]
+struct Lists<'a> {
+    code: u8,
+    names: Vec<String>,
+    borrowed: &'a [&'a str],
+    blobs: Vec<Vec<u8>>,
+    maybe: Vec<Option<String>>,
+    groups: Vec<Vec<String>>,
+    labels: Vec<Label<'a>>,
+    raw: Vec<u8>,
+}
+
+#[test]
+fn optional_and_list_fields() {
+    use tessom::ule::OptionVarULE;
+    var::<OptionVarULE<str>, _>("option var some", &Some("Bø"), |view| {
+        same("option var some", &view.get(), &Some("Bø"));
+    });
+    var::<OptionVarULE<str>, _>("option var none", &None::<&str>, |view| {
+        same("option var none", &view.get(), &None);
+    });
+
+    let label = Label {
+        code: 3,
+        text: Cow::Borrowed("l"),
+    };
+    let maybe = Maybe {
+        id: 0x0102,
+        text: Some("t"),
+        missing: None,
+        empty: Some(&[]),
+        numbers: Some(Tessom::from(&[5u16][..])),
+        words: Some(VarTessom::from(&["w"][..])),
+        label: Some(label.clone()),
+        nested: Some(None),
+    };
+    var::<MaybeULE, _>("make_varule options", &maybe, |view| {
+        same("make_varule options", &Maybe::from(view), &maybe);
+    });
+    let nick = Nickname {
+        nickname: Some(Cow::Borrowed("Nick")),
+    };
+    var::<NicknameULE, _>("make_varule option alone", &nick, |view| {
+        same("make_varule option alone", &Nickname::from(view), &nick);
+    });
+
+    let lists = Lists {
+        code: 7,
+        names: vec!["Oslo".into(), String::new()],
+        borrowed: &["b"],
+        blobs: vec![vec![], vec![0, 255]],
+        maybe: vec![None, Some("m".into())],
+        groups: vec![vec!["g".into()], vec![]],
+        labels: vec![label.clone()],
+        raw: vec![1, 2],
+    };
+    var::<ListsULE, _>("make_varule lists", &lists, |view| {
+        let name = "make_varule lists";
+        same(name, &u8::from_unaligned(view.code), &7);
+        same(
+            name,
+            &view.names().iter().collect::<Vec<_>>(),
+            &vec!["Oslo", ""],
+        );
+        same(
+            name,
+            &view.borrowed().iter().collect::<Vec<_>>(),
+            &vec!["b"],
+        );
+        same(
+            name,
+            &view.blobs().iter().collect::<Vec<_>>(),
+            &vec![&[][..], &[0, 255][..]],
+        );
+        same(
+            name,
+            &view
+                .maybe()
+                .iter()
+                .map(OptionVarULE::get)
+                .collect::<Vec<_>>(),
+            &vec![None, Some("m")],
+        );
+        let groups: Vec<Vec<&str>> = view.groups().iter().map(|g| g.iter().collect()).collect();
+        same(name, &groups, &vec![vec!["g"], vec![]]);
+        same(
+            name,
+            &view.labels().iter().map(Label::from).collect::<Vec<_>>(),
+            &vec![label.clone()],
+        );
+        same(name, view.raw(), &[1u8, 2][..]);
+    });
+}
