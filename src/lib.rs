@@ -322,6 +322,12 @@ pub fn varule_derive(item: TokenStream) -> TokenStream {
 /// - `#[tessom::skip_derive(Ord)]`: no `PartialOrd`/`Ord` for `FooULE`, for
 ///   a `Foo` without `Ord`.
 /// - `#[tessom::skip_derive(TessomMapKV)]`: no `TessomMapKV` for `Foo`.
+/// - `#[tessom::skip_derive(Debug, Hash)]`: without `#[tessom::derive(..)]`
+///   asking for them, `FooULE` has hidden `Debug` and `Hash` impls under a
+///   bound that nothing meets, so that code needing them is an error naming
+///   `#[tessom::derive(Debug)]` (or `Hash`) rather than a suggestion to
+///   derive on the generated type; skipping one leaves room for an impl of
+///   one's own.
 ///
 /// Several may be listed in one attribute (`#[tessom::derive(Debug,
 /// Hash)]`); any other `#[tessom::...]` attribute is an error.
@@ -543,7 +549,12 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 ///   no `TessomMapKV` impl, no `ToOwned` (to a box) impl, no
 ///   `From<&FooULE>` conversion (on a struct without a lifetime, whose
 ///   conversions back cannot borrow, not the zero-copy one either). A crate
-///   may then write its own.
+///   may then write its own. `#[tessom::skip_derive(Debug, Hash)]`: without
+///   `#[tessom::derive(..)]` asking for them, `FooULE` has hidden `Debug`
+///   and `Hash` impls under a bound that nothing meets, so that code
+///   needing them is an error naming `#[tessom::derive(Debug)]` (or `Hash`)
+///   rather than a suggestion to derive on the generated type; skipping one
+///   leaves room for an impl of one's own.
 /// - `#[tessom::format(F)]`: the index format of the tail of several
 ///   variable-width fields, `tessom::vecs::Index8`, `Index16` (the
 ///   default) or `Index32`; it bounds the tail's size.

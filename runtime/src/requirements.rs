@@ -98,6 +98,43 @@ pub trait VarTessomElement: VarULE {}
 
 impl<T: VarULE + ?Sized> VarTessomElement for T {}
 
+/// The bound of the `Debug` impl a companion has when `#[tessom::derive(Debug)]`
+/// did not ask for its real one: no companion meets it, so a use of that
+/// `Debug` is an error that names the attribute, where the compiler would
+/// suggest a `#[derive(Debug)]` the generated type cannot take. The impl
+/// does not show in the documentation.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` has no `Debug`: its macro gives it one when asked, with #[tessom::derive(Debug)]",
+    label = "`{Self}` is not `Debug`",
+    note = "write #[tessom::derive(Debug)] below the #[make_varule(..)] or #[make_ule(..)] that generates \
+            `{Self}`: it then prints the value it stands for; #[tessom::skip_derive(Debug)] leaves `{Self}` \
+            without `Debug`, for an impl of one's own"
+)]
+pub trait TessomDeriveDebug: sealed::Unmet {}
+
+/// The bound of the `Hash` impl a struct's companion has when
+/// `#[tessom::derive(Hash)]` did not ask for its real one, as
+/// [`TessomDeriveDebug`] for `Debug`.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` has no `Hash`: its macro gives it one when asked, with #[tessom::derive(Hash)]",
+    label = "`{Self}` is not `Hash`",
+    note = "write #[tessom::derive(Hash)] below the #[make_varule(..)] or #[make_ule(..)] that generates \
+            `{Self}`: it then hashes the bytes; #[tessom::skip_derive(Hash)] leaves `{Self}` without `Hash`, \
+            for an impl of one's own"
+)]
+pub trait TessomDeriveHash: sealed::Unmet {}
+
+// Met by `Infallible` alone, which no code can hold: an impl under these
+// bounds never applies, and nothing outside can make it apply. (With no
+// impl at all, the compiler would suggest adding one.)
+impl TessomDeriveDebug for core::convert::Infallible {}
+impl TessomDeriveHash for core::convert::Infallible {}
+
+mod sealed {
+    pub trait Unmet {}
+    impl Unmet for core::convert::Infallible {}
+}
+
 #[cfg(feature = "serde")]
 pub use self::serde_requirements::{DeserializesCompanion, SerializesCompanion};
 

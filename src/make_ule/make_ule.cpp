@@ -144,10 +144,12 @@ syntax::Output make_ule_impl(syntax::Token ule_name, syntax::Item input) {
     syntax::TokenStream guard = item_guard(input);
     syntax::TokenStream maybe_kv;
     if (!attrs.skip_map_kv) maybe_kv = driver_detail::map_kv_impl(name, ule_name, guard);
-    syntax::TokenStream maybe_debug;
+    // An enum's companion has no `Hash` to ask for.
+    syntax::TokenStream maybe_debug =
+        utils::unrequested_trait_impls(ule_name, guard, attrs, input.kind == syntax::Item::Kind::Struct);
     if (attrs.derive_debug) {
-        maybe_debug =
-            driver_detail::debug_impl(name, ule_name, utils::guard_with(guard, name, utils::TypeBound::Debug));
+        maybe_debug.append(
+            driver_detail::debug_impl(name, ule_name, utils::guard_with(guard, name, utils::TypeBound::Debug)));
     }
     return driver_detail::output(input, std::move(body.value()), std::move(maybe_debug), std::move(maybe_kv),
                                  driver_detail::item_checks(input, attrs));

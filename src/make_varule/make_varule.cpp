@@ -613,6 +613,7 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     out.push(std::move(impls.debug));
     out.push(std::move(impls.to_owned));
     out.push(std::move(impls.hash));
+    out.push(std::move(impls.unrequested));
     out.push(detail::field_checks(name, attrs, unsized, maybe_lt_bound));
     return out;
 }

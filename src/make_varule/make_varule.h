@@ -43,6 +43,8 @@ struct TraitImpls {
     syntax::TokenStream debug;
     syntax::TokenStream to_owned;
     syntax::TokenStream hash;
+    // `Debug` and `Hash` when not asked for (`utils::unrequested_trait_impls`).
+    syntax::TokenStream unrequested;
 };
 
 // `name_ty` is the struct as a type where its lifetime is not in scope:

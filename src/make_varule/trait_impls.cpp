@@ -228,6 +228,7 @@ TraitImpls make_trait_impls(const syntax::TokenStream& name_ty, const syntax::To
     if (attrs.derive_debug) impls.debug = pieces::debug(through_struct(utils::TypeBound::Debug));
     if (!attrs.skip_to_owned) impls.to_owned = pieces::to_owned(names);
     if (attrs.derive_hash) impls.hash = pieces::hash(names);
+    impls.unrequested = utils::unrequested_trait_impls(ule_name, guard, attrs, true);
     return impls;
 }
 

@@ -47,8 +47,8 @@ inline std::vector<std::string_view> derive_names(bool is_varule) {
 }
 
 inline std::vector<std::string_view> skip_names(bool is_varule) {
-    if (is_varule) return {"TessomMapKV", "Ord", "ToOwned", "From"};
-    return {"TessomMapKV", "Ord"};
+    if (is_varule) return {"TessomMapKV", "Ord", "ToOwned", "From", "Debug", "Hash"};
+    return {"TessomMapKV", "Ord", "Debug", "Hash"};
 }
 
 inline bool contains(const std::vector<std::string_view>& names, std::string_view name) {
@@ -380,6 +380,10 @@ Result<TessomAttrs> extract_attributes_common(std::vector<Attribute>& attrs, Spa
             result.skip_to_owned = true;
         } else if (is_varule && ident.text == "From") {
             result.skip_from = true;
+        } else if (ident.text == "Debug") {
+            result.skip_debug = true;
+        } else if (ident.text == "Hash") {
+            result.skip_hash = true;
         } else {
             return syntax::error_at(ident.span, attrs_detail::unknown_list_name(is_varule, "skip_derive", ident.text));
         }

@@ -203,6 +203,45 @@ TokenStream guard_with(const TokenStream& guard, syntax::Value ty, TypeBound bou
     syntax::abort_with("every bound is handled above");
 }
 
+const syntax::Template unrequested_debug_template({"ule_name", "guard"}, R"(
+    #[doc(hidden)]
+    impl ::core::fmt::Debug for #ule_name #guard {
+        fn fmt(&self, _: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
+            ::core::unreachable!("no type meets the bound")
+        }
+    }
+)");
+
+const syntax::Template unrequested_hash_template({"ule_name", "guard"}, R"(
+    #[doc(hidden)]
+    impl ::core::hash::Hash for #ule_name #guard {
+        fn hash<__TessomH: ::core::hash::Hasher>(&self, _: &mut __TessomH) {
+            ::core::unreachable!("no type meets the bound")
+        }
+    }
+)");
+
+const syntax::Template unrequested_predicate({"ule_name", "bound"},
+                                             R"(for<'__tessom> #ule_name: tessom::requirements::#bound)");
+
+TokenStream unrequested_trait_impls(const Token& ule_name, const TokenStream& guard, const TessomAttrs& attrs,
+                                    bool hash_asked) {
+    TokenStream out;
+    auto bounded = [&](std::string_view bound) {
+        return guard_with(guard,
+                          unrequested_predicate.expand({{"ule_name", ule_name}, {"bound", syntax::ident(bound)}}));
+    };
+    if (!attrs.derive_debug && !attrs.skip_debug) {
+        out.append(
+            unrequested_debug_template.expand({{"ule_name", ule_name}, {"guard", bounded("TessomDeriveDebug")}}));
+    }
+    if (hash_asked && !attrs.derive_hash && !attrs.skip_hash) {
+        out.append(
+            unrequested_hash_template.expand({{"ule_name", ule_name}, {"guard", bounded("TessomDeriveHash")}}));
+    }
+    return out;
+}
+
 const syntax::Template bound_checks_check({"cfg", "ty"}, R"(#cfg __tessom_check::<#ty>();)");
 
 const syntax::Template bound_checks_template({"bound", "checks"}, R"(

@@ -167,6 +167,9 @@ struct TessomAttrs {
     bool derive_deserialize = false;
     bool derive_debug = false;
     bool derive_hash = false;
+    // No placeholder `Debug`/`Hash` (see `unrequested_trait_impls`).
+    bool skip_debug = false;
+    bool skip_hash = false;
     // The first `Serialize` or `Deserialize` asked for: where a refusal of
     // the serde impls as a whole points.
     Span serde_span = syntax::call_site;
@@ -182,6 +185,16 @@ Result<std::optional<TokenStream>> extract_single_tt_attr(std::vector<Attribute>
                                                           std::string_view name);
 Result<TessomAttrs> extract_attributes_common(std::vector<Attribute>& attrs, SpanRange span, bool is_varule);
 Result<std::optional<Token>> extract_field_attributes(std::vector<Attribute>& attrs);
+
+// Without `#[tessom::derive(Debug)]` (or `Hash`, when `hash_asked` can turn
+// it on), the companion gets an impl of that trait under a bound it never
+// meets (`tessom::requirements::TessomDeriveDebug`): a use of the trait is
+// then an error naming the attribute, where the compiler would suggest a
+// `#[derive(..)]` that the generated type cannot take.
+// `#[tessom::skip_derive(Debug)]` (`Hash`) leaves it out, for an impl of
+// the user's own.
+TokenStream unrequested_trait_impls(const Token& ule_name, const TokenStream& guard, const TessomAttrs& attrs,
+                                    bool hash_asked);
 
 // An attribute macro's item that it refuses, emitted as the user wrote it
 // beside the one error: without it, every import the item used and every

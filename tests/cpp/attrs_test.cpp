@@ -29,6 +29,8 @@ std::string describe(const utils::TessomAttrs& attrs) {
     flag(attrs.derive_deserialize, "derive_deserialize");
     flag(attrs.derive_debug, "derive_debug");
     flag(attrs.derive_hash, "derive_hash");
+    flag(attrs.skip_debug, "skip_debug");
+    flag(attrs.skip_hash, "skip_hash");
     if (attrs.format) {
         if (!out.empty()) out += ' ';
         out += "format(" + compact(*attrs.format) + ")";
@@ -116,8 +118,11 @@ const ItemCase item_cases[] = {
      "Found unknown derive attribute for #[make_ule]: #[tessom::skip_derive(ToOwned)]", "ToOwned", ""},
     {"#[tessom::skip_derive(Ord, From)] struct S;", false,
      "Found unknown derive attribute for #[make_ule]: #[tessom::skip_derive(From)]", "From", ""},
-    {"#[tessom::skip_derive(Hash)] struct S;", true,
-     "Found unknown derive attribute for #[make_varule]: #[tessom::skip_derive(Hash)]", "Hash", ""},
+    {"#[tessom::skip_derive(Serialize)] struct S;", true,
+     "Found unknown derive attribute for #[make_varule]: #[tessom::skip_derive(Serialize)]", "Serialize", ""},
+    // The placeholders of a `Debug` or `Hash` not asked for go with a skip.
+    {"#[tessom::skip_derive(Hash, Debug)] struct S;", true, "skip_debug skip_hash", nullptr, ""},
+    {"#[tessom::skip_derive(Debug)] struct S;", false, "skip_debug", nullptr, ""},
     {"#[tessom::skip_derive(Bar)] #[tessom::derive(Foo)] struct S;", false,
      "Found unknown derive attribute for #[make_ule]: #[tessom::derive(Foo)]", "Foo", ""},
 
@@ -326,13 +331,15 @@ TEST(HelperAttributeMessages, SayWhatWasMeantAndWhatIsAccepted) {
         {"#[tessom::derive(Ord)] struct S;", false,
          "the companion gets `Ord` by default; `#[tessom::skip_derive(Ord)]` turns it off",
          "#[tessom::derive(..)] takes `Debug` and `Hash` under #[make_ule]"},
-        {"#[tessom::skip_derive(Debug)] struct S;", true,
-         "the companion gets no `Debug` unless asked: `#[tessom::derive(Debug)]` turns it on",
-         "#[tessom::skip_derive(..)] takes `TessomMapKV`, `Ord`, `ToOwned` and `From` under #[make_varule]"},
+        {"#[tessom::skip_derive(Serialize)] struct S;", true,
+         "the companion gets no `Serialize` unless asked: `#[tessom::derive(Serialize)]` turns it on",
+         "#[tessom::skip_derive(..)] takes `TessomMapKV`, `Ord`, `ToOwned`, `From`, `Debug` and `Hash` under "
+         "#[make_varule]"},
         {"#[tessom::skip_derive(ToOwned)] struct S;", false, "#[make_ule] generates no `ToOwned` impl to skip",
-         "#[tessom::skip_derive(..)] takes `TessomMapKV` and `Ord` under #[make_ule]"},
+         "#[tessom::skip_derive(..)] takes `TessomMapKV`, `Ord`, `Debug` and `Hash` under #[make_ule]"},
         {"#[tessom::skip_derive(Clone)] struct S;", true, "",
-         "#[tessom::skip_derive(..)] takes `TessomMapKV`, `Ord`, `ToOwned` and `From` under #[make_varule]"},
+         "#[tessom::skip_derive(..)] takes `TessomMapKV`, `Ord`, `ToOwned`, `From`, `Debug` and `Hash` under "
+         "#[make_varule]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);

@@ -64,6 +64,30 @@ std::string map_kv_impl(const std::string& guard) {
 )";
 }
 
+// The impls under a bound no type meets, for a `Debug` or `Hash` not asked
+// for (their error names the attribute that asks).
+std::string unrequested_debug(const std::string& guard) {
+    return R"(
+    #[doc(hidden)]
+    impl ::core::fmt::Debug for FooULE )" + guard + R"(, for<'__tessom> FooULE: tessom::requirements::TessomDeriveDebug {
+        fn fmt(&self, _: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
+            ::core::unreachable!("no type meets the bound")
+        }
+    }
+)";
+}
+
+std::string unrequested_hash(const std::string& guard) {
+    return R"(
+    #[doc(hidden)]
+    impl ::core::hash::Hash for FooULE )" + guard + R"(, for<'__tessom> FooULE: tessom::requirements::TessomDeriveHash {
+        fn hash<__TessomH: ::core::hash::Hasher>(&self, _: &mut __TessomH) {
+            ::core::unreachable!("no type meets the bound")
+        }
+    }
+)";
+}
+
 std::string debug_impl(const std::string& guard) {
     return R"(
     impl ::core::fmt::Debug for FooULE )" + guard + R"(, for<'__tessom> Foo: ::core::fmt::Debug {
@@ -190,7 +214,8 @@ TEST(MakeUleStruct, NamedFieldsGiveTheWholeOutputInOrder) {
             __tessom_check::<u32>();
             __tessom_check::<char>();
         };
-    )" + debug_impl(fields_guard) + map_kv_impl(fields_guard) + item_checks(true, true);
+    )" + unrequested_hash(fields_guard) + debug_impl(fields_guard) + map_kv_impl(fields_guard) +
+                                 item_checks(true, true);
     EXPECT_TOKENS(output, expected);
 }
 
@@ -319,7 +344,8 @@ TEST(MakeUleEnum, WholeOutputInOrder) {
                 }
             }
         }
-    )" + map_kv_impl("where for<'__tessom> Foo: ::core::marker::Copy") + item_checks(false, false);
+    )" + unrequested_debug("where for<'__tessom> Foo: ::core::marker::Copy") +
+                                 map_kv_impl("where for<'__tessom> Foo: ::core::marker::Copy") + item_checks(false, false);
     EXPECT_TOKENS(output, expected);
 }
 
@@ -413,6 +439,9 @@ TEST(MakeUleOptions, HelperAttributesSwitchPieces) {
         {"#[tessom::skip_derive(Ord)] #[repr(u8)] enum Foo { A = 0 }", false, false, false, true},
         {"#[tessom::derive(Hash, Debug)] #[repr(u8)] enum Foo { A = 0 }", true, false, true, true},
         {"#[tessom::skip_derive(TessomMapKV)] #[repr(u8)] enum Foo { A = 0 }", true, false, false, false},
+        // Without their placeholders.
+        {"#[tessom::skip_derive(Debug, Hash)] struct Foo { a: u8 }", true, false, false, true},
+        {"#[tessom::skip_derive(Debug)] #[repr(u8)] enum Foo { A = 0 }", true, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
@@ -422,8 +451,11 @@ TEST(MakeUleOptions, HelperAttributesSwitchPieces) {
         EXPECT_EQ(contains(output, is_enum ? "#[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)]"
                                            : ordering_impls(fields_guard)),
                   c.ordering);
-        EXPECT_EQ(contains(output, "impl ::core::hash::Hash"), c.hash);
+        EXPECT_EQ(contains(output, "::core::hash::Hasher::write"), c.hash);
         EXPECT_EQ(contains(output, debug_impl(fields_guard)), c.debug);
+        const bool skips = std::string_view(c.source).find("skip_derive(Debug") != std::string_view::npos;
+        EXPECT_EQ(contains(output, unrequested_debug(fields_guard)), !c.debug && !skips);
+        EXPECT_EQ(contains(output, unrequested_hash(fields_guard)), !is_enum && !c.hash && !skips);
         EXPECT_EQ(contains(output, map_kv_impl(fields_guard)), c.map_kv);
         EXPECT_FALSE(contains(output, "tessom::derive")) << compact(output);
         EXPECT_FALSE(contains(output, "tessom::skip_derive")) << compact(output);

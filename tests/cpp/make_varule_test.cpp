@@ -513,8 +513,13 @@ TEST(MakeVarULETraitImpls, FlagsSwitchExactlyTheirPieces) {
             }
         }
         if (!serde) {
-            EXPECT_NE(text.find(compact(all) + " const _ : ( ) ="), std::string::npos) << c.attrs;
+            EXPECT_NE(text.find(compact(all) + " " + compact(impls.unrequested) + " const _ : ( ) ="),
+                      std::string::npos)
+                << c.attrs;
         }
+        // `Debug` and `Hash` not asked for get their placeholders, and only then.
+        EXPECT_EQ(contains(impls.unrequested, "tessom::requirements::TessomDeriveDebug"), impls.debug.empty());
+        EXPECT_EQ(contains(impls.unrequested, "tessom::requirements::TessomDeriveHash"), impls.hash.empty());
     }
 }
 
