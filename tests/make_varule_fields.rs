@@ -333,3 +333,45 @@ fn corrupted_list_elements_are_refused() {
         assert!(ListsULE::parse_bytes(&bytes[..len]).is_err(), "{len}");
     }
 }
+
+/// A tree: each node lists nodes of its own kind.
+#[make_varule(NodeULE)]
+#[tessom::skip_derive(Ord)]
+#[derive(Clone, Debug, PartialEq, Eq)]
+pub struct Node {
+    pub name: String,
+    pub kids: Vec<Node>,
+}
+
+/// The same with the list alone as the tail.
+#[make_varule(BranchULE)]
+#[tessom::skip_derive(Ord)]
+pub struct Branch {
+    pub kids: Vec<Branch>,
+}
+
+#[test]
+fn a_struct_lists_its_own_kind_and_nesting_stays_bounded() {
+    let leaf = |name: &str| Node { name: name.into(), kids: vec![] };
+    let tree = Node { name: "root".into(), kids: vec![leaf("a"), Node { name: "b".into(), kids: vec![leaf("c")] }] };
+    let stored = encode_varule_to_box::<_, NodeULE>(&tree);
+    let root = NodeULE::parse_bytes(stored.as_bytes()).unwrap();
+    let b = root.kids().get(1).unwrap();
+    assert_eq!((root.name(), b.name(), b.kids().get(0).unwrap().name()), ("root", "b", "c"));
+
+    // A chain of branches, each the only kid of the one before: a parent is
+    // a count of 1, its kid's end, then the kid; a leaf lists nothing.
+    fn chain(levels: usize) -> Vec<u8> {
+        let mut bytes = Vec::new();
+        for _ in 1..levels {
+            let mut parent = vec![1, 0];
+            parent.extend((bytes.len() as u16).to_le_bytes());
+            parent.extend(bytes);
+            bytes = parent;
+        }
+        bytes
+    }
+    assert!(BranchULE::parse_bytes(&chain(50)).is_ok());
+    let error = BranchULE::parse_bytes(&chain(300)).err().unwrap();
+    assert!(matches!(error, tessom::ule::UleError::TooDeep { .. }), "{error}");
+}

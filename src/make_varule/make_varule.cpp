@@ -259,14 +259,28 @@ inline void named_list_elements(const UnsizedFieldKind& kind, std::vector<syntax
 const syntax::Template guards_encodes({"encodeable_ty", "varule_ty"},
                                       R"(for<'__tessom> #encodeable_ty: tessom::ule::EncodeAsVarULE<#varule_ty>)");
 
+// Whether a list inside `kind` holds the struct itself (a tree: `Node`
+// with `kids: Vec<Node>`).
+inline bool lists_itself(const UnsizedFieldKind& kind, const syntax::Token& name) {
+    if (kind.kind == UnsizedFieldKind::Kind::List && !kind.inner) {
+        const syntax::Type& elem = *kind.ty;
+        return !elem.path.segments.empty() && elem.path.segments.back().ident.ident_name() == name.ident_name();
+    }
+    return kind.inner && lists_itself(*kind.inner, name);
+}
+
 inline Guards guards(const std::vector<utils::FieldInfo>& sized, const UnsizedFields& unsized,
-                     const std::optional<syntax::TokenStream>& lt) {
+                     const std::optional<syntax::TokenStream>& lt, const syntax::Token& name) {
     Guards out;
     for (const utils::FieldInfo& info : sized) {
         if (utils::cfg_predicate(info.field->attrs) || mentions_lifetime(info.field->ty.tokens.view(), lt)) continue;
         out.companion.push_back(guards_as_ule.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}}));
     }
     for (const UnsizedField& field : unsized.fields) {
+        // A field that holds the struct again can only be proven through
+        // the impls that these guards would guard: the compiler would go
+        // round in circles. Its element is checked by the field checks.
+        if (lists_itself(field.kind, name)) continue;
         syntax::TokenStream varule_ty = field.kind.varule_ty();
         named_list_elements(field.kind, out.companion);
         if (!mentions_lifetime(varule_ty.view(), lt)) {
@@ -574,7 +588,7 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     const std::vector<utils::FieldInfo>& sized = split.sized;
     const syntax::Token& name = input.ident;
     const syntax::TokenStream maybe_lt_bound = detail::lifetime_bound(lt);
-    const detail::Guards guards = detail::guards(sized, unsized, lt);
+    const detail::Guards guards = detail::guards(sized, unsized, lt, input.ident);
     const syntax::TokenStream guard = detail::where_clause(guards.companion);
     const syntax::TokenStream encoding_guard = detail::where_clause(guards.encoding);
 
