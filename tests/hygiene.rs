@@ -267,8 +267,9 @@ mod bare {
     use ::std::option::Option;
     use ::std::string::String;
     use ::std::vec::Vec;
+    use ::tessom::TessomMap;
 
-    /// The optional and list forms, written by their names alone after a
+    /// The optional, list and map forms, written by their names alone after a
     /// `use`, where nothing else is in scope.
     #[make_varule(ShelfULE)]
     #[tessom::skip_derive(Ord)]
@@ -279,6 +280,7 @@ mod bare {
         pub titles: Vec<String>,
         pub lines: Vec<Line<'a>>,
         pub notes: Option<Vec<Option<Cow<'a, str>>>>,
+        pub index: TessomMap<'a, str, ::core::primitive::u32>,
     }
 
     #[make_ule(KindULE)]
@@ -475,11 +477,12 @@ fn make_varule_companions_work_under_hostile_names() {
 fn optional_values_and_lists_without_a_prelude() {
     let line = bare::Line { number: 7, text: "x", bytes: &[1] };
     let notes = vec![None, Some("n".into())];
-    let shelf = bare::Shelf { id: 1, label: Some("l"), titles: vec!["t".into()], lines: vec![line.clone()], notes: Some(notes) };
+    let shelf = bare::Shelf { id: 1, label: Some("l"), titles: vec!["t".into()], lines: vec![line.clone()], notes: Some(notes), index: [("k", 5)].into_iter().collect() };
     let boxed: ::std::boxed::Box<bare::ShelfULE> = tessom::ule::encode_varule_to_box(&shelf);
     assert_eq!(boxed.label(), Some("l"));
     assert_eq!(boxed.lines().get(0).map(bare::Line::from), Some(line));
     assert_eq!(boxed.notes().map(|n| n.len()), Some(2));
+    assert_eq!(boxed.index().get_copied("k"), Some(5));
 }
 
 #[test]

@@ -8,8 +8,9 @@ use std::borrow::Cow;
 use std::collections::hash_map::DefaultHasher;
 use std::hash::{Hash, Hasher};
 
-use tessom::ule::{encode_varule_to_box, EncodeAsVarULE, OptionVarULE, VarULE};
-use tessom::{Tessom, TessomFrom, VarTessom, VarTessomCow, VarTessomSlice};
+use tessom::ule::{encode_varule_to_box, AsULE, EncodeAsVarULE, OptionVarULE, VarULE};
+use tessom::vecs::Index16;
+use tessom::{Tessom, TessomFrom, TessomMap, TessomMapSlice, VarTessom, VarTessomCow, VarTessomSlice};
 use tessom_derive::make_varule;
 
 #[make_varule(InnerULE)]
@@ -374,4 +375,98 @@ fn a_struct_lists_its_own_kind_and_nesting_stays_bounded() {
     assert!(BranchULE::parse_bytes(&chain(50)).is_ok());
     let error = BranchULE::parse_bytes(&chain(300)).err().unwrap();
     assert!(matches!(error, tessom::ule::UleError::TooDeep { .. }), "{error}");
+}
+/// Maps as fields: validated with the rest of the value, looked up in place.
+#[make_varule(AtlasULE)]
+#[tessom::derive(Debug, Hash)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Atlas<'a> {
+    pub version: u8,
+    pub ids: TessomMap<'a, str, u32>,
+    pub stops: TessomMap<'a, u16, StopULE, Index16>,
+    pub note: Option<&'a str>,
+}
+
+/// A map alone is the tail itself.
+#[make_varule(AliasesULE)]
+#[tessom::derive(Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Aliases<'a>(TessomMap<'a, str, str>);
+
+fn atlas<'a>() -> Atlas<'a> {
+    let stops = [Stop { minute: 5, name: "Torg".into() }, Stop { minute: 1, name: "".into() }];
+    Atlas {
+        version: 2,
+        ids: [("Oslo", 3), ("Bergen", 1), ("Å", 9)].into_iter().collect(),
+        stops: [(30u16, &stops[0]), (4, &stops[1])].into_iter().collect(),
+        note: Some("n"),
+    }
+}
+
+#[test]
+fn a_map_field_is_looked_up_in_place_and_rebuilt_by_borrowing() {
+    let value = atlas();
+    let stored = encode_varule_to_box::<_, AtlasULE>(&value);
+    let ule = AtlasULE::parse_bytes(stored.as_bytes()).unwrap();
+    let ids: &TessomMapSlice<str, u32> = ule.ids();
+    assert_eq!(ids.len(), 3);
+    assert_eq!(ids.get_copied("Bergen"), Some(1));
+    assert!(ids.contains_key("Å") && !ids.contains_key("Trondheim"));
+    assert_eq!(ids.keys().collect::<Vec<_>>(), ["Bergen", "Oslo", "Å"]);
+    let stop: &StopULE = ule.stops().get(&4).unwrap();
+    assert_eq!(Stop::from(stop), Stop { minute: 1, name: "".into() });
+    assert_eq!(ule.stops().values().count(), 2);
+    assert_eq!(ule.stops().iter().map(|(k, _)| u16::from_unaligned(*k)).collect::<Vec<_>>(), [4, 30]);
+
+    let back = Atlas::from(ule);
+    assert_eq!(back, value);
+    // The keys are read where they are stored.
+    let first = back.ids.keys().next().unwrap();
+    assert!(stored.as_bytes().as_ptr_range().contains(&first.as_ptr()));
+    assert_eq!(format!("{ule:?}"), format!("{value:?}"));
+    assert_eq!(encode_varule_to_box::<_, AtlasULE>(&back).as_bytes(), stored.as_bytes());
+
+    let empty = Atlas { version: 0, ids: TessomMap::new(), stops: TessomMap::new(), note: None };
+    let stored_empty = encode_varule_to_box::<_, AtlasULE>(&empty);
+    assert!(AtlasULE::parse_bytes(stored_empty.as_bytes()).unwrap().ids().is_empty());
+    assert_eq!(empty.cmp(&value), stored_empty.cmp(&stored));
+
+    // A map alone: the tail is the map's own byte form.
+    let aliases = Aliases([("NYC", "New York"), ("LA", "Los Angeles")].into_iter().collect());
+    let stored = encode_varule_to_box::<_, AliasesULE>(&aliases);
+    assert_eq!(stored.as_bytes(), aliases.0.to_bytes());
+    assert_eq!(stored.0.get("NYC"), Some("New York"));
+    assert_eq!(Aliases::from(&*stored), aliases);
+}
+
+#[test]
+fn a_corrupted_inner_map_is_refused_by_the_outer_parse() {
+    // The single-field map: its own bytes are the whole value.
+    let map: TessomMap<'_, str, str> = [("a", "x"), ("b", "y")].into_iter().collect();
+    let bytes = map.to_bytes();
+    assert!(AliasesULE::parse_bytes(&bytes).is_ok());
+    let keys_len = u64::from_le_bytes(bytes[..8].try_into().unwrap()) as usize;
+    let key_data = 8 + keys_len - 2;
+    let damaged = |at: usize, byte: u8| {
+        let mut copy = bytes.clone();
+        copy[at] = byte;
+        copy
+    };
+    let cases = [
+        ("keys out of order", damaged(key_data, b'b')),
+        ("a key that is not UTF-8", damaged(key_data + 1, 0xFF)),
+        ("a header past the end", damaged(0, 0xFF)),
+        ("fewer values than keys", bytes[..bytes.len() - 5].to_vec()),
+    ];
+    for (what, bytes) in &cases {
+        assert!(AliasesULE::parse_bytes(bytes).is_err(), "{what}");
+        assert!(TessomMap::<str, str>::try_from_bytes(bytes).is_err(), "{what}");
+    }
+    // Inside a tail of several fields.
+    let stored = encode_varule_to_box::<_, AtlasULE>(&atlas());
+    let at = stored.as_bytes().windows(6).position(|w| w == b"Bergen").unwrap();
+    let mut bytes = stored.as_bytes().to_vec();
+    bytes[at] = b'Z'; // now after "Oslo"
+    let error = AtlasULE::parse_bytes(&bytes).unwrap_err();
+    assert!(error.to_string().contains("TessomMap"), "{error}");
 }

@@ -7,7 +7,7 @@ use std::borrow::Cow;
 
 use serde::{Deserialize, Serialize};
 use tessom::ule::{encode_varule_to_box, VarULE};
-use tessom::Tessom;
+use tessom::{Tessom, TessomMap};
 use tessom_derive::make_varule;
 
 #[make_varule(EntryULE)]
@@ -66,6 +66,17 @@ pub struct Profile<'a> {
     #[serde(borrow)]
     #[tessom::varule(EntryULE)]
     pub entry: Option<Entry<'a>>,
+}
+
+/// A map field: a map in human-readable formats, its byte form in binary
+/// ones, looked up in place.
+#[make_varule(LookupULE)]
+#[tessom::derive(Serialize, Deserialize, Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord, Serialize, Deserialize)]
+pub struct Lookup<'a> {
+    pub id: u8,
+    #[serde(borrow)]
+    pub ids: TessomMap<'a, str, u32>,
 }
 
 /// Lists own their elements: deserialized into a companion, never rebuilt.
@@ -132,6 +143,17 @@ fn optional_values_and_lists_go_through_serde() {
         let read: tessom::VarTessom<'_, ProfileULE> = bincode::deserialize(&list_bytes).unwrap();
         assert_eq!(read, list);
     }
+
+    let lookup = Lookup { id: 3, ids: [("b", 2), ("a", 1)].into_iter().collect() };
+    let boxed: Box<LookupULE> = encode_varule_to_box(&lookup);
+    let json = serde_json::to_string(&boxed).unwrap();
+    assert_eq!(json, r#"{"id":3,"ids":{"a":1,"b":2}}"#);
+    let back: Box<LookupULE> = serde_json::from_str(&json).unwrap();
+    assert_eq!(back, boxed);
+    let serialized = bincode::serialize(&boxed).unwrap();
+    let borrowed: &LookupULE = bincode::deserialize(&serialized).unwrap();
+    assert_eq!(borrowed.ids.get_copied("b"), Some(2));
+    assert_eq!(Lookup::from(borrowed), lookup);
 
     let json = r#"{"names":["a",""],"aliases":[null,"b"],"teams":[{"name":"x"},{"name":""}]}"#;
     let roster: Roster = serde_json::from_str(json).unwrap();
@@ -393,8 +415,11 @@ fn arbitrary_bytes_and_json_deserialize_to_errors_or_valid_companions() {
     let narrow_box: Box<NarrowULE> = encode_varule_to_box(&narrow);
     let outer_box: Box<OuterULE> = encode_varule_to_box(&outer);
     let [none, some] = profiles().map(|p| encode_varule_to_box::<_, ProfileULE>(&p));
+    let lookup = Lookup { id: 1, ids: [("x", 1), ("", 0)].into_iter().collect() };
+    let lookup_box: Box<LookupULE> = encode_varule_to_box(&lookup);
     type EveryWay = fn(&[u8]) -> usize;
-    let shapes: [(Vec<Vec<u8>>, EveryWay); 5] = [
+    let shapes: [(Vec<Vec<u8>>, EveryWay); 6] = [
+        (seeds::<LookupULE>(&[&lookup_box]), deserialize_every_way::<LookupULE>),
         (seeds::<ProfileULE>(&[&none, &some]), deserialize_every_way::<ProfileULE>),
         (seeds::<EntryULE>(&[&entry_box]), deserialize_every_way::<EntryULE>),
         (seeds::<PairULE>(&[&pair_box]), deserialize_every_way::<PairULE>),

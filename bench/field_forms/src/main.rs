@@ -1,6 +1,7 @@
 //! Validating a table of 100,000 records whose field has one of the forms
 //! that wrap another (an optional text, a list of strings written as std
-//! writes it, a map) against the same records with the wrapped form, in one
+//! writes it) against the same records with the wrapped form, and a record
+//! whose map field holds 100,000 entries against the map alone, in one
 //! process: each round validates every pair once, the two sides in an order
 //! that reverses every other round, and the table gives the medians and the
 //! median of the per-round ratios.
@@ -14,7 +15,7 @@ use std::time::Instant;
 
 use tessom::ule::VarULE;
 use tessom::vecs::Index32;
-use tessom::{make_varule, VarTessom, VarTessomSlice};
+use tessom::{make_varule, TessomMap, VarTessom, VarTessomSlice};
 
 const RECORDS: usize = 100_000;
 
@@ -46,6 +47,13 @@ pub struct StdList {
     tags: Vec<String>,
 }
 
+#[make_varule(AtlasULE)]
+#[tessom::skip_derive(Ord)]
+pub struct Atlas<'a> {
+    version: u8,
+    ids: TessomMap<'a, str, u32>,
+}
+
 /// One row of the table: the form measured and the one it is held against.
 struct Pair {
     name: &'static str,
@@ -73,6 +81,9 @@ fn pairs() -> Vec<Pair> {
         tags.iter().enumerate().map(|(i, t)| ContainerList { id: i as u32, tags: VarTessom::from(t) }).collect();
     let std_list: Vec<StdList> = tags.iter().enumerate().map(|(i, t)| StdList { id: i as u32, tags: t.clone() }).collect();
     let bytes = |encoded: &[u8]| encoded.to_vec();
+    let atlas = Atlas { version: 1, ids: names.iter().enumerate().map(|(i, n)| (n.as_str(), i as u32)).collect() };
+    let atlas_bytes = tessom::ule::encode_varule_to_box::<_, AtlasULE>(&atlas).as_bytes().to_vec();
+    let map_bytes = atlas_bytes[1..].to_vec();
     vec![
         Pair {
             name: "Option<Cow<str>> vs Cow<str>",
@@ -87,6 +98,11 @@ fn pairs() -> Vec<Pair> {
             plain: table::<ContainerListULE>(bytes(
                 VarTessom::<ContainerListULE, Index32>::from(&container[..]).as_bytes(),
             )),
+        },
+        Pair {
+            name: "TessomMap<str, u32> field vs the map alone",
+            wrapped: Box::new(move || AtlasULE::parse_bytes(black_box(&atlas_bytes)).is_ok()),
+            plain: Box::new(move || TessomMap::<str, u32>::try_from_bytes(black_box(&map_bytes)).is_ok()),
         },
     ]
 }

@@ -7,7 +7,7 @@ use std::borrow::Cow;
 
 use serde::{Deserialize, Serialize};
 use tessom::ule::{AsULE, CharULE};
-use tessom::{make_ule, make_varule, VarTessom, VarULE, ULE};
+use tessom::{make_ule, make_varule, TessomMap, VarTessom, VarULE, ULE};
 
 #[derive(Copy, Clone, ULE)]
 #[repr(C, packed)]
@@ -90,4 +90,15 @@ pub struct Shelf {
 #[derive(Clone, Debug, PartialEq, Eq, Deserialize)]
 pub struct Tag {
     pub name: String,
+}
+
+#[make_varule(AtlasULE)]
+#[tessom::derive(Serialize, Deserialize, Debug, Hash)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord, Serialize, Deserialize)]
+pub struct Atlas<'a> {
+    pub version: u8,
+    #[serde(borrow)]
+    pub ids: TessomMap<'a, str, u32>,
+    #[serde(borrow)]
+    pub places: TessomMap<'a, u16, PlaceULE, tessom::vecs::Index16>,
 }
