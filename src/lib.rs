@@ -517,7 +517,11 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 ///   what the companion needs is reported once, at the field; one that
 ///   holds variable-size data but is none of the forms above (another
 ///   `#[make_varule]` struct without `#[tessom::varule]`, `Box<String>`)
-///   is refused at the field, with the forms listed. A `#[make_varule]`
+///   is refused at the field, with the forms listed, and a collection of
+///   std's (`HashMap`, `BTreeSet`, `Rc<str>`, ...) with the stored form to
+///   write instead (`TessomMap<'a, K, V>`, ...). A refused struct is
+///   emitted as written, without its helper attributes, beside the one
+///   error, so that its uses and the imports it needs do not fail as well. A `#[make_varule]`
 ///   struct written where its companion belongs (`VarTessom<'a, Sub<'a>>`,
 ///   `#[tessom::varule(Sub)]`) is one error saying which to write.
 /// - `Ord` on `Foo` for the companion's ordering, unless `Ord` is skipped;

@@ -199,17 +199,24 @@ inline bool lifetimes_only(const syntax::Path& path) {
     return true;
 }
 
+inline std::string with_stored_form(std::string message, const std::optional<std::string>& instead) {
+    return instead ? utils::with_help(std::move(message), *instead) : message;
+}
+
 inline std::optional<Error> check_sized_fields(const std::vector<utils::FieldInfo>& sized,
                                                const std::vector<std::optional<syntax::Token>>& custom_varules,
                                                const std::optional<syntax::TokenStream>& lt) {
     for (const utils::FieldInfo& info : sized) {
         const syntax::Type& ty = info.field->ty;
-        if (!holds_variable_size_data(ty.tokens.view(), lt)) continue;
+        // A collection of std's is variable-size whatever it holds
+        // (`BTreeSet<u32>`), and has a stored form to name.
+        const std::optional<std::string> instead = stored_form_instead(ty);
+        if (!instead && !holds_variable_size_data(ty.tokens.view(), lt)) continue;
         // A container written slightly wrong (`Box<String>`), or a path type
         // by a name of its own, most likely another #[make_varule] struct:
         // its classification says how to write it, or which attribute it
         // needs.
-        if (ty.kind == syntax::Type::Kind::Path && !ty.has_qself &&
+        if (!instead && ty.kind == syntax::Type::Kind::Path && !ty.has_qself &&
             (lifetimes_only(ty.path) || is_container_name(ty.path.segments.back().ident.ident_name()) ||
              ty.path.segments.back().ident.is_ident("Option"))) {
             auto classified = UnsizedField::new_(*info.field, info.index, custom_varules[info.index]);
@@ -217,10 +224,11 @@ inline std::optional<Error> check_sized_fields(const std::vector<utils::FieldInf
         }
         return syntax::error_at(
             info.field->span(),
-            utils::with_note(utils::with_note(syntax::concat("#[make_varule] cannot store `",
-                                                             utils::type_text(ty.tokens.view()),
-                                                             "`: it holds variable-size data, but is not one of the "
-                                                             "unsized forms"),
+            utils::with_note(utils::with_note(with_stored_form(syntax::concat("#[make_varule] cannot store `",
+                                                                              utils::type_text(ty.tokens.view()),
+                                                                              "`: it holds variable-size data, but "
+                                                                              "is not one of the unsized forms"),
+                                                               instead),
                                               unsized_forms()),
                              "a sized field is stored in its unaligned form: integers, floats, `bool`, `char`, "
                              "arrays, `Option`s and tuples of these, and types with #[make_ule]"));

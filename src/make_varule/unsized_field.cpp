@@ -2,8 +2,10 @@
 // from how their types are written: names are never resolved, so a type is
 // recognised by its name, written alone (`Cow`, not `std::borrow::Cow`), and
 // the shape of its arguments.
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "../syntax/printer.h"
 #include "../syntax/template.h"
@@ -53,8 +55,12 @@ inline std::string with_forms(std::string text) {
 }
 
 // A path type that names none of the containers: most often another
-// #[make_varule] struct, which says what stands for it itself.
-inline std::string needs_varule(std::string text, std::string_view name) {
+// #[make_varule] struct, which says what stands for it itself; a collection
+// of std's, which has a stored form of its own.
+inline std::string needs_varule(std::string text, std::string_view name, const syntax::Type& ty) {
+    if (std::optional<std::string> instead = stored_form_instead(ty)) {
+        return with_forms(utils::with_help(std::move(text), *instead));
+    }
     // Lowercase names are the primitives, which are sized: the struct has
     // no variable-size data at all.
     if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') {
@@ -94,7 +100,7 @@ inline syntax::Error several_segments(const syntax::Type& ty) {
     std::string text =
         "Can only automatically detect corresponding VarULE types for path types with a single path segment";
     std::string_view name = ty.path.segments.back().ident.ident_name();
-    if (ty.has_qself || !known_form(name)) return message(needs_varule(std::move(text), name));
+    if (ty.has_qself || !known_form(name)) return message(needs_varule(std::move(text), name, ty));
     return message(utils::with_help(std::move(text),
                                     syntax::concat("import the type (`use ", use_path(ty.path),
                                                    ";`) and write it by its last segment: `", last_segment_source(ty),
@@ -257,7 +263,7 @@ inline syntax::Result<UnsizedFieldKind> classify_path(const syntax::Type& ty) {
                                   "or angle bracketed generics"));
     }
     const std::optional<std::string_view> form = known_form(name);
-    if (!form) return message(needs_varule(std::string(path_type_identity_error), name));
+    if (!form) return message(needs_varule(std::string(path_type_identity_error), name, ty));
     if (name == "TessomMap") {
         UnsizedFieldKind map;
         if (segment.arguments.kind == syntax::PathArguments::Kind::AngleBracketed) {
@@ -324,6 +330,63 @@ inline std::string kind_name(UnsizedFieldKind::Kind kind) {
 }  // namespace classify_detail
 
 bool is_container_name(std::string_view name) { return classify_detail::known_form(name).has_value(); }
+
+namespace stored_form_detail {
+
+// A map's key or value as the map stores it: text and bytes unsized, the
+// rest as written.
+inline std::string stored_kv(const syntax::Type& ty) {
+    const std::string text = utils::type_text(ty.tokens.view());
+    auto ends_with = [&](std::string_view end) {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
+    const bool reference = !text.empty() && text[0] == '&';
+    const bool cow = text.rfind("Cow<", 0) == 0;
+    if (text == "String" || text == "Box<str>" || (reference && ends_with("str")) || (cow && ends_with(" str>"))) {
+        return "str";
+    }
+    if (text == "Vec<u8>" || text == "Box<[u8]>" || (reference && ends_with("[u8]")) || (cow && ends_with("[u8]>"))) {
+        return "[u8]";
+    }
+    return text;
+}
+
+}  // namespace stored_form_detail
+
+std::optional<std::string> stored_form_instead(const syntax::Type& ty) {
+    if (ty.kind != syntax::Type::Kind::Path || ty.path.segments.empty()) return std::nullopt;
+    const syntax::PathSegment& segment = ty.path.segments.back();
+    const std::string_view name = segment.ident.ident_name();
+    std::vector<const syntax::Type*> types;
+    for (const syntax::GenericArgument& arg : segment.arguments.args) {
+        if (arg.kind == syntax::GenericArgument::Kind::Type && arg.type) types.push_back(arg.type.get());
+    }
+    // `Option<X>` is stored as `X` is, behind a tag.
+    if (name == "Option" && types.size() == 1) return stored_form_instead(*types[0]);
+    if (name == "HashMap" || name == "BTreeMap" || name == "IndexMap") {
+        std::string stored = "TessomMap<'a, K, V>";
+        if (types.size() >= 2) {
+            stored = syntax::concat("TessomMap<'a, ", stored_form_detail::stored_kv(*types[0]), ", ",
+                                    stored_form_detail::stored_kv(*types[1]), ">");
+        }
+        return syntax::concat("a map is stored as `", stored,
+                              "`, its keys sorted beside their values and looked up in place (it borrows for the "
+                              "struct's lifetime `'a`); build it from the map's entries with `collect()`");
+    }
+    if (name == "HashSet" || name == "BTreeSet" || name == "IndexSet") {
+        return std::string("a set is stored as a sorted list, searched in place with `binary_search`: "
+                           "`Tessom<'a, T>` of fixed-size values (`Tessom<'a, u32>`), `VarTessom<'a, str>` of texts");
+    }
+    if (name == "VecDeque" || name == "LinkedList" || name == "BinaryHeap") {
+        return std::string("a sequence is stored as a list: `Vec<T>` of ULE values, `Tessom<'a, T>` of other "
+                           "fixed-size values, `Vec<String>` or `VarTessom<'a, str>` of texts");
+    }
+    if (name == "Rc" || name == "Arc") {
+        return std::string("a shared value is stored as what it points to: `String` or `Cow<'a, str>` for a `str`, "
+                           "`Vec<T>` or `Cow<'a, [T]>` for a `[T]`");
+    }
+    return std::nullopt;
+}
 
 std::string_view unsized_forms() {
     return "#[make_varule] stores as unsized a field written `&'a str`, `&'a [T]`, `String`, `Vec<T>`, `Box<str>`, "

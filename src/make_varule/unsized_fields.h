@@ -26,6 +26,10 @@ std::string_view unsized_forms();
 // Whether `name` is one of the containers a field's type is recognised by
 // (`Cow`, `Vec`, `VarTessom`, ...), whatever its arguments.
 bool is_container_name(std::string_view name);
+// For a collection of std's that the companion cannot hold as written
+// (`HashMap<K, V>`, `BTreeSet<T>`, `Rc<str>`, ...), the help that names the
+// stored form to write instead.
+std::optional<std::string> stored_form_instead(const syntax::Type& ty);
 
 // `tokens` with every lifetime `'static`. The companion has no lifetime: a
 // type named inside its VarULE type borrows for `'static` there, which the

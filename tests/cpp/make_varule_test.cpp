@@ -673,3 +673,35 @@ TEST(MakeVarULEDriver, AnUnparsableFormatIsAnErrorAtIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A collection of std's is refused with the stored form to write instead,
+// also inside `Option`, written through a path, or holding no
+// variable-size data of its own; the struct stays beside the error.
+TEST(MakeVarULEDriver, StdCollectionsAreToldTheirStoredForm) {
+    struct Case {
+        const char* field_type;
+        const char* help;
+    };
+    const std::vector<Case> cases = {
+        {"HashMap<String, u32>", "a map is stored as `TessomMap<'a, str, u32>`"},
+        {"BTreeMap<&'a str, Vec<u8>>", "a map is stored as `TessomMap<'a, str, [u8]>`"},
+        {"std::collections::BTreeMap<u16, Level>", "a map is stored as `TessomMap<'a, u16, Level>`"},
+        {"Option<HashMap<Cow<'a, str>, u32>>", "a map is stored as `TessomMap<'a, str, u32>`"},
+        {"BTreeSet<u32>", "a set is stored as a sorted list"},
+        {"Option<HashSet<String>>", "a set is stored as a sorted list"},
+        {"VecDeque<u8>", "a sequence is stored as a list"},
+        {"Rc<str>", "a shared value is stored as what it points to"},
+    };
+    for (const Case& c : cases) {
+        const std::string source = syntax::concat("struct Foo<'a> { name: &'a str, field: ", c.field_type, " }");
+        syntax::TokenStream output = expand(source);
+        const std::string message = test_support::error_message(output);
+        EXPECT_NE(message.find(syntax::concat("\nhelp: ", c.help)), std::string::npos) << c.field_type << "\n"
+                                                                                        << message;
+        EXPECT_TRUE(contains(output, source)) << c.field_type;
+    }
+}
+
+}  // namespace
