@@ -1,14 +1,261 @@
+//! The system's locales, the way a program would ship them: every locale
+//! source of a directory (by default the glibc sources that Debian's
+//! `locales` package installs) read with its copies resolved, each locale's
+//! identification, day and month names, eras and the optional fields many
+//! leave out kept as one record, and all of them, by name, in one value
+//! written to a file; read back from the file's bytes (validated once, then
+//! read in place) and looked up by name.
+//!
+//! `cargo run -p locales [DIRECTORY]`: the directory defaults to
+//! `/usr/share/i18n/locales`.
+
+mod model;
+mod read;
+mod sources;
 mod syntax;
-fn main() {
-    let mut n = 0;
-    for e in std::fs::read_dir("/usr/share/i18n/locales").unwrap() {
-        let p = e.unwrap().path();
-        let t = std::fs::read(&p).unwrap();
-        let t = match String::from_utf8(t) { Ok(t) => t, Err(_) => { println!("{p:?} not utf8"); continue } };
-        match syntax::parse(&t, &["LC_IDENTIFICATION", "LC_TIME", "LC_ADDRESS"]) {
-            Ok(c) => n += c.len(),
-            Err(e) => println!("{p:?}: {e}"),
+
+use std::borrow::Cow;
+use std::error::Error;
+use std::path::Path;
+use std::time::{Duration, Instant};
+
+use tessom::ule::{try_encode_varule_to_box, AsULE, VarULE};
+use tessom::{TessomMap, VarTessomSlice};
+
+use crate::model::{Catalog, CatalogULE, Era, Locale, LocaleULE};
+use crate::sources::Sources;
+
+const DIRECTORY: &str = "/usr/share/i18n/locales";
+
+/// Reads every source of `directory`; what is not a locale, or not a sound
+/// one, is left out and said why.
+fn read_directory(
+    directory: &Path,
+) -> Result<(Vec<(String, Locale<'static>)>, Vec<String>), Box<dyn Error>> {
+    let mut names = Vec::new();
+    let mut skipped = Vec::new();
+    for entry in std::fs::read_dir(directory)? {
+        let entry = entry?;
+        match entry.file_name().into_string() {
+            Ok(name) if entry.file_type()?.is_file() && sources::is_locale_name(&name) => {
+                names.push(name)
+            }
+            Ok(name) => skipped.push(format!("{name}: not a file")),
+            Err(name) => skipped.push(format!("{}: not a UTF-8 name", name.to_string_lossy())),
         }
     }
-    println!("{n}");
+    names.sort();
+
+    let mut sources = Sources::new(|name: &str| std::fs::read(directory.join(name)));
+    let mut locales = Vec::new();
+    for name in names {
+        match sources.defines(&name, "LC_IDENTIFICATION") {
+            Ok(true) => match read::locale(&mut sources, &name) {
+                Ok(locale) => locales.push((name, locale)),
+                Err(error) => skipped.push(error.to_string()),
+            },
+            Ok(false) => skipped.push(format!("{name}: not a locale (no LC_IDENTIFICATION)")),
+            Err(error) => skipped.push(error.to_string()),
+        }
+    }
+    Ok((locales, skipped))
+}
+
+fn list(texts: &VarTessomSlice<str>) -> String {
+    texts.iter().collect::<Vec<_>>().join(" ")
+}
+
+fn show(name: &str, locale: &LocaleULE) -> String {
+    let mut lines = vec![format!(
+        "{name}: {} ({}, {}), revision {}, {}",
+        locale.title(),
+        locale.language(),
+        locale.territory(),
+        locale.revision().unwrap_or("not given"),
+        match locale.email() {
+            Some(email) => format!("write to {email}"),
+            None => "no email".to_string(),
+        },
+    )];
+    if let (Some(language), Some(country)) = (locale.language_name(), locale.country_name()) {
+        lines.push(format!("  in its own words: {language}, {country}"));
+    }
+    if let Some(from) = locale.time_copied_from() {
+        lines.push(format!("  dates as {from} writes them"));
+    }
+    lines.push(format!("  days: {}", list(locale.days())));
+    lines.push(format!("  months: {}", list(locale.abbreviated_months())));
+    if let Some(standalone) = locale.standalone_months() {
+        lines.push(format!("  months in a date: {}", list(locale.months())));
+        lines.push(format!("  months alone: {}", list(standalone)));
+    }
+    if let Some(day) = Option::<u8>::from_unaligned(locale.first_weekday) {
+        let first = locale.days().get(usize::from(day - 1)).unwrap_or("?");
+        lines.push(format!(
+            "  the week starts on {first}; a date: {}",
+            locale.date_format()
+        ));
+    }
+    for era in locale.eras().iter().take(3) {
+        let era = Era::from(era);
+        assert!(matches!(era.name, Cow::Borrowed(_)), "read in place");
+        lines.push(format!(
+            "  era {} from {} to {}, year {} first, written {}",
+            era.name,
+            era.start,
+            era.end.as_deref().unwrap_or("no end"),
+            era.offset,
+            era.format,
+        ));
+    }
+    if !locale.alt_digits().is_empty() {
+        let digits: Vec<&str> = locale.alt_digits().iter().take(11).collect();
+        lines.push(format!(
+            "  digits: {} ... ({} of them)",
+            digits.join(" "),
+            locale.alt_digits().len()
+        ));
+    }
+    lines.join("\n")
+}
+
+/// The median of `runs` timings of `f`.
+fn median(runs: usize, mut f: impl FnMut()) -> Duration {
+    let mut times: Vec<Duration> = (0..runs)
+        .map(|_| {
+            let started = Instant::now();
+            f();
+            started.elapsed()
+        })
+        .collect();
+    times.sort();
+    times[runs / 2]
+}
+
+fn main() -> Result<(), Box<dyn Error>> {
+    let directory = std::env::args()
+        .nth(1)
+        .unwrap_or_else(|| DIRECTORY.to_string());
+    if !Path::new(&directory).is_dir() {
+        return Err(format!(
+            "no locale sources in {directory}: Debian's locales package installs them"
+        )
+        .into());
+    }
+    let out = std::env::temp_dir().join(format!("tessom-locales-{}", std::process::id()));
+    std::fs::create_dir_all(&out)?;
+    let path = out.join("locales.bin");
+
+    // Read the sources: only the three categories the records are made of,
+    // each copy followed to the locale that writes the category out.
+    let started = Instant::now();
+    let (locales, skipped) = read_directory(Path::new(&directory))?;
+    println!(
+        "read {} locales from {directory} in {:.1?}, left out {} files:",
+        locales.len(),
+        started.elapsed(),
+        skipped.len()
+    );
+    let (not_locales, faults): (Vec<&String>, Vec<&String>) = skipped
+        .iter()
+        .partition(|s| s.ends_with(": not a locale (no LC_IDENTIFICATION)"));
+    if !not_locales.is_empty() {
+        let names: Vec<&str> = not_locales
+            .iter()
+            .filter_map(|s| s.split(':').next())
+            .collect();
+        println!(
+            "  no LC_IDENTIFICATION, so not locales: {}",
+            names.join(", ")
+        );
+    }
+    for fault in faults {
+        println!("  {fault}");
+    }
+
+    // Encode the catalog, every record behind one map, and write it as one
+    // file.
+    let started = Instant::now();
+    let catalog = Catalog {
+        directory: Cow::Borrowed(&directory),
+        locales: TessomMap::try_from_iter(
+            locales.iter().map(|(name, locale)| (name.as_str(), locale)),
+        )?,
+        skipped,
+    };
+    let encoded: Box<CatalogULE> = try_encode_varule_to_box(&catalog)?;
+    let encode_time = started.elapsed();
+    std::fs::write(&path, encoded.as_bytes())?;
+    println!(
+        "encoded {} locales in {encode_time:.1?}: one value of {} bytes",
+        catalog.locales.len(),
+        encoded.as_bytes().len(),
+    );
+    drop((encoded, catalog, locales));
+
+    // Read it back: one validation of the whole file, the map and every
+    // record in it, then every access is in place.
+    let bytes = std::fs::read(&path)?;
+    let started = Instant::now();
+    let catalog = CatalogULE::parse_bytes(&bytes)?;
+    let first = started.elapsed();
+    let again = median(25, || assert!(CatalogULE::parse_bytes(&bytes).is_ok()));
+    let locales = catalog.locales();
+    println!(
+        "validated {} bytes in {first:.1?} (the median of 25 more: {again:.1?}): {} locales from {}, {} files left out",
+        bytes.len(),
+        locales.len(),
+        catalog.directory(),
+        catalog.skipped().len(),
+    );
+
+    for name in ["de_DE", "uk_UA", "ja_JP", "de_AT@euro", "xx_XX"] {
+        match locales.get(name) {
+            Some(locale) => println!("{}", show(name, locale)),
+            None => println!("{name}: no such locale"),
+        }
+    }
+
+    // Figures over all of them, read in place.
+    let count = |has: fn(&LocaleULE) -> bool| locales.values().filter(|l| has(l)).count();
+    println!(
+        "of {} locales: {} give no email, {} no source, {} copy their dates from another, \
+         {} name a first weekday, {} have months that stand alone, {} have eras, {} their own digits",
+        locales.len(),
+        count(|l| l.email().is_none()),
+        count(|l| l.source().is_none()),
+        count(|l| l.time_copied_from().is_some()),
+        count(|l| Option::<u8>::from_unaligned(l.first_weekday).is_some()),
+        count(|l| l.standalone_months().is_some()),
+        count(|l| !l.eras().is_empty()),
+        count(|l| !l.alt_digits().is_empty()),
+    );
+    let names: Vec<&str> = locales.keys().collect();
+    let lookups = median(25, || {
+        for name in &names {
+            assert!(locales.contains_key(name));
+        }
+    });
+    println!(
+        "looked up all {} names in {lookups:.1?} (median of 25 runs), {:.0?} a name",
+        names.len(),
+        lookups / u32::try_from(names.len().max(1))?
+    );
+
+    // A file changed on disk is refused as a whole by that one validation,
+    // wherever the change is: here inside one record's day names, deep in
+    // the map.
+    let mut corrupt = bytes.clone();
+    let at = corrupt
+        .windows(7)
+        .position(|w| w == b"Sonntag")
+        .ok_or("no Sonntag in the file")?;
+    corrupt[at] = 0xFF;
+    match CatalogULE::parse_bytes(&corrupt) {
+        Ok(_) => return Err("a corrupt catalog was accepted".into()),
+        Err(error) => println!("a byte changed inside a day name at {at}: refused, {error}"),
+    }
+
+    std::fs::remove_dir_all(&out)?;
+    Ok(())
 }

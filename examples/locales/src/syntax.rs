@@ -82,7 +82,13 @@ pub fn parse(source: &str, wanted: &[&str]) -> Result<Vec<Category>, SyntaxError
             continue;
         }
         if first == "END" {
-            return error(line, format!("END {} closes no category", uncommented(rest, lines.comment)));
+            return error(
+                line,
+                format!(
+                    "END {} closes no category",
+                    uncommented(rest, lines.comment)
+                ),
+            );
         }
         if !first.starts_with("LC_") {
             // Top-level lines other than the two directives (`repertoiremap`
@@ -94,7 +100,10 @@ pub fn parse(source: &str, wanted: &[&str]) -> Result<Vec<Category>, SyntaxError
             return error(line, format!("{first} is followed by {rest:?} on its line"));
         }
         if let Some(earlier) = categories.iter().find(|c| c.name == first) {
-            return error(line, format!("{first} is defined twice (also on line {})", earlier.line));
+            return error(
+                line,
+                format!("{first} is defined twice (also on line {})", earlier.line),
+            );
         }
         let name = first.to_string();
         let entries = lines.category(&name, line, wanted.contains(&first))?;
@@ -117,7 +126,10 @@ fn body(name: &str, entries: Vec<Entry>) -> Result<Body, SyntaxError> {
     if let Some(other) = entries.iter().find(|e| e.keyword != "copy") {
         return error(
             other.line,
-            format!("{name} copies another locale (line {}), so it cannot also define {}", copy.line, other.keyword),
+            format!(
+                "{name} copies another locale (line {}), so it cannot also define {}",
+                copy.line, other.keyword
+            ),
         );
     }
     match &copy.values[..] {
@@ -125,7 +137,10 @@ fn body(name: &str, entries: Vec<Entry>) -> Result<Body, SyntaxError> {
             from: from.clone(),
             line: copy.line,
         }),
-        [Value::Text(_)] => error(entries[1].line, format!("{name} copies more than one locale")),
+        [Value::Text(_)] => error(
+            entries[1].line,
+            format!("{name} copies more than one locale"),
+        ),
         _ => error(copy.line, "copy takes one locale's name in quotes"),
     }
 }
@@ -226,20 +241,31 @@ impl<'s> Lines<'s> {
                 *target = c;
                 Ok(true)
             }
-            _ => error(line, format!("{first} takes one character, not {:?}", rest.trim())),
+            _ => error(
+                line,
+                format!("{first} takes one character, not {:?}", rest.trim()),
+            ),
         }
     }
 
     /// Reads a category's lines up to its `END` line; when `read` is false
     /// only looks for the end.
-    fn category(&mut self, name: &str, start: usize, read: bool) -> Result<Vec<Entry>, SyntaxError> {
+    fn category(
+        &mut self,
+        name: &str,
+        start: usize,
+        read: bool,
+    ) -> Result<Vec<Entry>, SyntaxError> {
         let mut entries = Vec::new();
         while let Some((line, text)) = self.next_line()? {
             let (keyword, rest) = split_word(&text);
             if keyword == "END" {
                 return match uncommented(rest, self.comment) {
                     closed if closed == name => Ok(entries),
-                    closed => error(line, format!("END {closed} closes {name}, which starts on line {start}")),
+                    closed => error(
+                        line,
+                        format!("END {closed} closes {name}, which starts on line {start}"),
+                    ),
                 };
             }
             if self.directive(keyword, rest, line)? || !read {
@@ -291,7 +317,9 @@ fn values(text: &str, comment: char, escape: char, line: usize) -> Result<Vec<Va
             }
             Some(_) => {
                 let mut word = String::new();
-                while let Some(c) = chars.next_if(|&c| !c.is_whitespace() && c != ';' && c != '"' && c != '<') {
+                while let Some(c) =
+                    chars.next_if(|&c| !c.is_whitespace() && c != ';' && c != '"' && c != '<')
+                {
                     if c == escape {
                         match chars.next() {
                             Some(escaped) => word.push(escaped),
@@ -337,7 +365,10 @@ fn text_value(chars: &mut Chars<'_>, escape: char, line: usize) -> Result<String
                             None => break,
                         }
                     }
-                    bytes.push(u8::try_from(value).or_else(|_| error(line, format!("/{value:o} is not a byte")))?);
+                    bytes.push(
+                        u8::try_from(value)
+                            .or_else(|_| error(line, format!("/{value:o} is not a byte")))?,
+                    );
                 }
                 Some(c) => push_char(&mut bytes, c),
             },
@@ -346,7 +377,12 @@ fn text_value(chars: &mut Chars<'_>, escape: char, line: usize) -> Result<String
     }
 }
 
-fn escaped_byte(chars: &mut Chars<'_>, radix: u32, most: usize, line: usize) -> Result<u8, SyntaxError> {
+fn escaped_byte(
+    chars: &mut Chars<'_>,
+    radix: u32,
+    most: usize,
+    line: usize,
+) -> Result<u8, SyntaxError> {
     let mut digits = String::new();
     while digits.len() < most {
         match chars.next_if(|c| c.is_digit(radix)) {
@@ -354,8 +390,12 @@ fn escaped_byte(chars: &mut Chars<'_>, radix: u32, most: usize, line: usize) -> 
             None => break,
         }
     }
-    u8::from_str_radix(&digits, radix)
-        .or_else(|_| error(line, format!("an escaped byte has no digits or is too large ({digits:?})")))
+    u8::from_str_radix(&digits, radix).or_else(|_| {
+        error(
+            line,
+            format!("an escaped byte has no digits or is too large ({digits:?})"),
+        )
+    })
 }
 
 /// Reads `U00E4>` after a `<` and adds the character it names.
@@ -380,7 +420,10 @@ fn push_symbol(chars: &mut Chars<'_>, bytes: &mut Vec<u8>, line: usize) -> Resul
         Some(None) => error(line, format!("<{name}> is not a character")),
         // A symbol such as `<space>` means something only through a charmap,
         // which a source does not carry.
-        None => error(line, format!("<{name}> is not a code point (<U followed by 4 to 8 hex digits>)")),
+        None => error(
+            line,
+            format!("<{name}> is not a code point (<U followed by 4 to 8 hex digits>)"),
+        ),
     }
 }
 
@@ -455,7 +498,10 @@ mod tests {
             e \"//\"; % first /\n  \"x\" % last\n\
             END LC_TIME % done\n";
         let entries = entries(source);
-        let got: Vec<_> = entries.iter().map(|e| (e.keyword.as_str(), e.line, e.values.clone())).collect();
+        let got: Vec<_> = entries
+            .iter()
+            .map(|e| (e.keyword.as_str(), e.line, e.values.clone()))
+            .collect();
         assert_eq!(
             got,
             [
@@ -477,7 +523,11 @@ mod tests {
             END LC_TIME\n";
         assert_eq!(
             values_of(source),
-            [vec![text("x\"y"), text("z")], vec![text("\"A")], vec![text("p"), text("q")]]
+            [
+                vec![text("x\"y"), text("z")],
+                vec![text("\"A")],
+                vec![text("p"), text("q")]
+            ]
         );
     }
 
@@ -505,35 +555,103 @@ mod tests {
     #[test]
     fn surprising_sources_are_refused_with_their_line() {
         let cases: &[(&str, usize, &str)] = &[
-            ("LC_TIME\na \"open\nEND LC_TIME\n", 2, "a text has no closing quote"),
-            ("LC_TIME\na \"x\";\nEND LC_TIME\n", 2, "a value is missing after the last ;"),
-            ("LC_TIME\na ;\"x\"\nEND LC_TIME\n", 2, "a value is missing before a ;"),
-            ("LC_TIME\na \"x\" \"y\"\nEND LC_TIME\n", 2, "two values stand without a ; between them"),
-            ("LC_TIME\na \"<U110000>\"\nEND LC_TIME\n", 2, "<U110000> is not a character"),
-            ("LC_TIME\na \"<UD800>\"\nEND LC_TIME\n", 2, "<UD800> is not a character"),
+            (
+                "LC_TIME\na \"open\nEND LC_TIME\n",
+                2,
+                "a text has no closing quote",
+            ),
+            (
+                "LC_TIME\na \"x\";\nEND LC_TIME\n",
+                2,
+                "a value is missing after the last ;",
+            ),
+            (
+                "LC_TIME\na ;\"x\"\nEND LC_TIME\n",
+                2,
+                "a value is missing before a ;",
+            ),
+            (
+                "LC_TIME\na \"x\" \"y\"\nEND LC_TIME\n",
+                2,
+                "two values stand without a ; between them",
+            ),
+            (
+                "LC_TIME\na \"<U110000>\"\nEND LC_TIME\n",
+                2,
+                "<U110000> is not a character",
+            ),
+            (
+                "LC_TIME\na \"<UD800>\"\nEND LC_TIME\n",
+                2,
+                "<UD800> is not a character",
+            ),
             (
                 "LC_TIME\na \"<space>\"\nEND LC_TIME\n",
                 2,
                 "<space> is not a code point (<U followed by 4 to 8 hex digits>)",
             ),
-            ("LC_TIME\na \"<U0041\"\nEND LC_TIME\n", 2, "<U0041 has no closing >"),
-            ("LC_TIME\na \"\\xC3\"\nEND LC_TIME\n", 2, "the bytes escaped in a text are not UTF-8"),
-            ("LC_TIME\na \"\\d999\"\nEND LC_TIME\n", 2, "an escaped byte has no digits or is too large (\"999\")"),
-            ("LC_TIME\na \"x\";\\\n", 2, "the last line goes on past the end of the source"),
+            (
+                "LC_TIME\na \"<U0041\"\nEND LC_TIME\n",
+                2,
+                "<U0041 has no closing >",
+            ),
+            (
+                "LC_TIME\na \"\\xC3\"\nEND LC_TIME\n",
+                2,
+                "the bytes escaped in a text are not UTF-8",
+            ),
+            (
+                "LC_TIME\na \"\\d999\"\nEND LC_TIME\n",
+                2,
+                "an escaped byte has no digits or is too large (\"999\")",
+            ),
+            (
+                "LC_TIME\na \"x\";\\\n",
+                2,
+                "the last line goes on past the end of the source",
+            ),
             ("LC_TIME\na \"x\"\n", 1, "LC_TIME has no END LC_TIME"),
-            ("LC_TIME\nEND LC_ADDRESS\n", 2, "END LC_ADDRESS closes LC_TIME, which starts on line 1"),
+            (
+                "LC_TIME\nEND LC_ADDRESS\n",
+                2,
+                "END LC_ADDRESS closes LC_TIME, which starts on line 1",
+            ),
             ("END LC_TIME\n", 1, "END LC_TIME closes no category"),
-            ("LC_TIME x\nEND LC_TIME\n", 1, "LC_TIME is followed by \"x\" on its line"),
-            ("LC_TIME\nEND LC_TIME\nLC_TIME\nEND LC_TIME\n", 3, "LC_TIME is defined twice (also on line 1)"),
-            ("escape_char //\n", 1, "escape_char takes one character, not \"//\""),
-            ("comment_char\n", 1, "comment_char takes one character, not \"\""),
+            (
+                "LC_TIME x\nEND LC_TIME\n",
+                1,
+                "LC_TIME is followed by \"x\" on its line",
+            ),
+            (
+                "LC_TIME\nEND LC_TIME\nLC_TIME\nEND LC_TIME\n",
+                3,
+                "LC_TIME is defined twice (also on line 1)",
+            ),
+            (
+                "escape_char //\n",
+                1,
+                "escape_char takes one character, not \"//\"",
+            ),
+            (
+                "comment_char\n",
+                1,
+                "comment_char takes one character, not \"\"",
+            ),
             (
                 "LC_TIME\ncopy \"a\"\nday \"x\"\nEND LC_TIME\n",
                 3,
                 "LC_TIME copies another locale (line 2), so it cannot also define day",
             ),
-            ("LC_TIME\ncopy \"a\"\ncopy \"b\"\nEND LC_TIME\n", 3, "LC_TIME copies more than one locale"),
-            ("LC_TIME\ncopy a\nEND LC_TIME\n", 2, "copy takes one locale's name in quotes"),
+            (
+                "LC_TIME\ncopy \"a\"\ncopy \"b\"\nEND LC_TIME\n",
+                3,
+                "LC_TIME copies more than one locale",
+            ),
+            (
+                "LC_TIME\ncopy a\nEND LC_TIME\n",
+                2,
+                "copy takes one locale's name in quotes",
+            ),
         ];
         for &(source, line, message) in cases {
             let expected = SyntaxError {
