@@ -36,10 +36,10 @@ fn read_directory(
     let mut skipped = Vec::new();
     for entry in std::fs::read_dir(directory)? {
         let entry = entry?;
+        // A link is taken for what it points to.
+        let is_file = std::fs::metadata(entry.path()).is_ok_and(|m| m.is_file());
         match entry.file_name().into_string() {
-            Ok(name) if entry.file_type()?.is_file() && sources::is_locale_name(&name) => {
-                names.push(name)
-            }
+            Ok(name) if is_file && sources::is_locale_name(&name) => names.push(name),
             Ok(name) => skipped.push(format!("{name}: not a file")),
             Err(name) => skipped.push(format!("{}: not a UTF-8 name", name.to_string_lossy())),
         }
@@ -90,7 +90,10 @@ fn show(name: &str, locale: &LocaleULE) -> String {
         lines.push(format!("  months alone: {}", list(standalone)));
     }
     if let Some(day) = Option::<u8>::from_unaligned(locale.first_weekday) {
-        let first = locale.days().get(usize::from(day - 1)).unwrap_or("?");
+        let first = usize::from(day)
+            .checked_sub(1)
+            .and_then(|d| locale.days().get(d));
+        let first = first.unwrap_or("?");
         lines.push(format!(
             "  the week starts on {first}; a date: {}",
             locale.date_format()

@@ -142,9 +142,11 @@ impl<L: FnMut(&str) -> io::Result<Vec<u8>>> Sources<L> {
                     "is not UTF-8 text (at byte {})",
                     error.utf8_error().valid_up_to()
                 )),
-                Ok(text) => syntax::parse(&text, &CATEGORIES)
-                    .map(|categories| Rc::new(source(categories)))
-                    .map_err(|error| error.to_string()),
+                Ok(text) => {
+                    syntax::parse(text.strip_prefix('\u{feff}').unwrap_or(&text), &CATEGORIES)
+                        .map(|categories| Rc::new(source(categories)))
+                        .map_err(|error| error.to_string())
+                }
             },
         };
         self.read.insert(name.to_string(), read.clone());

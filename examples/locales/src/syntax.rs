@@ -553,6 +553,25 @@ mod tests {
     }
 
     #[test]
+    fn every_cut_and_every_changed_character_parses_or_is_refused() {
+        let source = "comment_char %\nescape_char /\nLC_CTYPE\ncopy \"i18n\"\nEND LC_CTYPE\n\
+            LC_TIME % c\nday \"a<U00E4>/x41\";/\n\t<U65E5>; % c /\n w\n\
+            e \"/d65/101//\"\ncopy \"x\"\nEND LC_TIME\n";
+        let chars: Vec<(usize, char)> = source.char_indices().collect();
+        for &(at, c) in &chars {
+            let _ = parse(&source[..at], &["LC_TIME"]);
+            for replacement in ["", "\n", "/", "%", "\"", "<", ">", ";", "ä", "U"] {
+                let changed = format!(
+                    "{}{replacement}{}",
+                    &source[..at],
+                    &source[at + c.len_utf8()..]
+                );
+                let _ = parse(&changed, &["LC_TIME", "LC_CTYPE"]);
+            }
+        }
+    }
+
+    #[test]
     fn surprising_sources_are_refused_with_their_line() {
         let cases: &[(&str, usize, &str)] = &[
             (
