@@ -84,11 +84,18 @@ fn show(name: &str, locale: &LocaleULE) -> String {
         lines.push(format!("  dates as {from} writes them"));
     }
     lines.push(format!("  days: {}", list(locale.days())));
-    lines.push(format!("  months: {}", list(locale.abbreviated_months())));
-    if let Some(standalone) = locale.standalone_months() {
-        lines.push(format!("  months in a date: {}", list(locale.months())));
-        lines.push(format!("  months alone: {}", list(standalone)));
+    match locale.standalone_months() {
+        Some(standalone) => {
+            lines.push(format!("  months in a date: {}", list(locale.months())));
+            lines.push(format!("  months alone: {}", list(standalone)));
+        }
+        None => lines.push(format!("  months: {}", list(locale.months()))),
     }
+    lines.push(format!(
+        "  abbreviated: {}; {}",
+        list(locale.abbreviated_days()),
+        list(locale.abbreviated_months())
+    ));
     if let Some(day) = Option::<u8>::from_unaligned(locale.first_weekday) {
         let first = usize::from(day)
             .checked_sub(1)
@@ -102,13 +109,13 @@ fn show(name: &str, locale: &LocaleULE) -> String {
     for era in locale.eras().iter().take(3) {
         let era = Era::from(era);
         assert!(matches!(era.name, Cow::Borrowed(_)), "read in place");
+        let until = match &era.end {
+            Some(end) => format!("to {end}"),
+            None => "on".to_string(),
+        };
         lines.push(format!(
-            "  era {} from {} to {}, year {} first, written {}",
-            era.name,
-            era.start,
-            era.end.as_deref().unwrap_or("no end"),
-            era.offset,
-            era.format,
+            "  era {} from {} {until}, its first year {}, written {}",
+            era.name, era.start, era.offset, era.format,
         ));
     }
     if !locale.alt_digits().is_empty() {

@@ -81,7 +81,7 @@ pub struct Locale<'a> {
 #[make_varule(CatalogULE)]
 #[tessom::format(Index32)]
 #[tessom::skip_derive(Ord)]
-#[derive(Clone, Debug, PartialEq, Eq)]
+#[derive(Clone, PartialEq, Eq)]
 pub struct Catalog<'a> {
     /// Where the sources were read.
     pub directory: Cow<'a, str>,
