@@ -20,6 +20,7 @@ use std::path::Path;
 use std::time::{Duration, Instant};
 
 use tessom::ule::{try_encode_varule_to_box, AsULE, VarULE};
+use tessom::vecs::IndexOverflowError;
 use tessom::{TessomMap, VarTessomSlice};
 
 use crate::model::{Catalog, CatalogULE, Era, Locale, LocaleULE};
@@ -59,6 +60,21 @@ fn read_directory(
         }
     }
     Ok((locales, skipped))
+}
+
+/// The one value that holds them all.
+fn catalog<'a>(
+    directory: &'a str,
+    locales: &[(String, Locale<'_>)],
+    skipped: Vec<String>,
+) -> Result<Catalog<'a>, IndexOverflowError> {
+    Ok(Catalog {
+        directory: Cow::Borrowed(directory),
+        locales: TessomMap::try_from_iter(
+            locales.iter().map(|(name, locale)| (name.as_str(), locale)),
+        )?,
+        skipped,
+    })
 }
 
 fn list(texts: &VarTessomSlice<str>) -> String {
@@ -186,13 +202,7 @@ fn main() -> Result<(), Box<dyn Error>> {
     // Encode the catalog, every record behind one map, and write it as one
     // file.
     let started = Instant::now();
-    let catalog = Catalog {
-        directory: Cow::Borrowed(&directory),
-        locales: TessomMap::try_from_iter(
-            locales.iter().map(|(name, locale)| (name.as_str(), locale)),
-        )?,
-        skipped,
-    };
+    let catalog = catalog(&directory, &locales, skipped)?;
     let encoded: Box<CatalogULE> = try_encode_varule_to_box(&catalog)?;
     let encode_time = started.elapsed();
     std::fs::write(&path, encoded.as_bytes())?;
@@ -268,4 +278,98 @@ fn main() -> Result<(), Box<dyn Error>> {
 
     std::fs::remove_dir_all(&out)?;
     Ok(())
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    /// Every field of a record read in place against the record it was
+    /// written from.
+    fn assert_same(name: &str, read: &LocaleULE, locale: &Locale<'_>) {
+        let texts = [
+            (read.title(), &*locale.title),
+            (read.language(), &*locale.language),
+            (read.territory(), &*locale.territory),
+            (read.date_time_format(), &*locale.date_time_format),
+            (read.date_format(), &*locale.date_format),
+            (read.time_format(), &*locale.time_format),
+        ];
+        let optional_texts = [
+            (read.source(), locale.source.as_deref()),
+            (read.email(), locale.email.as_deref()),
+            (read.revision(), locale.revision.as_deref()),
+            (read.date(), locale.date.as_deref()),
+            (read.audience(), locale.audience.as_deref()),
+            (read.language_name(), locale.language_name.as_deref()),
+            (read.country_name(), locale.country_name.as_deref()),
+            (read.time_copied_from(), locale.time_copied_from.as_deref()),
+        ];
+        let lists = [
+            (read.days(), &locale.days),
+            (read.abbreviated_days(), &locale.abbreviated_days),
+            (read.months(), &locale.months),
+            (read.abbreviated_months(), &locale.abbreviated_months),
+            (read.am_pm(), &locale.am_pm),
+            (read.alt_digits(), &locale.alt_digits),
+        ];
+        let optional_lists = [
+            (read.standalone_months(), &locale.standalone_months),
+            (
+                read.standalone_abbreviated_months(),
+                &locale.standalone_abbreviated_months,
+            ),
+        ];
+        for (read, written) in texts {
+            assert_eq!(read, written, "{name}");
+        }
+        for (read, written) in optional_texts {
+            assert_eq!(read, written, "{name}");
+        }
+        for (read, written) in lists {
+            assert!(*read == *written, "{name}: {read:?} against {written:?}");
+        }
+        for (read, written) in optional_lists {
+            match (read, written) {
+                (Some(read), Some(written)) => assert!(*read == *written, "{name}"),
+                (read, written) => assert_eq!(read.is_some(), written.is_some(), "{name}"),
+            }
+        }
+        assert_eq!(
+            Option::<u8>::from_unaligned(read.first_weekday),
+            locale.first_weekday,
+            "{name}"
+        );
+        assert_eq!(
+            read.eras().iter().map(Era::from).collect::<Vec<_>>(),
+            locale.eras,
+            "{name}"
+        );
+    }
+
+    #[test]
+    fn the_systems_locales_read_back_in_place_as_they_were_written() {
+        if !Path::new(DIRECTORY).is_dir() {
+            eprintln!("no locale sources in {DIRECTORY} (Debian's locales package): skipped");
+            return;
+        }
+        let (locales, skipped) = read_directory(Path::new(DIRECTORY)).unwrap();
+        assert!(locales.len() > 300, "only {} locales", locales.len());
+        let written = catalog(DIRECTORY, &locales, skipped.clone()).unwrap();
+        let encoded: Box<CatalogULE> = try_encode_varule_to_box(&written).unwrap();
+        let read = CatalogULE::parse_bytes(encoded.as_bytes()).unwrap();
+        assert_eq!(
+            (read.directory(), read.locales().len()),
+            (DIRECTORY, locales.len())
+        );
+        assert!(*read.skipped() == skipped);
+        for (name, locale) in &locales {
+            assert_same(name, read.locales().get(name).unwrap(), locale);
+        }
+        // The real data has each of the optional forms both ways.
+        let values = || read.locales().values();
+        assert!(values().any(|l| l.email().is_none()) && values().any(|l| l.email().is_some()));
+        assert!(values().any(|l| l.standalone_months().is_some()));
+        assert!(values().any(|l| l.eras().len() > 1) && values().any(|l| l.eras().is_empty()));
+    }
 }
