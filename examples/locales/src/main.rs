@@ -28,11 +28,12 @@ use crate::sources::Sources;
 
 const DIRECTORY: &str = "/usr/share/i18n/locales";
 
+/// A locale and its name.
+type Named = (String, Locale<'static>);
+
 /// Reads every source of `directory`; what is not a locale, or not a sound
 /// one, is left out and said why.
-fn read_directory(
-    directory: &Path,
-) -> Result<(Vec<(String, Locale<'static>)>, Vec<String>), Box<dyn Error>> {
+fn read_directory(directory: &Path) -> Result<(Vec<Named>, Vec<String>), Box<dyn Error>> {
     let mut names = Vec::new();
     let mut skipped = Vec::new();
     for entry in std::fs::read_dir(directory)? {
@@ -145,6 +146,36 @@ fn show(name: &str, locale: &LocaleULE) -> String {
     lines.join("\n")
 }
 
+/// Figures over all the locales, read in place, and what a lookup costs.
+fn figures(catalog: &CatalogULE) -> Result<(), Box<dyn Error>> {
+    let locales = catalog.locales();
+    let count = |has: fn(&LocaleULE) -> bool| locales.values().filter(|l| has(l)).count();
+    println!(
+        "of {} locales: {} give no email, {} no source, {} copy their dates from another, \
+         {} name a first weekday, {} have months that stand alone, {} have eras, {} their own digits",
+        locales.len(),
+        count(|l| l.email().is_none()),
+        count(|l| l.source().is_none()),
+        count(|l| l.time_copied_from().is_some()),
+        count(|l| Option::<u8>::from_unaligned(l.first_weekday).is_some()),
+        count(|l| l.standalone_months().is_some()),
+        count(|l| !l.eras().is_empty()),
+        count(|l| !l.alt_digits().is_empty()),
+    );
+    let names: Vec<&str> = locales.keys().collect();
+    let lookups = median(25, || {
+        for name in &names {
+            assert!(locales.contains_key(name));
+        }
+    });
+    println!(
+        "looked up all {} names in {lookups:.1?} (median of 25 runs), {:.0?} a name",
+        names.len(),
+        lookups / u32::try_from(names.len().max(1))?
+    );
+    Ok(())
+}
+
 /// The median of `runs` timings of `f`.
 fn median(runs: usize, mut f: impl FnMut()) -> Duration {
     let mut times: Vec<Duration> = (0..runs)
@@ -236,31 +267,7 @@ fn main() -> Result<(), Box<dyn Error>> {
         }
     }
 
-    // Figures over all of them, read in place.
-    let count = |has: fn(&LocaleULE) -> bool| locales.values().filter(|l| has(l)).count();
-    println!(
-        "of {} locales: {} give no email, {} no source, {} copy their dates from another, \
-         {} name a first weekday, {} have months that stand alone, {} have eras, {} their own digits",
-        locales.len(),
-        count(|l| l.email().is_none()),
-        count(|l| l.source().is_none()),
-        count(|l| l.time_copied_from().is_some()),
-        count(|l| Option::<u8>::from_unaligned(l.first_weekday).is_some()),
-        count(|l| l.standalone_months().is_some()),
-        count(|l| !l.eras().is_empty()),
-        count(|l| !l.alt_digits().is_empty()),
-    );
-    let names: Vec<&str> = locales.keys().collect();
-    let lookups = median(25, || {
-        for name in &names {
-            assert!(locales.contains_key(name));
-        }
-    });
-    println!(
-        "looked up all {} names in {lookups:.1?} (median of 25 runs), {:.0?} a name",
-        names.len(),
-        lookups / u32::try_from(names.len().max(1))?
-    );
+    figures(catalog)?;
 
     // A file changed on disk is refused as a whole by that one validation,
     // wherever the change is: here inside one record's day names, deep in
