@@ -355,6 +355,66 @@ mod tests {
     }
 
     #[test]
+    fn records_at_the_edges_read_back_as_they_were_written() {
+        let era = |end: Option<&'static str>| Era {
+            counts_down: end.is_some(),
+            offset: -1,
+            start: "".into(),
+            end: end.map(Cow::Borrowed),
+            name: "".into(),
+            format: ":".into(),
+        };
+        let bare = Locale {
+            title: "".into(),
+            language: "".into(),
+            territory: "".into(),
+            source: None,
+            email: None,
+            revision: None,
+            date: None,
+            audience: None,
+            language_name: None,
+            country_name: None,
+            time_copied_from: None,
+            days: Vec::new(),
+            abbreviated_days: Vec::new(),
+            months: Vec::new(),
+            abbreviated_months: Vec::new(),
+            standalone_months: None,
+            standalone_abbreviated_months: None,
+            am_pm: Vec::new(),
+            date_time_format: "".into(),
+            date_format: "".into(),
+            time_format: "".into(),
+            first_weekday: None,
+            alt_digits: Vec::new(),
+            eras: Vec::new(),
+        };
+        // `Some` of an empty text or list stays `Some`.
+        let full = Locale {
+            email: Some("".into()),
+            time_copied_from: Some(String::new()),
+            days: vec![String::new(); 7],
+            standalone_months: Some(Vec::new()),
+            standalone_abbreviated_months: Some(vec!["ä".to_string()]),
+            first_weekday: Some(7),
+            eras: vec![era(None), era(Some("")), era(Some("2000/01/01"))],
+            ..bare.clone()
+        };
+        let records = [("bare".to_string(), bare), ("full".to_string(), full)];
+        let written = catalog("", &records, Vec::new()).unwrap();
+        let encoded: Box<CatalogULE> = try_encode_varule_to_box(&written).unwrap();
+        let read = CatalogULE::parse_bytes(encoded.as_bytes()).unwrap();
+        for (name, locale) in &records {
+            assert_same(name, read.locales().get(name).unwrap(), locale);
+        }
+        let empty = catalog("", &[], Vec::new()).unwrap();
+        let encoded: Box<CatalogULE> = try_encode_varule_to_box(&empty).unwrap();
+        let read = CatalogULE::parse_bytes(encoded.as_bytes()).unwrap();
+        assert!(read.locales().is_empty() && read.skipped().is_empty());
+    }
+
+    #[test]
     fn the_systems_locales_read_back_in_place_as_they_were_written() {
         if !Path::new(DIRECTORY).is_dir() {
             eprintln!("no locale sources in {DIRECTORY} (Debian's locales package): skipped");
