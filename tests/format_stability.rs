@@ -734,3 +734,25 @@ fn optional_and_list_fields() {
         same(name, view.raw(), &[1u8, 2][..]);
     });
 }
+
+/// Maps as fields: each stored as the map's own byte form.
+#[make_varule(AtlasULE)]
+#[tessom::skip_derive(Ord)]
+#[derive(Clone, Debug, PartialEq)]
+struct Atlas<'a> {
+    id: u8,
+    ids: TessomMap<'a, str, u32>,
+    by_code: TessomMap<'a, u16, str, Index16>,
+}
+
+#[test]
+fn map_fields() {
+    let atlas = Atlas {
+        id: 1,
+        ids: [("b", 2u32), ("a", 1)].into_iter().collect(),
+        by_code: [(47u16, "NO"), (46, "SE")].into_iter().collect(),
+    };
+    var::<AtlasULE, _>("make_varule maps", &atlas, |view| {
+        same("make_varule maps", &Atlas::from(view), &atlas)
+    });
+}
