@@ -7,6 +7,7 @@ use core::fmt;
 use core::hash::{Hash, Hasher};
 use core::ops::Deref;
 
+use crate::internal::TessomFrom;
 use crate::ule::{
     box_from_bytes, box_into_bytes, encode_to_bytes, EncodeAsVarULE, UleError, VarULE, ULE,
 };
@@ -249,5 +250,12 @@ unsafe impl<X: VarULE + ?Sized> EncodeAsVarULE<X> for VarTessomCow<'_, X> {
     }
     fn encode_var_ule_write(&self, dst: &mut [u8]) {
         dst.copy_from_slice((**self).as_bytes())
+    }
+}
+
+impl<'a, X: ?Sized> TessomFrom<'a, X> for VarTessomCow<'a, X> {
+    #[inline]
+    fn tessom_from(other: &'a X) -> Self {
+        VarTessomCow::new_borrowed(other)
     }
 }

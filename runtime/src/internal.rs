@@ -2,10 +2,6 @@
 
 use alloc::borrow::{Cow, ToOwned};
 
-use crate::ule::{AsULE, VarULE};
-use crate::vecs::VarTessomFormat;
-use crate::{Tessom, TessomSlice, VarTessom, VarTessomCow, VarTessomSlice};
-
 /// Builds `Self` from a reference to its stored form `C`, borrowing from it
 /// for `'a` instead of copying where `Self` can.
 ///
@@ -60,29 +56,6 @@ impl<'a, X: ToOwned + ?Sized> TessomFrom<'a, X> for Cow<'a, X> {
     #[inline]
     fn tessom_from(other: &'a X) -> Self {
         Cow::Borrowed(other)
-    }
-}
-
-impl<'a, X: ?Sized> TessomFrom<'a, X> for VarTessomCow<'a, X> {
-    #[inline]
-    fn tessom_from(other: &'a X) -> Self {
-        VarTessomCow::new_borrowed(other)
-    }
-}
-
-impl<'a, T: AsULE> TessomFrom<'a, TessomSlice<T>> for Tessom<'a, T> {
-    #[inline]
-    fn tessom_from(other: &'a TessomSlice<T>) -> Self {
-        Tessom::from_ule_slice(other.as_ule_slice())
-    }
-}
-
-impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> TessomFrom<'a, VarTessomSlice<T, F>>
-    for VarTessom<'a, T, F>
-{
-    #[inline]
-    fn tessom_from(other: &'a VarTessomSlice<T, F>) -> Self {
-        VarTessom::new_borrowed(other)
     }
 }
 

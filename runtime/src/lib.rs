@@ -76,7 +76,13 @@
 
 extern crate alloc;
 
+// The modules stand in layers, each using only the ones before it: the
+// byte-form traits and fixed forms (`ule`, the formats of `vecs`, the
+// conversion trait of `internal`); the offset index (`index`); what is built
+// on it, `ule::MultiFieldsULE` and the containers (`tessom`, `var_tessom`,
+// `cow`, `list_element`); the map (`map`, `maps`); serde (`serde_impls`).
 mod cow;
+mod index;
 mod internal;
 mod list_element;
 mod map;
@@ -108,7 +114,9 @@ pub use crate::internal::TessomFrom;
 pub use crate::list_element::ListElement;
 pub use crate::map::{TessomMap, TessomMapSlice};
 pub use crate::tessom::{Tessom, TessomSlice};
-pub use crate::var_tessom::{VarTessom, VarTessomBuilder, VarTessomSlice, VarTessomView};
+pub use crate::var_tessom::{
+    VarTessom, VarTessomBuilder, VarTessomIndex, VarTessomSlice, VarTessomView,
+};
 
 /// The containers' iterators, named so that they can be stored, cloned and
 /// written in signatures.

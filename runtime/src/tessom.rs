@@ -10,7 +10,8 @@ use core::hash::{Hash, Hasher};
 use core::iter::FusedIterator;
 use core::ops::Deref;
 
-use crate::ule::{AsULE, UleError, VarULE, ULE};
+use crate::internal::TessomFrom;
+use crate::ule::{copy_bytes, AsULE, EncodeAsVarULE, UleError, VarULE, ULE};
 
 /// An unsized sequence of values of type `T`, stored as their unaligned forms
 /// `T::ULE` back to back (`size_of::<T::ULE>()` bytes each, no header).
@@ -644,8 +645,7 @@ impl<T: AsULE> Tessom<'_, T> {
     /// Keeps only the values for which `keep` returns true, in order, as
     /// [`Vec::retain`]: time in proportion to the length.
     pub fn retain<P: FnMut(&T) -> bool>(&mut self, mut keep: P) {
-        self.to_mut()
-            .retain(|form| keep(&T::from_unaligned(*form)));
+        self.to_mut().retain(|form| keep(&T::from_unaligned(*form)));
     }
 }
 
@@ -762,5 +762,63 @@ impl<T: AsULE> AsRef<[u8]> for Tessom<'_, T> {
 impl<T: AsULE> AsRef<TessomSlice<T>> for Tessom<'_, T> {
     fn as_ref(&self) -> &TessomSlice<T> {
         self.as_slice()
+    }
+}
+
+// SAFETY: the bytes of a valid `TessomSlice<T>`, copied.
+unsafe impl<T: AsULE + 'static> EncodeAsVarULE<TessomSlice<T>> for Tessom<'_, T> {
+    #[inline]
+    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+        cb(&[self.as_bytes()])
+    }
+    #[inline]
+    fn encode_var_ule_len(&self) -> usize {
+        self.as_bytes().len()
+    }
+    #[inline]
+    fn encode_var_ule_write(&self, dst: &mut [u8]) {
+        copy_bytes(dst, self.as_bytes())
+    }
+}
+
+// SAFETY: each value's unaligned form, back to back, is what
+// `TessomSlice<T>` validates; both methods produce exactly that.
+unsafe impl<T: AsULE + 'static> EncodeAsVarULE<TessomSlice<T>> for [T] {
+    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+        let unaligned: Vec<T::ULE> = self.iter().map(|v| v.to_unaligned()).collect();
+        cb(&[T::ULE::slice_as_bytes(&unaligned)])
+    }
+    #[track_caller]
+    fn encode_var_ule_len(&self) -> usize {
+        self.len()
+            .checked_mul(core::mem::size_of::<T::ULE>())
+            .expect("tessom: encoded length overflows usize")
+    }
+    fn encode_var_ule_write(&self, dst: &mut [u8]) {
+        let size = core::mem::size_of::<T::ULE>();
+        debug_assert_eq!(dst.len(), self.len() * size);
+        for (value, out) in self.iter().zip(dst.chunks_exact_mut(size)) {
+            out.copy_from_slice(T::ULE::slice_as_bytes(&[value.to_unaligned()]));
+        }
+    }
+}
+
+// SAFETY: delegates to the impl for `[T]`.
+unsafe impl<T: AsULE + 'static> EncodeAsVarULE<TessomSlice<T>> for Vec<T> {
+    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+        <[T] as EncodeAsVarULE<TessomSlice<T>>>::encode_var_ule_as_slices(self, cb)
+    }
+    fn encode_var_ule_len(&self) -> usize {
+        <[T] as EncodeAsVarULE<TessomSlice<T>>>::encode_var_ule_len(self)
+    }
+    fn encode_var_ule_write(&self, dst: &mut [u8]) {
+        <[T] as EncodeAsVarULE<TessomSlice<T>>>::encode_var_ule_write(self, dst)
+    }
+}
+
+impl<'a, T: AsULE> TessomFrom<'a, TessomSlice<T>> for Tessom<'a, T> {
+    #[inline]
+    fn tessom_from(other: &'a TessomSlice<T>) -> Self {
+        Tessom::from_ule_slice(other.as_ule_slice())
     }
 }

@@ -18,8 +18,8 @@ use core::fmt;
 
 pub(crate) use encode::{copy_bytes, encode_to_bytes, try_encode_to_bytes};
 pub use encode::{
-    encode_varule_append, encode_varule_to_box, try_encode_varule_append,
-    try_encode_varule_to_box, EncodeAsVarULE,
+    encode_varule_append, encode_varule_to_box, try_encode_varule_append, try_encode_varule_to_box,
+    EncodeAsVarULE,
 };
 pub use multi::MultiFieldsULE;
 pub use option::OptionULE;

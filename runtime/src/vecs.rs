@@ -40,8 +40,6 @@
 use core::fmt::{self, Debug};
 use core::hash::Hash;
 
-pub use crate::var_tessom::VarTessomIndex;
-
 mod sealed {
     pub trait Sealed {}
 }

@@ -49,17 +49,30 @@ fn same_reads(view: VarTessomView<'_, str, Index8>, std: &[&str]) {
         match (view.split_at_checked(i), std.split_at_checked(i)) {
             (Some((l, r)), Some((sl, sr))) => {
                 assert!(l == sl && r == sr, "{std:?} split at {i}");
-                assert_eq!(l.data_bytes().len() + r.data_bytes().len(), view.data_bytes().len());
+                assert_eq!(
+                    l.data_bytes().len() + r.data_bytes().len(),
+                    view.data_bytes().len()
+                );
             }
             (ours, theirs) => assert_eq!(ours.is_none(), theirs.is_none(), "{std:?} split at {i}"),
         }
     }
-    let first = view.split_first().map(|(v, rest)| (v, rest.iter().collect::<Vec<_>>()));
-    assert_eq!(first, std.split_first().map(|(v, rest)| (*v, rest.to_vec())));
-    let last = view.split_last().map(|(v, rest)| (v, rest.iter().collect::<Vec<_>>()));
+    let first = view
+        .split_first()
+        .map(|(v, rest)| (v, rest.iter().collect::<Vec<_>>()));
+    assert_eq!(
+        first,
+        std.split_first().map(|(v, rest)| (*v, rest.to_vec()))
+    );
+    let last = view
+        .split_last()
+        .map(|(v, rest)| (v, rest.iter().collect::<Vec<_>>()));
     assert_eq!(last, std.split_last().map(|(v, rest)| (*v, rest.to_vec())));
 
-    assert_eq!(view.iter().rev().collect::<Vec<_>>(), std.iter().rev().copied().collect::<Vec<_>>());
+    assert_eq!(
+        view.iter().rev().collect::<Vec<_>>(),
+        std.iter().rev().copied().collect::<Vec<_>>()
+    );
     assert_eq!(view.iter().count(), std.len());
     assert_eq!(view.iter().last(), std.last().copied());
     for n in 0..=std.len() + 1 {
@@ -67,7 +80,11 @@ fn same_reads(view: VarTessomView<'_, str, Index8>, std: &[&str]) {
             // A step from the front and one from the back, then what is left.
             let (mut ours, mut theirs) = (view.iter(), std.iter().copied());
             assert_eq!(ours.nth(n), theirs.nth(n), "{std:?} nth({n})");
-            assert_eq!(ours.nth_back(m), theirs.nth_back(m), "{std:?} nth({n}) nth_back({m})");
+            assert_eq!(
+                ours.nth_back(m),
+                theirs.nth_back(m),
+                "{std:?} nth({n}) nth_back({m})"
+            );
             assert_eq!(ours.len(), theirs.len());
             assert_eq!(ours.as_view(), theirs.clone().collect::<Vec<_>>());
             let rest = ours.clone().collect::<Vec<_>>();
@@ -92,11 +109,17 @@ fn views_read_as_slices_do() {
                 same_reads(ours, theirs);
                 // Stored on its own, the view is the encoding of its values.
                 let stored = VarTessom::from(ours);
-                assert_eq!(stored.as_bytes(), VarTessom::<str, Index8>::from(theirs).as_bytes());
+                assert_eq!(
+                    stored.as_bytes(),
+                    VarTessom::<str, Index8>::from(theirs).as_bytes()
+                );
                 // A view of a view is the view of the composed range.
                 for inner in ranges(theirs.len()) {
                     let (a, b) = (ours.get(inner), theirs.get(inner));
-                    assert_eq!(a.map(|v| v.iter().collect::<Vec<_>>()), b.map(<[_]>::to_vec));
+                    assert_eq!(
+                        a.map(|v| v.iter().collect::<Vec<_>>()),
+                        b.map(<[_]>::to_vec)
+                    );
                 }
             }
         }
@@ -116,7 +139,10 @@ fn searches_of_views_agree_with_slices() {
                 (Ok(at), Ok(_)) => assert_eq!(theirs[at], x),
                 (a, b) => assert_eq!(a, b, "{theirs:?} {x}"),
             }
-            assert_eq!(ours.partition_point(|v| v < x), theirs.partition_point(|v| *v < x));
+            assert_eq!(
+                ours.partition_point(|v| v < x),
+                theirs.partition_point(|v| *v < x)
+            );
         }
     }
 }
@@ -126,11 +152,20 @@ fn fixed_width_reads_agree_with_slices() {
     for std in [&[][..], &[7u32][..], &[1, 1, 2, 3, 5, 8, 8][..]] {
         let ours: Tessom<u32> = std.iter().copied().collect();
         assert_eq!(ours, std);
-        assert_eq!((ours.first(), ours.last()), (std.first().copied(), std.last().copied()));
-        assert_eq!((&ours).into_iter().rev().collect::<Vec<_>>(), std.iter().rev().copied().collect::<Vec<_>>());
+        assert_eq!(
+            (ours.first(), ours.last()),
+            (std.first().copied(), std.last().copied())
+        );
+        assert_eq!(
+            (&ours).into_iter().rev().collect::<Vec<_>>(),
+            std.iter().rev().copied().collect::<Vec<_>>()
+        );
         for n in 0..=std.len() + 1 {
             let (mut a, mut b) = (ours.iter(), std.iter().copied());
-            assert_eq!((a.nth(n), a.nth_back(0), a.len()), (b.nth(n), b.nth_back(0), b.len()));
+            assert_eq!(
+                (a.nth(n), a.nth_back(0), a.len()),
+                (b.nth(n), b.nth_back(0), b.len())
+            );
             assert_eq!(a.as_slice(), b.collect::<Vec<_>>());
         }
     }
@@ -243,14 +278,21 @@ fn edits_agree_with_vec() {
     for script in scripts {
         // From empty, from owned values, and from borrowed ones: the first
         // edit of a borrowed container copies it.
-        for initial in [VarTessom::new(), start.clone(), VarTessom::new_borrowed(start.as_slice())] {
+        for initial in [
+            VarTessom::new(),
+            start.clone(),
+            VarTessom::new_borrowed(start.as_slice()),
+        ] {
             let mut ours = initial;
             let mut std: Vec<String> = ours.iter().map(String::from).collect();
             for edit in *script {
                 apply(edit, &mut ours, &mut std);
                 assert_eq!(ours, std, "after {edit:?} in {script:?}");
                 // The same bytes as encoding the values afresh.
-                assert_eq!(ours.as_bytes(), VarTessom::<str, Index8>::from(&std).as_bytes());
+                assert_eq!(
+                    ours.as_bytes(),
+                    VarTessom::<str, Index8>::from(&std).as_bytes()
+                );
             }
         }
         assert_eq!(start, ["start", "here"]);
@@ -260,7 +302,11 @@ fn edits_agree_with_vec() {
 #[test]
 fn fixed_width_edits_agree_with_vec() {
     let start: Tessom<u32> = [4, 5, 6].into_iter().collect();
-    for mut ours in [Tessom::new(), Tessom::from_ule_slice(start.as_ule_slice()), start.clone()] {
+    for mut ours in [
+        Tessom::new(),
+        Tessom::from_ule_slice(start.as_ule_slice()),
+        start.clone(),
+    ] {
         let mut std = ours.to_vec();
         ours.push(1);
         std.push(1);
@@ -304,8 +350,14 @@ fn a_builder_writes_what_collect_writes() {
     let built = builder.finish();
     let mut expected = values.clone();
     expected.push("tail".into());
-    assert_eq!(built.as_bytes(), VarTessom::<str, Index16>::from(&expected).as_bytes());
-    assert!(VarTessomBuilder::<str>::new().finish().as_bytes().is_empty());
+    assert_eq!(
+        built.as_bytes(),
+        VarTessom::<str, Index16>::from(&expected).as_bytes()
+    );
+    assert!(VarTessomBuilder::<str>::new()
+        .finish()
+        .as_bytes()
+        .is_empty());
 }
 
 #[test]
@@ -326,7 +378,10 @@ fn edits_that_do_not_fit_leave_the_container_as_it_was() {
     {
         let panic = catch_unwind(AssertUnwindSafe(|| edit(&mut names))).unwrap_err();
         let message = panic.downcast_ref::<String>().unwrap();
-        assert!(message.contains("do not fit an index of format Index8"), "{message}");
+        assert!(
+            message.contains("do not fit an index of format Index8"),
+            "{message}"
+        );
         assert_eq!(names.as_bytes(), before);
     }
 
@@ -337,9 +392,18 @@ fn edits_that_do_not_fit_leave_the_container_as_it_was() {
 
     // Positions out of range panic as Vec's do, and change nothing.
     for (edit, expected) in [
-        (&mut |n: &mut VarTessom<str, Index8>| n.insert(81, "a") as _, "insertion index (is 81) should be <= len (is 80)"),
-        (&mut |n: &mut VarTessom<str, Index8>| n.remove(80), "removal index (is 80) should be < len (is 80)"),
-        (&mut |n: &mut VarTessom<str, Index8>| n.set(80, "a"), "the len is 80 but the index is 80"),
+        (
+            &mut |n: &mut VarTessom<str, Index8>| n.insert(81, "a") as _,
+            "insertion index (is 81) should be <= len (is 80)",
+        ),
+        (
+            &mut |n: &mut VarTessom<str, Index8>| n.remove(80),
+            "removal index (is 80) should be < len (is 80)",
+        ),
+        (
+            &mut |n: &mut VarTessom<str, Index8>| n.set(80, "a"),
+            "the len is 80 but the index is 80",
+        ),
     ] as [(&mut dyn FnMut(&mut VarTessom<str, Index8>), &str); 3]
     {
         let panic = catch_unwind(AssertUnwindSafe(|| edit(&mut names))).unwrap_err();

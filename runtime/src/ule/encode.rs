@@ -6,9 +6,8 @@ use alloc::string::String;
 use alloc::vec;
 use alloc::vec::Vec;
 
-use super::{box_from_bytes, AsULE, VarULE, ULE};
+use super::{box_from_bytes, VarULE, ULE};
 use crate::vecs::IndexOverflowError;
-use crate::{Tessom, TessomSlice};
 
 /// A value that can be written as the bytes of the [`VarULE`] type `T`.
 ///
@@ -372,40 +371,4 @@ encode_as_bytes! {
     impl[T: VarULE + ToOwned + ?Sized] T, for Cow<'_, T>, |v| (**v).as_bytes();
     impl[] str, for String, |v| v.as_bytes();
     impl[T: ULE] [T], for Vec<T>, |v| ULE::slice_as_bytes(v);
-    impl[T: AsULE + 'static] TessomSlice<T>, for Tessom<'_, T>, |v| v.as_bytes();
-}
-
-// SAFETY: each value's unaligned form, back to back, is what
-// `TessomSlice<T>` validates; both methods produce exactly that.
-unsafe impl<T: AsULE + 'static> EncodeAsVarULE<TessomSlice<T>> for [T] {
-    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
-        let unaligned: Vec<T::ULE> = self.iter().map(|v| v.to_unaligned()).collect();
-        cb(&[T::ULE::slice_as_bytes(&unaligned)])
-    }
-    #[track_caller]
-    fn encode_var_ule_len(&self) -> usize {
-        self.len()
-            .checked_mul(core::mem::size_of::<T::ULE>())
-            .expect("tessom: encoded length overflows usize")
-    }
-    fn encode_var_ule_write(&self, dst: &mut [u8]) {
-        let size = core::mem::size_of::<T::ULE>();
-        debug_assert_eq!(dst.len(), self.len() * size);
-        for (value, out) in self.iter().zip(dst.chunks_exact_mut(size)) {
-            out.copy_from_slice(T::ULE::slice_as_bytes(&[value.to_unaligned()]));
-        }
-    }
-}
-
-// SAFETY: delegates to the impl for `[T]`.
-unsafe impl<T: AsULE + 'static> EncodeAsVarULE<TessomSlice<T>> for Vec<T> {
-    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
-        <[T] as EncodeAsVarULE<TessomSlice<T>>>::encode_var_ule_as_slices(self, cb)
-    }
-    fn encode_var_ule_len(&self) -> usize {
-        <[T] as EncodeAsVarULE<TessomSlice<T>>>::encode_var_ule_len(self)
-    }
-    fn encode_var_ule_write(&self, dst: &mut [u8]) {
-        <[T] as EncodeAsVarULE<TessomSlice<T>>>::encode_var_ule_write(self, dst)
-    }
 }

@@ -1,9 +1,10 @@
 //! A fixed number of variable-width fields packed behind one index.
 
+use core::marker::PhantomData;
 use core::ops::Range;
 
 use super::{EncodeAsVarULE, UleError, VarULE};
-use crate::var_tessom::{encoded_len, sum_lengths, try_encoded_len, Index, VarTessomSlice};
+use crate::index::{encoded_len, sum_lengths, try_encoded_len, Index};
 use crate::vecs::{read_entry_at, write_entry_at, IndexOverflowError, VarTessomFormat};
 
 /// `LEN` variable-width values of possibly different types, stored like a
@@ -42,7 +43,11 @@ use crate::vecs::{read_entry_at, write_entry_at, IndexOverflowError, VarTessomFo
 /// }
 /// ```
 #[repr(transparent)]
-pub struct MultiFieldsULE<const LEN: usize, Format>(VarTessomSlice<[u8], Format>);
+pub struct MultiFieldsULE<const LEN: usize, Format> {
+    format: PhantomData<Format>,
+    /// An index of exactly `LEN` entries, and the data it locates.
+    bytes: [u8],
+}
 
 impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
     /// The length of the count and the `LEN` ends before the data, or `None`
@@ -156,7 +161,7 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
         );
         // SAFETY: only the data of field `idx` is written, within the bytes;
         // the index, which is all that `Self` promises, is untouched.
-        value.encode_var_ule_write(unsafe { self.0.bytes_mut().get_unchecked_mut(range) });
+        value.encode_var_ule_write(unsafe { self.bytes.get_unchecked_mut(range) });
     }
 
     /// Validates `bytes` as a well-formed index of `LEN` fields and views them.
@@ -191,7 +196,7 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
         // SAFETY: entries `idx` and `idx - 1` exist, since `idx < LEN`
         // (caller).
         unsafe {
-            let ends = self.0.as_bytes().get_unchecked(width..);
+            let ends = self.bytes.get_unchecked(width..);
             let start = if idx == 0 {
                 0
             } else {
@@ -205,7 +210,7 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
     unsafe fn field_bytes(&self, idx: usize) -> &[u8] {
         // SAFETY: `idx < LEN` (caller), and the ends of a valid index are
         // ordered and within the data.
-        unsafe { self.0.as_bytes().get_unchecked(self.field_range(idx)) }
+        unsafe { self.bytes.get_unchecked(self.field_range(idx)) }
     }
 
     /// Checks that field `idx` is a valid `T`.
@@ -259,9 +264,9 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
     }
 }
 
-// SAFETY: `repr(transparent)` over `VarTessomSlice<[u8], Format>`, itself
-// transparent over `[u8]`: alignment 1, no padding, no interior mutability,
-// and the view keeps the bytes' address and length. Validation accepts
+// SAFETY: `repr(transparent)` over `[u8]` (the marker is zero-sized):
+// alignment 1, no padding, no interior mutability, and the view keeps the
+// bytes' address and length. Validation accepts
 // exactly the well-formed indexes of `LEN` entries.
 unsafe impl<const LEN: usize, Format: VarTessomFormat> VarULE for MultiFieldsULE<LEN, Format> {
     #[inline]

@@ -50,6 +50,7 @@ const SOME: u8 = 1;
 
 impl<V: VarULE + ?Sized> OptionVarULE<V> {
     /// The value, or `None`.
+    #[must_use]
     #[inline]
     pub fn get(&self) -> Option<&V> {
         match self.bytes.split_first() {
@@ -60,18 +61,21 @@ impl<V: VarULE + ?Sized> OptionVarULE<V> {
     }
 
     /// Whether there is a value.
+    #[must_use]
     #[inline]
     pub fn is_some(&self) -> bool {
         self.bytes.first() == Some(&SOME)
     }
 
     /// Whether there is no value.
+    #[must_use]
     #[inline]
     pub fn is_none(&self) -> bool {
         !self.is_some()
     }
 
     /// The form of `None`.
+    #[must_use]
     #[inline]
     pub fn none() -> &'static Self {
         // SAFETY: the tag of `None` alone is a valid form.

@@ -4,7 +4,8 @@ use alloc::vec::Vec;
 use core::marker::PhantomData;
 use core::ops::Range;
 
-use super::{try_encoded_len, Index, VarTessom, VarTessomSlice};
+use super::{VarTessom, VarTessomSlice};
+use crate::index::{try_encoded_len, Index};
 use crate::ule::{EncodeAsVarULE, VarULE};
 use crate::vecs::{
     overflow_panic, read_entry_at, write_entry_at, Index16, IndexOverflowError, VarTessomFormat,
@@ -111,7 +112,10 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'_, T, F> {
         // its end) moves up by one entry, and the index takes the new end.
         let header = (count + 1) * width;
         let data_start = if count == 0 { 0 } else { header };
-        bytes.resize(old_len + len + if count == 0 { 2 * width } else { width }, 0);
+        bytes.resize(
+            old_len + len + if count == 0 { 2 * width } else { width },
+            0,
+        );
         bytes.copy_within(data_start..old_len + len, header + width);
         // SAFETY: the index now has room for `count + 1` entries and the
         // count; the count and the last end fit `F` (checked above).
@@ -419,7 +423,11 @@ fn kept_bytes<F: VarTessomFormat>(index: &Index<'_, F>, range: &Range<usize>) ->
     }
     // SAFETY: `range.start - 1 < range.end - 1 < len`.
     unsafe {
-        let start = if range.start == 0 { 0 } else { index.end(range.start - 1) };
+        let start = if range.start == 0 {
+            0
+        } else {
+            index.end(range.start - 1)
+        };
         start..index.end(range.end - 1)
     }
 }

@@ -139,7 +139,10 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> VarTessomView<'a, T, F> {
         let width = F::INDEX_WIDTH;
         VarTessomView {
             // SAFETY: within the `len` entries (caller).
-            ends: unsafe { self.ends.get_unchecked(range.start * width..range.end * width) },
+            ends: unsafe {
+                self.ends
+                    .get_unchecked(range.start * width..range.end * width)
+            },
             // SAFETY: `range.start <= len` (caller).
             start: unsafe { self.start_of(range.start) },
             data: self.data,
@@ -586,7 +589,10 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> VarTessomIter<'a, T, F> {
         let width = F::INDEX_WIDTH;
         VarTessomView {
             // SAFETY: `front <= back`, both within the entries.
-            ends: unsafe { self.ends.get_unchecked(self.front * width..self.back * width) },
+            ends: unsafe {
+                self.ends
+                    .get_unchecked(self.front * width..self.back * width)
+            },
             start: self.front_start,
             data: self.data,
             values: PhantomData,
@@ -694,7 +700,9 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> FusedIterator for VarTessomIter<'_,
 
 impl<T: VarULE + ?Sized + fmt::Debug, F: VarTessomFormat> fmt::Debug for VarTessomIter<'_, T, F> {
     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
-        f.debug_tuple("VarTessomIter").field(&self.as_view()).finish()
+        f.debug_tuple("VarTessomIter")
+            .field(&self.as_view())
+            .finish()
     }
 }
 
