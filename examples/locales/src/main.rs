@@ -21,12 +21,15 @@ use std::time::{Duration, Instant};
 
 use tessom::ule::{try_encode_varule_to_box, AsULE, VarULE};
 use tessom::vecs::IndexOverflowError;
-use tessom::{TessomMap, VarTessomSlice};
+use tessom::{TessomMap, TessomMapSlice, VarTessomSlice};
 
 use crate::model::{Catalog, CatalogULE, Era, Locale, LocaleULE};
 use crate::sources::Sources;
 
 const DIRECTORY: &str = "/usr/share/i18n/locales";
+
+/// The map's unsized form, as it stands in the value.
+type Locales = TessomMapSlice<str, LocaleULE>;
 
 /// A locale and its name.
 type Named = (String, Locale<'static>);
@@ -163,11 +166,11 @@ fn figures(catalog: &CatalogULE) -> Result<(), Box<dyn Error>> {
         count(|l| !l.alt_digits().is_empty()),
     );
     let names: Vec<&str> = locales.keys().collect();
-    let lookups = median(25, || {
-        for name in &names {
-            assert!(locales.contains_key(name));
-        }
-    });
+    let lookups = median(
+        (0..25)
+            .map(|_| timed(|| names.iter().all(|name| locales.contains_key(name))))
+            .collect(),
+    );
     println!(
         "looked up all {} names in {lookups:.1?} (median of 25 runs), {:.0?} a name",
         names.len(),
@@ -176,17 +179,16 @@ fn figures(catalog: &CatalogULE) -> Result<(), Box<dyn Error>> {
     Ok(())
 }
 
-/// The median of `runs` timings of `f`.
-fn median(runs: usize, mut f: impl FnMut()) -> Duration {
-    let mut times: Vec<Duration> = (0..runs)
-        .map(|_| {
-            let started = Instant::now();
-            f();
-            started.elapsed()
-        })
-        .collect();
+/// How long `f` takes; it must succeed.
+fn timed(f: impl FnOnce() -> bool) -> Duration {
+    let started = Instant::now();
+    assert!(f());
+    started.elapsed()
+}
+
+fn median(mut times: Vec<Duration>) -> Duration {
     times.sort();
-    times[runs / 2]
+    times[times.len() / 2]
 }
 
 fn main() -> Result<(), Box<dyn Error>> {
@@ -250,14 +252,27 @@ fn main() -> Result<(), Box<dyn Error>> {
     let started = Instant::now();
     let catalog = CatalogULE::parse_bytes(&bytes)?;
     let first = started.elapsed();
-    let again = median(25, || assert!(CatalogULE::parse_bytes(&bytes).is_ok()));
     let locales = catalog.locales();
     println!(
-        "validated {} bytes in {first:.1?} (the median of 25 more: {again:.1?}): {} locales from {}, {} files left out",
+        "validated {} bytes in {first:.1?}: {} locales from {}, {} files left out",
         bytes.len(),
         locales.len(),
         catalog.directory(),
         catalog.skipped().len(),
+    );
+    // The map is nearly all of the value, and checking it inside the
+    // value costs what checking it alone does: timed in turns.
+    let map = locales.as_bytes();
+    let (mut whole, mut alone) = (Vec::new(), Vec::new());
+    for _ in 0..25 {
+        whole.push(timed(|| CatalogULE::parse_bytes(&bytes).is_ok()));
+        alone.push(timed(|| Locales::parse_bytes(map).is_ok()));
+    }
+    println!(
+        "validated again, medians of 25 in turns: the value {:.1?}, its map of {} bytes alone {:.1?}",
+        median(whole),
+        map.len(),
+        median(alone)
     );
 
     for name in ["de_DE", "uk_UA", "ja_JP", "de_AT@euro", "xx_XX"] {
