@@ -49,9 +49,15 @@ impl Resolved {
     }
 }
 
-/// What one source holds, as read.
+/// What one source holds, as read: each category by name.
 struct Source {
-    categories: Vec<(String, Result<Rc<[Entry]>, (String, usize)>)>,
+    categories: Vec<(String, Held)>,
+}
+
+/// A category's body, its entries shared by the locales that copy it.
+enum Held {
+    Entries(Rc<[Entry]>),
+    Copy { from: String, line: usize },
 }
 
 /// The sources, read through `load` (a file's bytes by its name).
@@ -100,13 +106,13 @@ impl<L: FnMut(&str) -> io::Result<Vec<u8>>> Sources<L> {
                 };
             };
             match body {
-                Ok(entries) => {
+                Held::Entries(entries) => {
                     return Ok(Some(Resolved {
                         entries: Rc::clone(entries),
                         copied_from: (chain.len() > 1).then(|| current.clone()),
                     }))
                 }
-                Err((from, line)) => {
+                Held::Copy { from, line } => {
                     if !is_locale_name(from) {
                         return Err(fail(format!(
                             "{category} in {current}, line {line}, copies {from:?}, which is not a locale's name"
@@ -159,8 +165,8 @@ fn source(categories: Vec<Category>) -> Source {
         .into_iter()
         .map(|category| {
             let body = match category.body {
-                Body::Entries(entries) => Ok(Rc::from(entries)),
-                Body::Copy { from, line } => Err((from, line)),
+                Body::Entries(entries) => Held::Entries(Rc::from(entries)),
+                Body::Copy { from, line } => Held::Copy { from, line },
             };
             (category.name, body)
         })
