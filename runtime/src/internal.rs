@@ -35,8 +35,9 @@ use alloc::borrow::{Cow, ToOwned};
     message = "`{Self}` can't be rebuilt from `{C}` without copying",
     label = "no zero-copy conversion from `{C}`",
     note = "#[make_varule] rebuilds a struct from its companion only when the struct has a lifetime and all \
-            its unsized fields borrow (`&'a str`, `Cow<'a, str>`, `Tessom<'a, T>`, ...); `String`, `Vec` \
-            and `Box` fields own their data",
+            its unsized fields borrow (`&'a str`, `Cow<'a, str>`, `Option<&'a str>`, `Tessom<'a, T>`, ...); \
+            `String`, `Vec` and `Box` fields own their data, and lists of texts or records (`Vec<String>`, \
+            `&'a [Sub<'a>]`) are rebuilt value by value",
     note = "give the struct a lifetime and borrowing fields, or turn off the companion's impls that rebuild \
             it: #[tessom::skip_derive(Ord)], and no #[tessom::derive(Debug)] or #[tessom::derive(Serialize)]"
 )]

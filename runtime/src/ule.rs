@@ -700,8 +700,8 @@ pub unsafe trait ULE: Sized + Copy + 'static {
             of a #[make_ule] struct, the sized fields of a #[make_varule] struct and the elements of a \
             `Tessom` must be among them",
     note = "for `usize` or `isize` store a fixed width (`u32`, `u64`); variable-size data (`&'a str`, \
-            `String`, `Vec<T>`, `Cow<'a, [u8]>`, ...) is an unsized field of a #[make_varule] struct, \
-            written as one of the forms it documents"
+            `String`, `Vec<T>`, `Cow<'a, [u8]>`, `Option<String>`, `Vec<String>`, `TessomMap<'a, K, V>`, \
+            ...) is an unsized field of a #[make_varule] struct, written as one of the forms it documents"
 )]
 pub trait AsULE: Copy {
     /// The unaligned form.
