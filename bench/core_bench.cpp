@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "lib.h"
+#include "syntax/vector.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ bool is_ident_char(char c) { return is_ident_start(c) || (c >= '0' && c <= '9');
 // included, gets the next span handle; a punct is joint when another punct
 // follows it directly; a lifetime is a joint `'` and an identifier.
 struct Encoded {
-    std::vector<TsdToken> tokens;
+    syntax::Vector<TsdToken> tokens;
     std::string text;
 
     TsdInput input() const { return TsdInput{tokens.data(), tokens.size(), text.data(), text.size()}; }

@@ -7,17 +7,17 @@
 #include <exception>
 #include <limits>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "make_ule/make_ule.h"
 #include "make_varule/make_varule.h"
 #include "misplaced_helper.h"
 #include "syntax/error.h"
+#include "syntax/optional.h"
 #include "syntax/parser.h"
+#include "syntax/vector.h"
 #include "ule.h"
 #include "utils/utils.h"
 #include "varule.h"
@@ -29,17 +29,17 @@ namespace entry_detail {
 // The item, or its rendered error, or nothing when it must be parsed again
 // on a dedicated stack.
 struct Parsed {
-    std::optional<syntax::Item> item;
-    std::optional<syntax::TokenStream> error;
+    syntax::Optional<syntax::Item> item;
+    syntax::Optional<syntax::TokenStream> error;
 };
 
 Parsed parse(syntax::TokenView tokens, Stack stack, int dedicated_limit = syntax::deep_nesting_depth) {
     const int limit = stack == Stack::Caller ? syntax::max_nesting_depth : dedicated_limit;
     bool too_deep = false;
     auto parsed = syntax::parse_item(tokens, limit, &too_deep);
-    if (parsed) return Parsed{std::move(*parsed), std::nullopt};
+    if (parsed) return Parsed{std::move(*parsed), syntax::nullopt};
     if (too_deep && stack == Stack::Caller) return Parsed{};
-    return Parsed{std::nullopt, syntax::render(parsed.error())};
+    return Parsed{syntax::nullopt, syntax::render(parsed.error())};
 }
 
 // The argument is the one thing an attribute macro cannot guess: say what
@@ -58,7 +58,7 @@ syntax::TokenStream argument_error(syntax::Error error, std::string_view macro, 
 // attribute macro, whose answer replaces it.
 template <class Generate>
 syntax::TokenStream with_runtime_root(syntax::Item& item, Generate&& generate, bool replaces_item = false) {
-    syntax::Result<std::optional<syntax::TokenStream>> path = utils::extract_crate_path(item);
+    syntax::Result<syntax::Optional<syntax::TokenStream>> path = utils::extract_crate_path(item);
     if (!path && replaces_item) return syntax::render(utils::refused_item(item, path.take_error()));
     if (!path) return syntax::render(path.error());
     const syntax::RuntimeRootScope root(path->has_value() ? &**path : nullptr);
@@ -67,20 +67,20 @@ syntax::TokenStream with_runtime_root(syntax::Item& item, Generate&& generate, b
 
 }  // namespace entry_detail
 
-std::optional<syntax::TokenStream> ule_derive(syntax::TokenView item, Stack stack) {
+syntax::Optional<syntax::TokenStream> ule_derive(syntax::TokenView item, Stack stack) {
     auto parsed = entry_detail::parse(item, stack);
     if (!parsed.item) return parsed.error;
     return entry_detail::with_runtime_root(*parsed.item, [&] { return ule::derive_impl(*parsed.item); });
 }
 
-std::optional<syntax::TokenStream> varule_derive(syntax::TokenView item, Stack stack) {
+syntax::Optional<syntax::TokenStream> varule_derive(syntax::TokenView item, Stack stack) {
     auto parsed = entry_detail::parse(item, stack);
     if (!parsed.item) return parsed.error;
     return entry_detail::with_runtime_root(*parsed.item,
-                                           [&] { return varule::derive_impl(*parsed.item, std::nullopt); });
+                                           [&] { return varule::derive_impl(*parsed.item, syntax::nullopt); });
 }
 
-std::optional<syntax::TokenStream> make_ule(syntax::TokenView arguments, syntax::TokenView item, Stack stack) {
+syntax::Optional<syntax::TokenStream> make_ule(syntax::TokenView arguments, syntax::TokenView item, Stack stack) {
     // The item's error wins: a broken item makes the argument moot.
     auto parsed = entry_detail::parse(item, stack);
     if (!parsed.item) return parsed.error;
@@ -92,7 +92,7 @@ std::optional<syntax::TokenStream> make_ule(syntax::TokenView arguments, syntax:
         *parsed.item, [&] { return make_ule::make_ule_impl(std::move(*ule_name), std::move(*parsed.item)); }, true);
 }
 
-std::optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, syntax::TokenView item, Stack stack) {
+syntax::Optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, syntax::TokenView item, Stack stack) {
     auto parsed = entry_detail::parse(item, stack);
     if (!parsed.item) return parsed.error;
     auto ule_name = syntax::parse_single_ident(arguments, syntax::SpanRange{});
@@ -101,14 +101,14 @@ std::optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, synt
         *parsed.item, [&] { return make_varule::make_varule_impl(std::move(*ule_name), std::move(*parsed.item)); }, true);
 }
 
-std::optional<syntax::TokenStream> misplaced_helper(std::string_view kind, syntax::TokenView arguments,
+syntax::Optional<syntax::TokenStream> misplaced_helper(std::string_view kind, syntax::TokenView arguments,
                                                     syntax::TokenView item, Stack stack) {
     auto parsed = entry_detail::parse(item, stack);
-    if (!parsed.item && !parsed.error) return std::nullopt;
+    if (!parsed.item && !parsed.error) return syntax::nullopt;
     return syntax::render(misplaced_helper::misplaced_helper_impl(kind, arguments, item, std::move(parsed.item)));
 }
 
-std::optional<syntax::TokenStream> expand(Macro macro, syntax::TokenView arguments, syntax::TokenView item,
+syntax::Optional<syntax::TokenStream> expand(Macro macro, syntax::TokenView arguments, syntax::TokenView item,
                                           Stack stack) {
     switch (macro) {
         case Macro::Ule: return ule_derive(item, stack);
@@ -133,7 +133,7 @@ constexpr std::string_view unexpected_exception =
 // What an answer's buffers point into; one heap object per answer, freed
 // by tsd_free.
 struct Answer {
-    std::vector<TsdToken> tokens;
+    syntax::Vector<TsdToken> tokens;
     std::string text;
 };
 
@@ -158,18 +158,18 @@ private:
 // The compiler's tokens are well formed, but the records crossed a C
 // boundary; a bad one aborts the call instead of being trusted. The tokens'
 // texts stay views into the caller's buffer, which outlives the call.
-std::optional<syntax::TokenStream> from_flat(const TsdInput* input) {
+syntax::Optional<syntax::TokenStream> from_flat(const TsdInput* input) {
     syntax::TokenStream stream;
     if (input == nullptr || input->len == 0) return stream;
-    if (input->tokens == nullptr || (input->text == nullptr && input->text_len != 0)) return std::nullopt;
+    if (input->tokens == nullptr || (input->text == nullptr && input->text_len != 0)) return syntax::nullopt;
     std::string_view text(input->text == nullptr ? "" : input->text, input->text_len);
-    std::vector<syntax::Token> tokens;
+    syntax::Vector<syntax::Token> tokens;
     tokens.reserve(input->len);
-    std::vector<std::uint8_t> open_delimiters;
+    syntax::Vector<std::uint8_t> open_delimiters;
     for (std::size_t i = 0; i < input->len; ++i) {
         const TsdToken& record = input->tokens[i];
         if (record.text_offset > text.size() || record.text_len > text.size() - record.text_offset) {
-            return std::nullopt;
+            return syntax::nullopt;
         }
         syntax::Token token;
         token.span = record.span;
@@ -179,35 +179,35 @@ std::optional<syntax::TokenStream> from_flat(const TsdInput* input) {
         switch (record.kind) {
             case 0:
                 token.kind = syntax::TokenKind::Ident;
-                if (token.text.empty()) return std::nullopt;
+                if (token.text.empty()) return syntax::nullopt;
                 break;
             case 1:
                 token.kind = syntax::TokenKind::Punct;
                 if (token.text.size() != 1 || !syntax::is_punct_char(token.text[0]) || record.aux > 1)
-                    return std::nullopt;
+                    return syntax::nullopt;
                 break;
             case 2:
                 token.kind = syntax::TokenKind::Literal;
-                if (token.text.empty()) return std::nullopt;
+                if (token.text.empty()) return syntax::nullopt;
                 break;
             case 3:
                 token.kind = syntax::TokenKind::Open;
-                if (record.aux > 3 || !token.text.empty()) return std::nullopt;
+                if (record.aux > 3 || !token.text.empty()) return syntax::nullopt;
                 open_delimiters.push_back(record.aux);
                 break;
             case 4:
                 token.kind = syntax::TokenKind::Close;
                 if (open_delimiters.empty() || open_delimiters.back() != record.aux || !token.text.empty()) {
-                    return std::nullopt;
+                    return syntax::nullopt;
                 }
                 open_delimiters.pop_back();
                 break;
             default:
-                return std::nullopt;
+                return syntax::nullopt;
         }
         tokens.push_back(token);
     }
-    if (!open_delimiters.empty() || !stream.assign(std::move(tokens))) return std::nullopt;
+    if (!open_delimiters.empty() || !stream.assign(std::move(tokens))) return syntax::nullopt;
     return stream;
 }
 
@@ -309,7 +309,7 @@ void expand_flat(std::uint32_t macro, const TsdInput* arguments, const TsdInput*
             set_abort(out, "tessom-derive internal error: malformed tokens from the compiler");
             return;
         }
-        std::optional<syntax::TokenStream> expansion =
+        syntax::Optional<syntax::TokenStream> expansion =
             lib::expand(static_cast<lib::Macro>(macro), argument_tokens->view(), item_tokens->view(), stack);
         if (!expansion) {
             *out = TsdOutput{TSD_STATUS_DEEP, nullptr, 0, nullptr, 0, nullptr};

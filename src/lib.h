@@ -3,9 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
+#include "syntax/optional.h"
 #include "syntax/token.h"
 
 namespace lib {
@@ -18,13 +18,13 @@ enum class Stack { Caller, Dedicated };
 
 // Each returns nothing when on the caller's stack the item nests deeper than
 // it may go there: the expansion must run again on a dedicated stack.
-std::optional<syntax::TokenStream> ule_derive(syntax::TokenView item, Stack stack);
-std::optional<syntax::TokenStream> varule_derive(syntax::TokenView item, Stack stack);
-std::optional<syntax::TokenStream> make_ule(syntax::TokenView arguments, syntax::TokenView item, Stack stack);
-std::optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, syntax::TokenView item, Stack stack);
+syntax::Optional<syntax::TokenStream> ule_derive(syntax::TokenView item, Stack stack);
+syntax::Optional<syntax::TokenStream> varule_derive(syntax::TokenView item, Stack stack);
+syntax::Optional<syntax::TokenStream> make_ule(syntax::TokenView arguments, syntax::TokenView item, Stack stack);
+syntax::Optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, syntax::TokenView item, Stack stack);
 // A helper attribute of the attribute macros that stands above the macro's
 // own attribute; `kind` is its name (`derive`, `skip_derive`, `format`).
-std::optional<syntax::TokenStream> misplaced_helper(std::string_view kind, syntax::TokenView arguments,
+syntax::Optional<syntax::TokenStream> misplaced_helper(std::string_view kind, syntax::TokenView arguments,
                                                     syntax::TokenView item, Stack stack);
 
 enum class Macro : std::uint32_t {
@@ -38,7 +38,7 @@ enum class Macro : std::uint32_t {
 };
 
 // Runs one macro; throws syntax::Abort for an internal inconsistency.
-std::optional<syntax::TokenStream> expand(Macro macro, syntax::TokenView arguments, syntax::TokenView item,
+syntax::Optional<syntax::TokenStream> expand(Macro macro, syntax::TokenView arguments, syntax::TokenView item,
                                           Stack stack);
 
 }  // namespace lib

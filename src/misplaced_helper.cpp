@@ -2,9 +2,9 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "syntax/template.h"
+#include "syntax/vector.h"
 #include "utils/utils.h"
 
 namespace misplaced_helper {
@@ -31,7 +31,7 @@ inline std::string attribute_text(const syntax::Attribute& attr) { return utils:
 }  // namespace misplaced_detail
 
 syntax::Output misplaced_helper_impl(std::string_view kind, syntax::TokenView arguments, syntax::TokenView item_tokens,
-                                     std::optional<syntax::Item> parsed) {
+                                     syntax::Optional<syntax::Item> parsed) {
     namespace detail = misplaced_detail;
     syntax::TokenStream argument_tokens;
     argument_tokens.append(arguments);
@@ -64,18 +64,18 @@ syntax::Output misplaced_helper_impl(std::string_view kind, syntax::TokenView ar
     syntax::Item& item = *parsed;
     // Every helper above the macro's attribute moves below it, this one
     // first, in the order they were written.
-    std::vector<syntax::Attribute> above;
-    std::vector<syntax::Attribute> moved{std::move(helper)};
+    syntax::Vector<syntax::Attribute> above;
+    syntax::Vector<syntax::Attribute> moved{std::move(helper)};
     for (std::size_t i = 0; i < at; ++i) {
         (detail::is_helper(item.attrs[i]) ? moved : above).push_back(std::move(item.attrs[i]));
     }
-    std::vector<std::string> moved_texts;
+    syntax::Vector<std::string> moved_texts;
     for (const syntax::Attribute& attr : moved) moved_texts.push_back(detail::attribute_text(attr));
-    std::vector<std::string_view> names(moved_texts.begin(), moved_texts.end());
+    syntax::Vector<std::string_view> names(moved_texts.begin(), moved_texts.end());
     const std::string macro_text = detail::attribute_text(item.attrs[at]);
     const std::string macro_name(item.attrs[at].segments.back().ident_name());
 
-    std::vector<syntax::Attribute> attrs = std::move(above);
+    syntax::Vector<syntax::Attribute> attrs = std::move(above);
     attrs.push_back(std::move(item.attrs[at]));
     for (syntax::Attribute& attr : moved) attrs.push_back(std::move(attr));
     for (std::size_t i = at + 1; i < item.attrs.size(); ++i) attrs.push_back(std::move(item.attrs[i]));

@@ -5,11 +5,11 @@
 // attribute macro of that name: this is that macro.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "syntax/ast.h"
 #include "syntax/error.h"
+#include "syntax/optional.h"
 
 namespace misplaced_helper {
 
@@ -21,6 +21,6 @@ namespace misplaced_helper {
 // the parsed `item_tokens`, or nothing when they are no item the macros
 // take: they then come back as they are.
 syntax::Output misplaced_helper_impl(std::string_view kind, syntax::TokenView arguments, syntax::TokenView item_tokens,
-                                     std::optional<syntax::Item> item);
+                                     syntax::Optional<syntax::Item> item);
 
 }  // namespace misplaced_helper

@@ -2,10 +2,10 @@
 // without gaps.
 #include "ule.h"
 
-#include <optional>
 #include <utility>
 
 #include "syntax/error.h"
+#include "syntax/optional.h"
 #include "syntax/template.h"
 
 namespace ule {
@@ -13,7 +13,7 @@ namespace ule {
 namespace ule_detail {
 
 // The first failed check, in the order users see them reported.
-std::optional<syntax::Error> check_input(const syntax::Item& input) {
+syntax::Optional<syntax::Error> check_input(const syntax::Item& input) {
     if (!utils::ReprInfo::compute(input.attrs).cpacked_or_transparent()) {
         return syntax::error_at(input.span(),
                                 "derive(ULE) must be applied to a #[repr(C, packed)] or #[repr(transparent)] type");
@@ -28,7 +28,7 @@ std::optional<syntax::Error> check_input(const syntax::Item& input) {
     if (input.fields.empty()) {
         return syntax::error_at(input.span(), "derive(ULE) must be applied to a non-empty struct");
     }
-    return std::nullopt;
+    return syntax::nullopt;
 }
 
 const syntax::Template field_validator_validate({"field_type"}, R"(<#field_type as tessom::ule::ULE>::validate_bytes)");
@@ -120,7 +120,7 @@ syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input, bool 
     });
 }
 
-utils::PerFieldOffsets generate_ule_validators(const std::vector<utils::FieldInfo>& fields) {
+utils::PerFieldOffsets generate_ule_validators(const syntax::Vector<utils::FieldInfo>& fields) {
     return utils::generate_per_field_offsets(fields, false, ule_detail::field_validator);
 }
 
@@ -128,8 +128,8 @@ const syntax::Template make_ule_fields_ule_type({"field_type"}, R"(<#field_type 
 
 const syntax::Template make_ule_fields_template({"cfg", "vis", "setter", "ule_type"}, R"(#cfg #vis #setter #ule_type)");
 
-std::vector<syntax::TokenStream> make_ule_fields(const std::vector<utils::FieldInfo>& fields) {
-    std::vector<syntax::TokenStream> decls;
+syntax::Vector<syntax::TokenStream> make_ule_fields(const syntax::Vector<utils::FieldInfo>& fields) {
+    syntax::Vector<syntax::TokenStream> decls;
     decls.reserve(fields.size());
     for (const utils::FieldInfo& info : fields) {
         decls.push_back(make_ule_fields_template.expand({

@@ -2,13 +2,13 @@
 // whose last field is unsized.
 #include "varule.h"
 
-#include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "syntax/error.h"
+#include "syntax/optional.h"
 #include "syntax/template.h"
+#include "syntax/vector.h"
 #include "ule.h"
 #include "utils/utils.h"
 
@@ -17,7 +17,7 @@ namespace varule {
 namespace varule_detail {
 
 // The first failed check, in the order users see them reported.
-std::optional<syntax::Error> check_input(const syntax::Item& input) {
+syntax::Optional<syntax::Error> check_input(const syntax::Item& input) {
     if (!utils::ReprInfo::compute(input.attrs).cpacked_or_transparent()) {
         return syntax::error_at(input.span(),
                                 "derive(VarULE) must be applied to a #[repr(C, packed)] or #[repr(transparent)] type");
@@ -33,7 +33,7 @@ std::optional<syntax::Error> check_input(const syntax::Item& input) {
     if (input.fields.empty()) {
         return syntax::error_at(input.span(), "derive(VarULE) must be applied to a non-empty struct");
     }
-    return std::nullopt;
+    return syntax::nullopt;
 }
 
 // Named after the struct so that two derives in one module do not clash. A
@@ -115,10 +115,10 @@ const syntax::Template derive_impl_template({"size_const", "prefix_size", "name"
 )tpl");
 
 syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input,
-                                                const std::optional<syntax::TokenStream>& last_field_validator) {
+                                                const syntax::Optional<syntax::TokenStream>& last_field_validator) {
     if (auto error = varule_detail::check_input(input)) return std::move(*error);
 
-    const std::vector<syntax::Field>& fields = input.fields.fields;
+    const syntax::Vector<syntax::Field>& fields = input.fields.fields;
     if (fields.empty()) syntax::abort_with("Already verified that struct is not empty");
     const syntax::Field& last_field = fields.back();
 
@@ -136,7 +136,7 @@ syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input,
     // For a struct that is all tail this is just `const ZERO` and `ZERO`.
     auto validators = ule::generate_ule_validators(prefix);
 
-    std::vector<syntax::TokenStream> prefix_sizes;
+    syntax::Vector<syntax::TokenStream> prefix_sizes;
     prefix_sizes.reserve(prefix.size());
     for (const utils::FieldInfo& info : prefix)
         prefix_sizes.push_back(utils::cfg_size_of(info.field->attrs, info.field->ty.tokens, info.type_span()));

@@ -1,10 +1,10 @@
 // derive(VarULE).
 #pragma once
 
-#include <optional>
 
 #include "syntax/ast.h"
 #include "syntax/error.h"
+#include "syntax/optional.h"
 #include "syntax/token.h"
 
 namespace varule {
@@ -12,6 +12,6 @@ namespace varule {
 // `last_field_validator` replaces the tail's own validation when the tail
 // packs several unsized fields.
 syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input,
-                                                const std::optional<syntax::TokenStream>& last_field_validator);
+                                                const syntax::Optional<syntax::TokenStream>& last_field_validator);
 
 }  // namespace varule

@@ -3,8 +3,11 @@
 # that reaches for a heavy header (<memory>, <algorithm>, <atomic>, <map>,
 # <functional>, <iostream>, ...) makes every unit it lands in slower. The
 # core keeps to the headers below; a loop or a small helper does the rest.
-set(allowed array cctype cstddef cstdint cstdio cstring exception initializer_list limits new optional span
-            string string_view type_traits utility vector)
+# Its own syntax::Vector and syntax::Optional (syntax/vector.h,
+# syntax/optional.h) stand in for std::vector and std::optional, which cost
+# every unit the code of each type they hold.
+set(allowed array cctype cstddef cstdint cstdio cstring exception initializer_list limits new span string
+            string_view type_traits utility)
 file(GLOB_RECURSE sources ${DIR}/src/*.cpp ${DIR}/src/*.h)
 set(failures "")
 foreach(source ${sources})
@@ -18,6 +21,12 @@ foreach(source ${sources})
             string(APPEND failures "${shown} includes <${header}>\n")
         endif()
     endforeach()
+    file(STRINGS ${source} std_containers REGEX "std::(vector|optional)[ \t]*<|std::nullopt")
+    if(std_containers)
+        file(RELATIVE_PATH shown ${DIR} ${source})
+        string(APPEND failures "${shown} uses std::vector or std::optional: use syntax::Vector (syntax/vector.h) "
+                               "or syntax::Optional and syntax::nullopt (syntax/optional.h)\n")
+    endif()
 endforeach()
 if(failures)
     message(FATAL_ERROR "${failures}Every unit of the core pays for such a header in each user's build; "

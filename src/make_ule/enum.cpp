@@ -2,12 +2,12 @@
 // accepts exactly the enum's discriminants.
 #include <array>
 #include <string>
-#include <vector>
 
 #include "../syntax/error.h"
 #include "../syntax/parser.h"
 #include "../syntax/template.h"
 #include "make_ule.h"
+#include "syntax/vector.h"
 
 namespace make_ule {
 
@@ -88,7 +88,7 @@ const syntax::Template ule_type_template({"byte_module", "ordering_derives", "do
 // match over the variants, cost 2 to 5 times the transmute in a bulk loop:
 // its panic branch keeps the loop from being vectorised.)
 inline syntax::TokenStream ule_type(const syntax::Item& input, const syntax::Token& name, const syntax::Token& ule_name,
-                                    const syntax::Visibility& vis, const std::vector<syntax::TokenStream>& valid_arms,
+                                    const syntax::Visibility& vis, const syntax::Vector<syntax::TokenStream>& valid_arms,
                                     syntax::TokenStream ordering_derives) {
     std::string doc = syntax::runtime_doc_link("ULE", "ule::ULE") + " type for " + std::string(name.text);
     return ule_type_template.expand(
@@ -113,13 +113,13 @@ const syntax::Template valid_arms_combined({"discriminants"}, R"(#(#discriminant
 // The validator's arms: the unconditional discriminants in one pattern, each
 // once and in ascending order whatever the declaration order, then one arm
 // per conditional variant, compiled with it.
-inline std::vector<syntax::TokenStream> valid_arms(const std::array<bool, 256>& unconditional,
-                                                   const std::vector<syntax::TokenStream>& conditional) {
-    std::vector<syntax::TokenStream> discriminants;
+inline syntax::Vector<syntax::TokenStream> valid_arms(const std::array<bool, 256>& unconditional,
+                                                   const syntax::Vector<syntax::TokenStream>& conditional) {
+    syntax::Vector<syntax::TokenStream> discriminants;
     for (unsigned value = 0; value < unconditional.size(); ++value) {
         if (unconditional[value]) discriminants.push_back(syntax::literal(syntax::u8_literal(value)));
     }
-    std::vector<syntax::TokenStream> arms;
+    syntax::Vector<syntax::TokenStream> arms;
     if (!discriminants.empty())
         arms.push_back(valid_arms_combined.expand({{"discriminants", std::move(discriminants)}}));
     arms.insert(arms.end(), conditional.begin(), conditional.end());
@@ -128,16 +128,16 @@ inline std::vector<syntax::TokenStream> valid_arms(const std::array<bool, 256>& 
 
 }  // namespace enum_detail
 
-std::optional<std::uint64_t> get_expr_int(const syntax::TokenStream& expression) {
-    std::optional<std::string> literal = syntax::parse_single_literal(expression.view());
-    if (!literal) return std::nullopt;
+syntax::Optional<std::uint64_t> get_expr_int(const syntax::TokenStream& expression) {
+    syntax::Optional<std::string> literal = syntax::parse_single_literal(expression.view());
+    if (!literal) return syntax::nullopt;
     return syntax::integer_literal_value(*literal);
 }
 
 const syntax::Template make_ule_enum_impl_valid_arm({"cfg", "value"}, R"(#cfg #value => {})");
 
 syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name, const syntax::Token& ule_name,
-                                       const syntax::Item& input, const std::vector<syntax::Variant>& enum_data,
+                                       const syntax::Item& input, const syntax::Vector<syntax::Variant>& enum_data,
                                        const utils::TessomAttrs& attrs) {
     if (!utils::ReprInfo::compute(input.attrs).u8) {
         return syntax::error_at(input.span(), "#[make_ule] can only be applied to #[repr(u8)] enums");
@@ -149,7 +149,7 @@ syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name
     // Indexed by value: the validator's pattern lists each discriminant once,
     // in ascending order, whatever order the variants were declared in.
     std::array<bool, 256> unconditional{};
-    std::vector<syntax::TokenStream> conditional_arms;
+    syntax::Vector<syntax::TokenStream> conditional_arms;
     for (const syntax::Variant& variant : enum_data) {
         if (variant.fields.kind != syntax::Fields::Kind::Unit) {
             return syntax::error_at(variant.span(), "#[make_ule] can only be applied to enums with dataless variants");
@@ -157,7 +157,7 @@ syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name
         if (!variant.discriminant) {
             return syntax::error_at(variant.span(), "#[make_ule] must be applied to enums with explicit discriminants");
         }
-        std::optional<std::uint64_t> value = get_expr_int(*variant.discriminant);
+        syntax::Optional<std::uint64_t> value = get_expr_int(*variant.discriminant);
         if (!value) {
             return syntax::error_at(variant.discriminant_span(),
                                  "#[make_ule] must be applied to enums with explicit integer discriminants");

@@ -63,7 +63,7 @@ const syntax::Template item_checks_template({"checks"}, R"(
 // A struct's ordering goes through its `Ord`, an enum's compares the bytes.
 inline syntax::TokenStream item_checks(const syntax::Item& input, const utils::TessomAttrs& attrs) {
     const syntax::Span at = input.ident.span;
-    std::vector<syntax::TokenStream> checks;
+    syntax::Vector<syntax::TokenStream> checks;
     auto check = [&](const char* function) {
         checks.push_back(item_check_template.expand_spanned(at, {{"function", syntax::ident(function)},
                                                                  {"name", input.ident}}));
@@ -97,7 +97,7 @@ const syntax::Template item_guard_predicates({"ty"}, R"(
 )");
 
 // The companion derives `PartialEq` and `Eq`, which compare its fields.
-syntax::TokenStream item_guard(const syntax::Token& name, const std::vector<utils::FieldInfo>& fields) {
+syntax::TokenStream item_guard(const syntax::Token& name, const syntax::Vector<utils::FieldInfo>& fields) {
     syntax::TokenStream guard = utils::guard_where_clause(fields, [](const utils::FieldInfo& info) {
         return item_guard_predicates.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}});
     });

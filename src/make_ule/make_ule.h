@@ -2,12 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <vector>
 
 #include "../syntax/ast.h"
 #include "../syntax/error.h"
 #include "../utils/utils.h"
+#include "syntax/optional.h"
+#include "syntax/vector.h"
 
 namespace make_ule {
 
@@ -21,7 +21,7 @@ syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& na
                                          const utils::TessomAttrs& attrs);
 
 syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name, const syntax::Token& ule_name,
-                                       const syntax::Item& input, const std::vector<syntax::Variant>& enum_data,
+                                       const syntax::Item& input, const syntax::Vector<syntax::Variant>& enum_data,
                                        const utils::TessomAttrs& attrs);
 
 // `tessom::ule::AsULE`, the bound every field of a struct needs.
@@ -30,9 +30,9 @@ syntax::TokenStream as_ule_bound();
 // item's own `Copy`, which `AsULE` requires: without it every impl that
 // names the item's `AsULE` would fail, each at the call site. The one report
 // comes from `item_checks`, at the item's name.
-syntax::TokenStream item_guard(const syntax::Token& name, const std::vector<utils::FieldInfo>& fields);
+syntax::TokenStream item_guard(const syntax::Token& name, const syntax::Vector<utils::FieldInfo>& fields);
 syntax::TokenStream item_guard(const syntax::Item& input);
 
-std::optional<std::uint64_t> get_expr_int(const syntax::TokenStream& expression);
+syntax::Optional<std::uint64_t> get_expr_int(const syntax::TokenStream& expression);
 
 }  // namespace make_ule

@@ -1,15 +1,15 @@
 // #[make_ule] on a struct: a packed companion of the fields' unaligned
 // forms, validated by derive(ULE) run on the generated struct itself.
-#include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "../syntax/error.h"
 #include "../syntax/parser.h"
 #include "../syntax/template.h"
 #include "../ule.h"
 #include "make_ule.h"
+#include "syntax/optional.h"
+#include "syntax/vector.h"
 
 namespace make_ule {
 
@@ -30,7 +30,7 @@ const syntax::Template companion_struct_template({"repr", "doc", "vis", "ule_nam
 inline syntax::TokenStream companion_struct(const syntax::Token& name, const syntax::Token& ule_name,
                                             const syntax::Visibility& vis, const syntax::Fields& fields,
                                             const syntax::TokenStream& guard) {
-    std::vector<syntax::TokenStream> ule_fields = ule::make_ule_fields(utils::FieldInfo::make_list(fields.fields));
+    syntax::Vector<syntax::TokenStream> ule_fields = ule::make_ule_fields(utils::FieldInfo::make_list(fields.fields));
     std::string doc = syntax::runtime_doc_link("ULE", "ule::ULE") + " type for [`" + std::string(name.text) + "`]";
     const bool tuple = fields.kind == syntax::Fields::Kind::Tuple;
     return companion_struct_template.expand({{"repr", utils::repr_for(fields)},
@@ -161,10 +161,10 @@ const syntax::Template zero_size_refusal_template({"predicates", "error"}, R"(
 // A ULE type is never zero-sized: its validator and every slice of it divide
 // by its size. When every field is conditional, the configuration in which
 // none is compiled in is refused, at the first condition; any other is fine.
-inline syntax::TokenStream zero_size_refusal(const std::vector<syntax::Field>& fields) {
-    std::vector<syntax::TokenStream> predicates;
+inline syntax::TokenStream zero_size_refusal(const syntax::Vector<syntax::Field>& fields) {
+    syntax::Vector<syntax::TokenStream> predicates;
     for (const syntax::Field& field : fields) {
-        std::optional<syntax::TokenStream> predicate = utils::cfg_predicate(field.attrs);
+        syntax::Optional<syntax::TokenStream> predicate = utils::cfg_predicate(field.attrs);
         if (!predicate) return {};
         predicates.push_back(std::move(*predicate));
     }
@@ -194,7 +194,7 @@ syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& na
         }
     }
 
-    const std::vector<utils::FieldInfo> fields = utils::FieldInfo::make_list(struct_data.fields);
+    const syntax::Vector<utils::FieldInfo> fields = utils::FieldInfo::make_list(struct_data.fields);
     const syntax::TokenStream bound = as_ule_bound();
     const syntax::TokenStream guard = item_guard(name, fields);
     syntax::TokenStream companion = struct_detail::companion_struct(name, ule_name, input.vis, struct_data, guard);
@@ -212,8 +212,8 @@ syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& na
     syntax::Result<syntax::TokenStream> derived = ule::derive_impl(ule_struct.value(), true);
     if (!derived) return derived.take_error();
 
-    std::vector<syntax::TokenStream> to_unaligned_parts;
-    std::vector<syntax::TokenStream> from_unaligned_parts;
+    syntax::Vector<syntax::TokenStream> to_unaligned_parts;
+    syntax::Vector<syntax::TokenStream> from_unaligned_parts;
     for (const utils::FieldInfo& info : fields) {
         to_unaligned_parts.push_back(struct_detail::to_unaligned_part(info));
         from_unaligned_parts.push_back(struct_detail::from_unaligned_part(info));

@@ -67,11 +67,11 @@ const syntax::Template make_tf_and_from_impl_template({"lt", "ule_name", "name",
     #maybe_from
 )");
 
-syntax::Result<syntax::TokenStream> make_tf_and_from_impl(const std::vector<utils::FieldInfo>& sized_fields,
+syntax::Result<syntax::TokenStream> make_tf_and_from_impl(const syntax::Vector<utils::FieldInfo>& sized_fields,
                                                           const UnsizedFields& unsized_fields,
                                                           const syntax::Fields& fields, const syntax::Token& name,
                                                           const syntax::Token& ule_name,
-                                                          const std::optional<syntax::TokenStream>& lt,
+                                                          const syntax::Optional<syntax::TokenStream>& lt,
                                                           syntax::SpanRange input_span, bool skip_from,
                                                           const syntax::TokenStream& guard) {
     if (!unsized_fields.has_tf()) return syntax::TokenStream();
@@ -82,7 +82,7 @@ syntax::Result<syntax::TokenStream> make_tf_and_from_impl(const std::vector<util
         return syntax::error_at(input_span, conversions_detail::no_lifetime_message(unsized_fields));
     }
 
-    std::vector<syntax::TokenStream> inits;
+    syntax::Vector<syntax::TokenStream> inits;
     inits.reserve(sized_fields.size() + unsized_fields.fields.size());
     for (const utils::FieldInfo& info : sized_fields) inits.push_back(conversions_detail::sized_init(info));
     unsized_fields.push_tf_setters(*lt, inits);

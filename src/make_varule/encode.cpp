@@ -105,11 +105,11 @@ const syntax::Template make_encode_impl_template({"maybe_lt_bound", "ule_name", 
     }
 )");
 
-syntax::TokenStream make_encode_impl(const std::vector<utils::FieldInfo>& sized_fields,
+syntax::TokenStream make_encode_impl(const syntax::Vector<utils::FieldInfo>& sized_fields,
                                      const UnsizedFields& unsized_fields, const syntax::Token& name,
                                      const syntax::Token& ule_name, const syntax::TokenStream& maybe_lt_bound,
                                      const syntax::TokenStream& guard) {
-    std::vector<syntax::TokenStream> lengths;
+    syntax::Vector<syntax::TokenStream> lengths;
     lengths.reserve(sized_fields.size());
     for (const utils::FieldInfo& info : sized_fields) lengths.push_back(encode_detail::sized_length(info));
 

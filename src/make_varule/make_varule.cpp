@@ -20,7 +20,7 @@ using syntax::Error;
 
 // Step order matters: users see only the first failure, and the generics
 // check runs before the item is known to be a struct.
-inline std::optional<Error> check_generics(const syntax::Generics& generics) {
+inline syntax::Optional<Error> check_generics(const syntax::Generics& generics) {
     std::size_t lifetimes = 0;
     for (const syntax::GenericParam& param : generics.params) {
         if (param.kind == syntax::GenericParam::Kind::Lifetime) ++lifetimes;
@@ -30,12 +30,12 @@ inline std::optional<Error> check_generics(const syntax::Generics& generics) {
             generics.params_span(),
             "#[make_varule] must be applied to a struct without any type or const parameters and at most one lifetime");
     }
-    return std::nullopt;
+    return syntax::nullopt;
 }
 
 // The lifetime alone (`'a`), or an error for any bound, an empty `'a:`
 // included.
-inline syntax::Result<std::optional<syntax::TokenStream>> lifetime_of(const syntax::Generics& generics) {
+inline syntax::Result<syntax::Optional<syntax::TokenStream>> lifetime_of(const syntax::Generics& generics) {
     for (const syntax::GenericParam& param : generics.params) {
         if (param.kind != syntax::GenericParam::Kind::Lifetime) continue;
         syntax::TokenView tokens = param.tokens.view();
@@ -50,19 +50,19 @@ inline syntax::Result<std::optional<syntax::TokenStream>> lifetime_of(const synt
             syntax::TokenStream lt;
             lt.push(tokens[i]);
             lt.push(tokens[i + 1]);
-            return std::optional<syntax::TokenStream>(std::move(lt));
+            return syntax::Optional<syntax::TokenStream>(std::move(lt));
         }
     }
-    return std::optional<syntax::TokenStream>();
+    return syntax::Optional<syntax::TokenStream>();
 }
 
 struct FieldSplit {
-    std::vector<utils::FieldInfo> sized;
-    std::vector<UnsizedField> unsized;
+    syntax::Vector<utils::FieldInfo> sized;
+    syntax::Vector<UnsizedField> unsized;
 };
 
-inline FieldSplit split_fields(const std::vector<syntax::Field>& fields,
-                               const std::vector<std::optional<syntax::Token>>& custom_varules) {
+inline FieldSplit split_fields(const syntax::Vector<syntax::Field>& fields,
+                               const syntax::Vector<syntax::Optional<syntax::Token>>& custom_varules) {
     FieldSplit split;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         auto field = UnsizedField::new_(fields[i], i, custom_varules[i]);
@@ -77,8 +77,8 @@ inline FieldSplit split_fields(const std::vector<syntax::Field>& fields,
 
 // Only reached when no field classified: the last field's own message says
 // what would have made it unsized.
-inline Error no_unsized_field(const std::vector<syntax::Field>& fields,
-                              const std::vector<std::optional<syntax::Token>>& custom_varules) {
+inline Error no_unsized_field(const syntax::Vector<syntax::Field>& fields,
+                              const syntax::Vector<syntax::Optional<syntax::Token>>& custom_varules) {
     std::size_t last = fields.size() - 1;
     auto again = UnsizedField::new_(fields[last], last, custom_varules[last]);
     if (again) {
@@ -87,13 +87,13 @@ inline Error no_unsized_field(const std::vector<syntax::Field>& fields,
     return syntax::error_at(fields[last].span(), again.error().message);
 }
 
-inline std::optional<Error> check_tuple_order(const syntax::Fields& fields, const std::vector<UnsizedField>& unsized) {
+inline syntax::Optional<Error> check_tuple_order(const syntax::Fields& fields, const syntax::Vector<UnsizedField>& unsized) {
     const UnsizedField& first = unsized.front();
     if (first.field.index != fields.size() - unsized.size() && !first.field.field->ident) {
         return syntax::error_at(first.field.field->span(),
                                 "#[make_varule] requires its unsized fields to be at the end for tuple structs");
     }
-    return std::nullopt;
+    return syntax::nullopt;
 }
 
 // An attribute macro sees fields before the compiler strips `#[cfg]`. A
@@ -101,7 +101,7 @@ inline std::optional<Error> check_tuple_order(const syntax::Fields& fields, cons
 // counts 0 bytes. An unsized field may not: the number of fields in the
 // tail, and so its type, would depend on the condition; nor may a field of
 // a tuple struct, whose positions would shift.
-inline std::optional<Error> check_cfg(const syntax::Fields& fields, const std::vector<UnsizedField>& unsized) {
+inline syntax::Optional<Error> check_cfg(const syntax::Fields& fields, const syntax::Vector<UnsizedField>& unsized) {
     if (fields.kind == syntax::Fields::Kind::Tuple) {
         for (const syntax::Field& field : fields.fields) {
             if (const syntax::Attribute* attr = utils::first_cfg_attribute(field.attrs)) {
@@ -115,10 +115,10 @@ inline std::optional<Error> check_cfg(const syntax::Fields& fields, const std::v
             return syntax::error_at(attr->span(), "#[make_varule] does not support #[cfg] on unsized fields");
         }
     }
-    return std::nullopt;
+    return syntax::nullopt;
 }
 
-inline bool mentions_lifetime(syntax::TokenView tokens, const std::optional<syntax::TokenStream>& lt) {
+inline bool mentions_lifetime(syntax::TokenView tokens, const syntax::Optional<syntax::TokenStream>& lt) {
     if (!lt) return false;
     std::string_view name = (*lt)[1].ident_name();
     for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
@@ -138,12 +138,12 @@ inline bool mentions_any_lifetime(syntax::TokenView tokens) {
 // container of VarULE values, or named by the attribute that names a
 // field's VarULE type. The compiler would see a lifetime the companion does
 // not declare, or a type that is no VarULE type, far from the fix.
-inline std::optional<Error> check_companion_names(const UnsizedFieldKind& kind) {
+inline syntax::Optional<Error> check_companion_names(const UnsizedFieldKind& kind) {
     using Kind = UnsizedFieldKind::Kind;
     if (kind.kind == Kind::Custom) {
         const syntax::Token& named = *kind.varule_ident;
         const syntax::Token& own = kind.ty->path.segments.back().ident;
-        if (kind.ty->has_qself || named.ident_name() != own.ident_name()) return std::nullopt;
+        if (kind.ty->has_qself || named.ident_name() != own.ident_name()) return syntax::nullopt;
         return syntax::error_at(
             kind.ty->span(),
             utils::with_help(syntax::concat("#[tessom::varule(", named.ident_name(),
@@ -170,7 +170,7 @@ inline std::optional<Error> check_companion_names(const UnsizedFieldKind& kind) 
                                             "`")));
     }
     if (kind.inner) return check_companion_names(*kind.inner);
-    return std::nullopt;
+    return syntax::nullopt;
 }
 
 // A sized field is stored in its unaligned form, which is `Copy` and holds
@@ -178,7 +178,7 @@ inline std::optional<Error> check_companion_names(const UnsizedFieldKind& kind) 
 // inside (`Option<String>`, `Name<'a>`) can never have one: the compiler
 // would report that deep in the runtime, far from the fix, and an
 // undeclared lifetime in the companion on top.
-inline bool holds_variable_size_data(syntax::TokenView tokens, const std::optional<syntax::TokenStream>& lt) {
+inline bool holds_variable_size_data(syntax::TokenView tokens, const syntax::Optional<syntax::TokenStream>& lt) {
     if (mentions_lifetime(tokens, lt)) return true;
     for (const syntax::Token& token : tokens) {
         if (token.is_punct('&')) return true;
@@ -199,18 +199,18 @@ inline bool lifetimes_only(const syntax::Path& path) {
     return true;
 }
 
-inline std::string with_stored_form(std::string message, const std::optional<std::string>& instead) {
+inline std::string with_stored_form(std::string message, const syntax::Optional<std::string>& instead) {
     return instead ? utils::with_help(std::move(message), *instead) : message;
 }
 
-inline std::optional<Error> check_sized_fields(const std::vector<utils::FieldInfo>& sized,
-                                               const std::vector<std::optional<syntax::Token>>& custom_varules,
-                                               const std::optional<syntax::TokenStream>& lt) {
+inline syntax::Optional<Error> check_sized_fields(const syntax::Vector<utils::FieldInfo>& sized,
+                                               const syntax::Vector<syntax::Optional<syntax::Token>>& custom_varules,
+                                               const syntax::Optional<syntax::TokenStream>& lt) {
     for (const utils::FieldInfo& info : sized) {
         const syntax::Type& ty = info.field->ty;
         // A collection of std's is variable-size whatever it holds
         // (`BTreeSet<u32>`), and has a stored form to name.
-        const std::optional<std::string> instead = stored_form_instead(ty);
+        const syntax::Optional<std::string> instead = stored_form_instead(ty);
         if (!instead && !holds_variable_size_data(ty.tokens.view(), lt)) continue;
         // A container written slightly wrong (`Box<String>`), or a path type
         // by a name of its own, most likely another #[make_varule] struct:
@@ -233,7 +233,7 @@ inline std::optional<Error> check_sized_fields(const std::vector<utils::FieldInf
                              "a sized field is stored in its unaligned form: integers, floats, `bool`, `char`, "
                              "arrays, `Option`s and tuples of these, and types with #[make_ule]"));
     }
-    return std::nullopt;
+    return syntax::nullopt;
 }
 
 // The companion and every impl around it hold only under bounds that the
@@ -243,8 +243,8 @@ inline std::optional<Error> check_sized_fields(const std::vector<utils::FieldInf
 // companion has no lifetime, so predicates that name the struct's lifetime
 // stay out of its guard.
 struct Guards {
-    std::vector<syntax::TokenStream> companion;  // on the companion and its own impls
-    std::vector<syntax::TokenStream> encoding;   // also on the impls for the user's struct
+    syntax::Vector<syntax::TokenStream> companion;  // on the companion and its own impls
+    syntax::Vector<syntax::TokenStream> encoding;   // also on the impls for the user's struct
 };
 
 const syntax::Template guards_as_ule({"ty"}, R"(for<'__tessom> #ty: tessom::ule::AsULE)");
@@ -254,7 +254,7 @@ const syntax::Template guards_varule({"ty"}, R"(for<'__tessom> #ty: tessom::ule:
 const syntax::Template guards_list_element({"elem"}, R"(for<'__tessom> #elem: tessom::ListElement)");
 
 // The elements of lists that name their form by a trait, wherever they sit.
-inline void named_list_elements(const UnsizedFieldKind& kind, std::vector<syntax::TokenStream>& out) {
+inline void named_list_elements(const UnsizedFieldKind& kind, syntax::Vector<syntax::TokenStream>& out) {
     if (kind.kind == UnsizedFieldKind::Kind::List && !kind.inner) {
         // As the VarULE type names it: with its lifetimes `'static`.
         out.push_back(guards_list_element.expand_spanned(kind.ty->span().start,
@@ -277,8 +277,8 @@ inline bool lists_itself(const UnsizedFieldKind& kind, const syntax::Token& name
     return kind.inner && lists_itself(*kind.inner, name);
 }
 
-inline Guards guards(const std::vector<utils::FieldInfo>& sized, const UnsizedFields& unsized,
-                     const std::optional<syntax::TokenStream>& lt, const syntax::Token& name) {
+inline Guards guards(const syntax::Vector<utils::FieldInfo>& sized, const UnsizedFields& unsized,
+                     const syntax::Optional<syntax::TokenStream>& lt, const syntax::Token& name) {
     Guards out;
     for (const utils::FieldInfo& info : sized) {
         if (utils::cfg_predicate(info.field->attrs) || mentions_lifetime(info.field->ty.tokens.view(), lt)) continue;
@@ -303,7 +303,7 @@ inline Guards guards(const std::vector<utils::FieldInfo>& sized, const UnsizedFi
 
 const syntax::Template where_clause_template({"predicates"}, R"(where #(#predicates),*)");
 
-inline syntax::TokenStream where_clause(const std::vector<syntax::TokenStream>& predicates) {
+inline syntax::TokenStream where_clause(const syntax::Vector<syntax::TokenStream>& predicates) {
     if (predicates.empty()) return {};
     return where_clause_template.expand({{"predicates", predicates}});
 }
@@ -314,7 +314,7 @@ const syntax::Template field_checks_slice_element({"elem"}, R"(__tessom_slice_el
 // there: a bare `Name` hides the lifetime, which `rust_2018_idioms` refuses.
 const syntax::Template elided_lifetime_type_template({"name"}, R"(#name<'_>)");
 
-inline syntax::TokenStream struct_type(const syntax::Token& name, const std::optional<syntax::TokenStream>& lt) {
+inline syntax::TokenStream struct_type(const syntax::Token& name, const syntax::Optional<syntax::TokenStream>& lt) {
     if (!lt) {
         syntax::TokenStream bare;
         bare.push(name);
@@ -325,7 +325,7 @@ inline syntax::TokenStream struct_type(const syntax::Token& name, const std::opt
 
 const syntax::Template bound_struct_type_template({"name"}, R"(#name<'__tessom>)");
 
-inline syntax::TokenStream bound_struct_type(const syntax::Token& name, const std::optional<syntax::TokenStream>& lt) {
+inline syntax::TokenStream bound_struct_type(const syntax::Token& name, const syntax::Optional<syntax::TokenStream>& lt) {
     if (!lt) return struct_type(name, lt);
     return bound_struct_type_template.expand({{"name", name}});
 }
@@ -333,7 +333,7 @@ inline syntax::TokenStream bound_struct_type(const syntax::Token& name, const st
 const syntax::Template deserialized_struct_type_template({"name"}, R"(#name<'__tessom_de>)");
 
 inline syntax::TokenStream deserialized_struct_type(const syntax::Token& name,
-                                                    const std::optional<syntax::TokenStream>& lt) {
+                                                    const syntax::Optional<syntax::TokenStream>& lt) {
     if (!lt) return struct_type(name, lt);
     return deserialized_struct_type_template.expand({{"name", name}});
 }
@@ -369,7 +369,7 @@ const syntax::Template field_checks_var_tessom_element({"elem"}, R"(__tessom_var
 
 // The checks of one form, and of the forms inside it: an optional value is
 // checked as its value, a list of forms as its element.
-inline void kind_checks(const UnsizedFieldKind& kind, std::vector<syntax::TokenStream>& checks) {
+inline void kind_checks(const UnsizedFieldKind& kind, syntax::Vector<syntax::TokenStream>& checks) {
     // A slice's elements are checked as what they must be, so that the
     // message speaks of elements (and of `Tessom` for integers), not of
     // the slice.
@@ -432,7 +432,7 @@ const syntax::Template field_checks_template({"maybe_lt_bound", "checks"}, R"(
 // through it need, at its name.
 inline syntax::TokenStream field_checks(const syntax::Token& name, const utils::TessomAttrs& attrs,
                                         const UnsizedFields& unsized, const syntax::TokenStream& maybe_lt_bound) {
-    std::vector<syntax::TokenStream> checks;
+    syntax::Vector<syntax::TokenStream> checks;
     const bool has_lifetime = !maybe_lt_bound.empty();
     if (!attrs.skip_ord) checks.push_back(struct_check("__tessom_orders", name, has_lifetime));
     if (attrs.derive_debug) checks.push_back(struct_check("__tessom_prints", name, has_lifetime));
@@ -454,10 +454,10 @@ const syntax::Template companion_struct_template({"repr_args", "doc", "vis", "ul
 // The guard goes before named fields and after tuple fields, as the
 // grammar has it; derive(VarULE) copies it onto its impl.
 inline syntax::TokenStream companion_struct(const syntax::Item& input, const syntax::Token& ule_name,
-                                            const std::vector<utils::FieldInfo>& sized, const UnsizedFields& unsized,
+                                            const syntax::Vector<utils::FieldInfo>& sized, const UnsizedFields& unsized,
                                             const syntax::TokenStream& guard) {
     const bool tuple = input.fields.kind == syntax::Fields::Kind::Tuple;
-    std::vector<syntax::TokenStream> entries = ule::make_ule_fields(sized);
+    syntax::Vector<syntax::TokenStream> entries = ule::make_ule_fields(sized);
     entries.push_back(companion_struct_tail.expand({{"tail_vis", unsized.varule_vis()},
                                                     {"tail_name", unsized.varule_setter()},
                                                     {"tail_ty", unsized.varule_ty()}}));
@@ -482,14 +482,14 @@ const syntax::Template accessor_block_template({"ule_name", "guard", "getters"},
 
 inline syntax::TokenStream accessor_block(const syntax::Token& ule_name, const UnsizedFields& unsized,
                                           const syntax::TokenStream& guard) {
-    std::optional<syntax::TokenStream> getters = unsized.maybe_multi_getters();
+    syntax::Optional<syntax::TokenStream> getters = unsized.maybe_multi_getters();
     if (!getters) return {};
     return accessor_block_template.expand({{"ule_name", ule_name}, {"guard", guard}, {"getters", std::move(*getters)}});
 }
 
 const syntax::Template lifetime_bound_template({"lt"}, R"(<#lt>)");
 
-inline syntax::TokenStream lifetime_bound(const std::optional<syntax::TokenStream>& lt) {
+inline syntax::TokenStream lifetime_bound(const syntax::Optional<syntax::TokenStream>& lt) {
     if (!lt) return {};
     return lifetime_bound_template.expand({{"lt", *lt}});
 }
@@ -557,9 +557,9 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     if (!extracted) return refused(extracted.take_error());
     utils::TessomAttrs& attrs = extracted.value();
 
-    syntax::Result<std::optional<syntax::TokenStream>> lifetime = detail::lifetime_of(input.generics);
+    syntax::Result<syntax::Optional<syntax::TokenStream>> lifetime = detail::lifetime_of(input.generics);
     if (!lifetime) return refused(lifetime.take_error());
-    const std::optional<syntax::TokenStream>& lt = lifetime.value();
+    const syntax::Optional<syntax::TokenStream>& lt = lifetime.value();
 
     if (input.kind != syntax::Item::Kind::Struct) {
         return refused(syntax::error_at(item_span, "#[make_varule] must be applied to a struct"));
@@ -569,8 +569,8 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
             syntax::error_at(item_span, "#[make_varule] must be applied to a struct with at least one field"));
     }
 
-    std::vector<syntax::Field>& fields = input.fields.fields;
-    std::vector<std::optional<syntax::Token>> custom_varules;
+    syntax::Vector<syntax::Field>& fields = input.fields.fields;
+    syntax::Vector<syntax::Optional<syntax::Token>> custom_varules;
     custom_varules.reserve(fields.size());
     for (syntax::Field& field : fields) {
         auto custom = utils::extract_field_attributes(field.attrs);
@@ -593,7 +593,7 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     if (auto error = detail::check_cfg(input.fields, split.unsized)) return refused(std::move(*error));
 
     UnsizedFields unsized = UnsizedFields::new_(std::move(split.unsized), std::move(attrs.format));
-    const std::vector<utils::FieldInfo>& sized = split.sized;
+    const syntax::Vector<utils::FieldInfo>& sized = split.sized;
     const syntax::Token& name = input.ident;
     const syntax::TokenStream maybe_lt_bound = detail::lifetime_bound(lt);
     const detail::Guards guards = detail::guards(sized, unsized, lt, input.ident);

@@ -2,12 +2,12 @@
 // fields, its encoding and the conversions and trait impls around it.
 #pragma once
 
-#include <optional>
-#include <vector>
 
 #include "../syntax/ast.h"
 #include "../syntax/token.h"
 #include "../utils/utils.h"
+#include "syntax/optional.h"
+#include "syntax/vector.h"
 #include "unsized_fields.h"
 
 namespace make_varule {
@@ -15,7 +15,7 @@ namespace make_varule {
 syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input);
 
 // `maybe_lt_bound` is `<'a>` for a struct with a lifetime, else empty.
-syntax::TokenStream make_encode_impl(const std::vector<utils::FieldInfo>& sized_fields,
+syntax::TokenStream make_encode_impl(const syntax::Vector<utils::FieldInfo>& sized_fields,
                                      const UnsizedFields& unsized_fields, const syntax::Token& name,
                                      const syntax::Token& ule_name, const syntax::TokenStream& maybe_lt_bound,
                                      const syntax::TokenStream& guard);
@@ -25,11 +25,11 @@ syntax::TokenStream make_encode_impl(const std::vector<utils::FieldInfo>& sized_
 
 // Its one error, a missing lifetime, stands in for the conversions alone:
 // the rest of the output stays around it.
-syntax::Result<syntax::TokenStream> make_tf_and_from_impl(const std::vector<utils::FieldInfo>& sized_fields,
+syntax::Result<syntax::TokenStream> make_tf_and_from_impl(const syntax::Vector<utils::FieldInfo>& sized_fields,
                                                           const UnsizedFields& unsized_fields,
                                                           const syntax::Fields& fields, const syntax::Token& name,
                                                           const syntax::Token& ule_name,
-                                                          const std::optional<syntax::TokenStream>& lt,
+                                                          const syntax::Optional<syntax::TokenStream>& lt,
                                                           syntax::SpanRange input_span, bool skip_from,
                                                           const syntax::TokenStream& guard);
 

@@ -2,13 +2,13 @@
 // from how their types are written: names are never resolved, so a type is
 // recognised by its name, written alone (`Cow`, not `std::borrow::Cow`), and
 // the shape of its arguments.
-#include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
+#include "../syntax/optional.h"
 #include "../syntax/printer.h"
 #include "../syntax/template.h"
+#include "../syntax/vector.h"
 #include "unsized_fields.h"
 
 namespace make_varule {
@@ -38,7 +38,7 @@ inline std::string formatted(std::string_view pattern, std::string_view context)
 }
 
 // The names a field's type is recognised by, and how each is written.
-inline std::optional<std::string_view> known_form(std::string_view name) {
+inline syntax::Optional<std::string_view> known_form(std::string_view name) {
     if (name == "Cow") return "Cow<'a, str>` or `Cow<'a, [T]>";
     if (name == "VarTessomCow") return "VarTessomCow<'a, T>";
     if (name == "Tessom") return "Tessom<'a, T>";
@@ -47,7 +47,7 @@ inline std::optional<std::string_view> known_form(std::string_view name) {
     if (name == "Box") return "Box<str>` or `Box<[T]>";
     if (name == "String") return "String";
     if (name == "TessomMap") return "TessomMap<'a, K, V>` or `TessomMap<'a, K, V, F>";
-    return std::nullopt;
+    return syntax::nullopt;
 }
 
 inline std::string with_forms(std::string text) {
@@ -58,7 +58,7 @@ inline std::string with_forms(std::string text) {
 // #[make_varule] struct, which says what stands for it itself; a collection
 // of std's, which has a stored form of its own.
 inline std::string needs_varule(std::string text, std::string_view name, const syntax::Type& ty) {
-    if (std::optional<std::string> instead = stored_form_instead(ty)) {
+    if (syntax::Optional<std::string> instead = stored_form_instead(ty)) {
         return with_forms(utils::with_help(std::move(text), *instead));
     }
     // Lowercase names are the primitives, which are sized: the struct has
@@ -184,18 +184,18 @@ inline bool named_element(const syntax::Type& elem) {
 // A list of values that are no ULE types, `[X]` in a `Vec`, `Box`,
 // reference or `Cow`: kept as a list of their own forms. A list of anything
 // else is the `[T]` it has always been.
-inline std::optional<UnsizedFieldKind> list_of(const syntax::Type& elem, std::string_view shape) {
+inline syntax::Optional<UnsizedFieldKind> list_of(const syntax::Type& elem, std::string_view shape) {
     UnsizedFieldKind list;
     list.kind = UnsizedFieldKind::Kind::List;
     list.ty = &elem;
     list.list_shape = shape;
-    auto element = UnsizedFieldKind::new_(elem, std::nullopt);
+    auto element = UnsizedFieldKind::new_(elem, syntax::nullopt);
     if (element) {
         list.inner.emplace() = std::move(*element);
         return list;
     }
     if (named_element(elem)) return list;
-    return std::nullopt;
+    return syntax::nullopt;
 }
 
 // `Box<X>`, `Cow<'a, X>` or `&'a X`: a list when `X` is a slice of
@@ -229,7 +229,7 @@ constexpr std::string_view map_generics_error =
 
 inline syntax::Result<UnsizedFieldKind> classify_map(const syntax::PathArguments& arguments) {
     bool has_lifetime = false;
-    std::vector<const syntax::Type*> types;
+    syntax::Vector<const syntax::Type*> types;
     for (const syntax::GenericArgument& arg : arguments.args) {
         if (arg.kind == syntax::GenericArgument::Kind::Lifetime && !has_lifetime && types.empty()) {
             has_lifetime = true;
@@ -262,7 +262,7 @@ inline syntax::Result<UnsizedFieldKind> classify_path(const syntax::Type& ty) {
         return message(with_forms("Can only automatically detect corresponding VarULE types for path types with none "
                                   "or angle bracketed generics"));
     }
-    const std::optional<std::string_view> form = known_form(name);
+    const syntax::Optional<std::string_view> form = known_form(name);
     if (!form) return message(needs_varule(std::string(path_type_identity_error), name, ty));
     if (name == "TessomMap") {
         UnsizedFieldKind map;
@@ -353,11 +353,11 @@ inline std::string stored_kv(const syntax::Type& ty) {
 
 }  // namespace stored_form_detail
 
-std::optional<std::string> stored_form_instead(const syntax::Type& ty) {
-    if (ty.kind != syntax::Type::Kind::Path || ty.path.segments.empty()) return std::nullopt;
+syntax::Optional<std::string> stored_form_instead(const syntax::Type& ty) {
+    if (ty.kind != syntax::Type::Kind::Path || ty.path.segments.empty()) return syntax::nullopt;
     const syntax::PathSegment& segment = ty.path.segments.back();
     const std::string_view name = segment.ident.ident_name();
-    std::vector<const syntax::Type*> types;
+    syntax::Vector<const syntax::Type*> types;
     for (const syntax::GenericArgument& arg : segment.arguments.args) {
         if (arg.kind == syntax::GenericArgument::Kind::Type && arg.type) types.push_back(arg.type.get());
     }
@@ -385,7 +385,7 @@ std::optional<std::string> stored_form_instead(const syntax::Type& ty) {
         return std::string("a shared value is stored as what it points to: `String` or `Cow<'a, str>` for a `str`, "
                            "`Vec<T>` or `Cow<'a, [T]>` for a `[T]`");
     }
-    return std::nullopt;
+    return syntax::nullopt;
 }
 
 std::string_view unsized_forms() {
@@ -435,7 +435,7 @@ std::string OwnULETy::debug() const {
 }
 
 syntax::Result<UnsizedFieldKind> UnsizedFieldKind::new_(const syntax::Type& ty,
-                                                        std::optional<syntax::Token> custom_varule_ident) {
+                                                        syntax::Optional<syntax::Token> custom_varule_ident) {
     if (ty.kind == syntax::Type::Kind::Path) {
         // An optional value is one of the forms behind a tag; the field's
         // `#[tessom::varule(..)]` names the value's companion.
@@ -606,7 +606,7 @@ std::string UnsizedFieldKind::debug() const {
 }
 
 syntax::Result<UnsizedField> UnsizedField::new_(const syntax::Field& field, std::size_t index,
-                                                std::optional<syntax::Token> custom_varule_ident) {
+                                                syntax::Optional<syntax::Token> custom_varule_ident) {
     auto kind = UnsizedFieldKind::new_(field.ty, std::move(custom_varule_ident));
     if (!kind) return kind.take_error();
     return UnsizedField{std::move(*kind), utils::FieldInfo::new_for_field(field, index)};

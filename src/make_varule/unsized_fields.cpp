@@ -23,7 +23,7 @@ inline syntax::TokenStream conversion_trait() {
 
 const syntax::Template index16_format({}, R"(tessom::vecs::Index16)");
 
-UnsizedFields UnsizedFields::new_(std::vector<UnsizedField> fields, std::optional<syntax::TokenStream> format) {
+UnsizedFields UnsizedFields::new_(syntax::Vector<UnsizedField> fields, syntax::Optional<syntax::TokenStream> format) {
     if (fields.empty()) syntax::abort_with("Must have at least one unsized field");
     syntax::TokenStream format_param = format ? std::move(*format) : index16_format.expand({});
     return UnsizedFields{std::move(fields), std::move(format_param)};
@@ -71,10 +71,10 @@ const syntax::Template varule_validator_template({"multi_ty", "varule_ty", "i"},
     }
 )");
 
-std::optional<syntax::TokenStream> UnsizedFields::varule_validator() const {
-    if (!multi()) return std::nullopt;
-    std::vector<syntax::TokenStream> varule_tys;
-    std::vector<syntax::TokenStream> positions;
+syntax::Optional<syntax::TokenStream> UnsizedFields::varule_validator() const {
+    if (!multi()) return syntax::nullopt;
+    syntax::Vector<syntax::TokenStream> varule_tys;
+    syntax::Vector<syntax::TokenStream> positions;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         varule_tys.push_back(fields[i].kind.varule_ty());
         positions.push_back(group_detail::usize_literal(i));
@@ -112,10 +112,10 @@ const syntax::Template optional_multi_getter_template({"doc", "getter", "varule_
 
 // An optional value is read as `Option<&V>`, whether it is the tail
 // itself or one field of several: its stored form only says which.
-std::optional<syntax::TokenStream> UnsizedFields::maybe_multi_getters() const {
+syntax::Optional<syntax::TokenStream> UnsizedFields::maybe_multi_getters() const {
     if (!multi()) {
         const UnsizedField& field = fields.front();
-        if (field.kind.kind != UnsizedFieldKind::Kind::Optional) return std::nullopt;
+        if (field.kind.kind != UnsizedFieldKind::Kind::Optional) return syntax::nullopt;
         const utils::FieldInfo& info = field.field;
         std::string doc = "The value of " + info.getter_doc_name() + ", if there is one";
         return optional_getter_template.expand({{"doc", syntax::literal(syntax::string_literal(doc))},
@@ -155,8 +155,8 @@ bool UnsizedFields::has_tf() const {
     return true;
 }
 
-std::vector<syntax::TokenStream> UnsizedFields::field_lengths() const {
-    std::vector<syntax::TokenStream> lengths;
+syntax::Vector<syntax::TokenStream> UnsizedFields::field_lengths() const {
+    syntax::Vector<syntax::TokenStream> lengths;
     lengths.reserve(fields.size());
     for (const UnsizedField& field : fields) lengths.push_back(field.encode_func("encode_var_ule_len", {}));
     return lengths;
@@ -176,7 +176,7 @@ const syntax::Template try_encode_len_template({"multi_ty", "lengths"},
                                                R"(#multi_ty::try_compute_encoded_len_for([#(#lengths),*])?)");
 
 syntax::TokenStream UnsizedFields::try_encode_len() const {
-    std::vector<syntax::TokenStream> lengths;
+    syntax::Vector<syntax::TokenStream> lengths;
     lengths.reserve(fields.size());
     for (const UnsizedField& field : fields) {
         lengths.push_back(
@@ -201,10 +201,10 @@ syntax::TokenStream UnsizedFields::encode_write(const syntax::TokenStream& out) 
     // The lengths handed to the index and the values written after it come
     // from the same expressions, in the same order: the runtime checks each
     // write against the length it was given.
-    std::vector<syntax::TokenStream> varule_tys;
-    std::vector<syntax::TokenStream> encodeable_tys;
-    std::vector<syntax::TokenStream> positions;
-    std::vector<syntax::TokenStream> values;
+    syntax::Vector<syntax::TokenStream> varule_tys;
+    syntax::Vector<syntax::TokenStream> encodeable_tys;
+    syntax::Vector<syntax::TokenStream> positions;
+    syntax::Vector<syntax::TokenStream> values;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         auto [encodeable_ty, encodeable_value] = fields[i].encodeable_tokens();
         varule_tys.push_back(fields[i].kind.varule_ty());
@@ -238,7 +238,7 @@ const syntax::Template push_tf_setters_optional({"setter", "getter", "value_ty",
     #setter __tessom_other.#getter().map(<#value_ty as #conversion_trait<#lt, #value_varule_ty>>::tessom_from)
 )");
 
-void UnsizedFields::push_tf_setters(const syntax::TokenStream& lt, std::vector<syntax::TokenStream>& inits) const {
+void UnsizedFields::push_tf_setters(const syntax::TokenStream& lt, syntax::Vector<syntax::TokenStream>& inits) const {
     syntax::TokenStream conversion_trait = group_detail::conversion_trait();
     for (const UnsizedField& field : fields) {
         const utils::FieldInfo& info = field.field;

@@ -7,16 +7,16 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "../syntax/ast.h"
 #include "../syntax/error.h"
 #include "../syntax/token.h"
 #include "../utils/utils.h"
+#include "syntax/optional.h"
+#include "syntax/vector.h"
 
 namespace make_varule {
 
@@ -29,7 +29,7 @@ bool is_container_name(std::string_view name);
 // For a collection of std's that the companion cannot hold as written
 // (`HashMap<K, V>`, `BTreeSet<T>`, `Rc<str>`, ...), the help that names the
 // stored form to write instead.
-std::optional<std::string> stored_form_instead(const syntax::Type& ty);
+syntax::Optional<std::string> stored_form_instead(const syntax::Type& ty);
 
 // `tokens` with every lifetime `'static`. The companion has no lifetime: a
 // type named inside its VarULE type borrows for `'static` there, which the
@@ -65,7 +65,7 @@ struct UnsizedFieldKind {
     const syntax::Type* format = nullptr;  // VarTessom, Map: its index format, when written out
     const syntax::Type* value = nullptr;   // Map: the value type
     const syntax::Type* written = nullptr;  // Optional, Map: the type as written, which is what is encoded
-    std::optional<syntax::Token> varule_ident;  // Custom
+    syntax::Optional<syntax::Token> varule_ident;  // Custom
     // Optional: the value's form; List: the element's, when it is one of
     // the forms (a list of a struct or a ULE type names its element by a
     // trait instead).
@@ -73,7 +73,7 @@ struct UnsizedFieldKind {
     std::string_view list_shape;  // List: "Vec", "Box", "Ref" or "Cow", for the debug text
 
     static syntax::Result<UnsizedFieldKind> new_(const syntax::Type& ty,
-                                                 std::optional<syntax::Token> custom_varule_ident);
+                                                 syntax::Optional<syntax::Token> custom_varule_ident);
     syntax::TokenStream varule_ty() const;
     syntax::TokenStream encodeable_ty() const;
     // A reference to the value to encode, given an expression naming the field.
@@ -90,7 +90,7 @@ struct UnsizedField {
     utils::FieldInfo field;
 
     static syntax::Result<UnsizedField> new_(const syntax::Field& field, std::size_t index,
-                                             std::optional<syntax::Token> custom_varule_ident);
+                                             syntax::Optional<syntax::Token> custom_varule_ident);
     // (encodeable type, encodeable value) for the field read from `self`.
     std::pair<syntax::TokenStream, syntax::TokenStream> encodeable_tokens() const;
     // `<Ty as EncodeAsVarULE<VarTy>>::method(value, args)`.
@@ -101,29 +101,29 @@ struct UnsizedField {
 // One unsized field is the companion's tail itself; several share one
 // multi-field container behind an index.
 struct UnsizedFields {
-    std::vector<UnsizedField> fields;
+    syntax::Vector<UnsizedField> fields;
     syntax::TokenStream format_param;
 
-    static UnsizedFields new_(std::vector<UnsizedField> fields, std::optional<syntax::TokenStream> format);
+    static UnsizedFields new_(syntax::Vector<UnsizedField> fields, syntax::Optional<syntax::TokenStream> format);
 
     syntax::TokenStream varule_ty() const;
     syntax::TokenStream varule_vis() const;
     syntax::TokenStream varule_setter() const;
     syntax::TokenStream varule_accessor() const;
-    std::optional<syntax::TokenStream> varule_validator() const;
-    std::optional<syntax::TokenStream> maybe_multi_getters() const;
+    syntax::Optional<syntax::TokenStream> varule_validator() const;
+    syntax::Optional<syntax::TokenStream> maybe_multi_getters() const;
     bool has_tf() const;
     syntax::TokenStream encode_len() const;
     // The tail's length as `encode_len`, in a function returning a Result:
     // an index that does not hold the fields is returned with `?`.
     syntax::TokenStream try_encode_len() const;
     syntax::TokenStream encode_write(const syntax::TokenStream& out) const;
-    void push_tf_setters(const syntax::TokenStream& lt, std::vector<syntax::TokenStream>& inits) const;
+    void push_tf_setters(const syntax::TokenStream& lt, syntax::Vector<syntax::TokenStream>& inits) const;
 
 private:
     bool multi() const { return fields.size() > 1; }
     syntax::TokenStream multi_ty() const;
-    std::vector<syntax::TokenStream> field_lengths() const;
+    syntax::Vector<syntax::TokenStream> field_lengths() const;
 };
 
 }  // namespace make_varule

@@ -9,7 +9,7 @@
 
 namespace syntax::ast_detail {
 
-using Tokens = std::vector<Token>;
+using Tokens = Vector<Token>;
 
 inline void add(Tokens& out, TokenView view) { out.insert(out.end(), view.begin(), view.end()); }
 
@@ -42,7 +42,7 @@ inline Token close_of(const Token& open, const Token& close) {
     return delimiter_token(TokenKind::Close, open.delimiter(), open.span);
 }
 
-inline void add_attrs(Tokens& out, const std::vector<Attribute>& attrs) {
+inline void add_attrs(Tokens& out, const Vector<Attribute>& attrs) {
     for (const Attribute& attr : attrs) add(out, attr.tokens.view());
 }
 

@@ -4,11 +4,11 @@
 // drop an attribute and re-emit the rest untouched.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <vector>
 
+#include "optional.h"
 #include "token.h"
+#include "vector.h"
 
 namespace syntax {
 
@@ -22,7 +22,7 @@ struct Attribute {
     TokenStream tokens;           // the whole attribute, `#` to `]`
     bool inner = false;
     bool leading_colon = false;   // `#[::a::b]`
-    std::vector<Token> segments;  // the path's identifiers
+    Vector<Token> segments;  // the path's identifiers
     Args args_kind = Args::None;
     Delimiter delimiter = Delimiter::Parenthesis;  // for Args::Delimited
     TokenStream args;             // inside the delimiters, or after `=`
@@ -64,15 +64,15 @@ public:
     }
 
 private:
-    std::vector<T> one_;
+    Vector<T> one_;
 };
 
 // `<...>` or `(A, B) -> C` after a path segment.
 struct PathArguments {
     enum class Kind { None, AngleBracketed, Parenthesized };
     Kind kind = Kind::None;
-    std::vector<GenericArgument> args;    // AngleBracketed
-    std::vector<Type> inputs;             // Parenthesized
+    Vector<GenericArgument> args;    // AngleBracketed
+    Vector<Type> inputs;             // Parenthesized
     Nested<Type> output;                  // Parenthesized, after `->`
 };
 
@@ -84,7 +84,7 @@ struct PathSegment {
 struct Path {
     TokenStream tokens;
     bool leading_colon = false;
-    std::vector<PathSegment> segments;
+    Vector<PathSegment> segments;
     // True for a single identifier without arguments and without `::`.
     bool is_ident(std::string_view name) const;
 };
@@ -119,9 +119,9 @@ struct Type {
     TokenStream tokens;
     bool has_qself = false;             // Path: `<T as Trait>::X`
     Path path;                          // Path (the part after any qualified self)
-    std::optional<Lifetime> lifetime;   // Reference
+    Optional<Lifetime> lifetime;   // Reference
     bool mutability = false;            // Reference, Ptr
-    std::vector<Type> elems;            // Reference, Ptr, Slice, Array, Paren, Group: [0]; Tuple: all
+    Vector<Type> elems;            // Reference, Ptr, Slice, Array, Paren, Group: [0]; Tuple: all
 
     SpanRange span() const { return span_range(tokens.view()); }
 };
@@ -135,7 +135,7 @@ struct GenericParam {
 
 struct Generics {
     TokenStream params_tokens;  // `<` ... `>`, empty when there are none
-    std::vector<GenericParam> params;
+    Vector<GenericParam> params;
     TokenStream where_clause;   // `where` ..., without the body that follows
 
     bool has_type_params() const;
@@ -145,10 +145,10 @@ struct Generics {
 };
 
 struct Field {
-    std::vector<Attribute> attrs;
+    Vector<Attribute> attrs;
     Visibility vis;
-    std::optional<Token> ident;  // named fields
-    std::optional<Token> colon;
+    Optional<Token> ident;  // named fields
+    Optional<Token> colon;
     Type ty;
 
     SpanRange span() const;  // from the first remaining attribute to the type's end
@@ -160,8 +160,8 @@ struct Fields {
     Kind kind = Kind::Unit;
     Token open;   // the brace or parenthesis group's Open token
     Token close;  // its Close token: printing and end spans need its own span
-    std::vector<Field> fields;
-    std::vector<std::optional<Token>> commas;  // after each field
+    Vector<Field> fields;
+    Vector<Optional<Token>> commas;  // after each field
 
     std::size_t size() const { return fields.size(); }
     bool empty() const { return fields.empty(); }
@@ -169,14 +169,14 @@ struct Fields {
 };
 
 struct Variant {
-    std::vector<Attribute> attrs;
+    Vector<Attribute> attrs;
     // The compiler's parser accepts one (an empty `$vis` often stands here)
     // and rejects a non-empty one only after expansion, so a macro sees it.
     Visibility vis;
     Token ident;
     Fields fields;                       // Unit when the variant has none
-    std::optional<Token> eq;
-    std::optional<TokenStream> discriminant;  // the expression after `=`
+    Optional<Token> eq;
+    Optional<TokenStream> discriminant;  // the expression after `=`
 
     SpanRange span() const;
     SpanRange discriminant_span() const;
@@ -185,7 +185,7 @@ struct Variant {
 
 struct Item {
     enum class Kind { Struct, Enum, Union };
-    std::vector<Attribute> attrs;
+    Vector<Attribute> attrs;
     Visibility vis;
     Kind kind = Kind::Struct;
     Token keyword;
@@ -194,9 +194,9 @@ struct Item {
     Fields fields;                    // Struct, Union (named)
     Token brace;                      // Enum: the Open token of its body
     Token brace_close;                // Enum: the Close token of its body
-    std::vector<Variant> variants;    // Enum
-    std::vector<std::optional<Token>> variant_commas;
-    std::optional<Token> semi;        // `struct A;`, `struct A(u8);`
+    Vector<Variant> variants;    // Enum
+    Vector<Optional<Token>> variant_commas;
+    Optional<Token> semi;        // `struct A;`, `struct A(u8);`
 
     // From the first remaining attribute (or the first token) to the last.
     SpanRange span() const;

@@ -60,6 +60,15 @@ TokenStream render(Output output) {
     return out;
 }
 
+std::string concat_views(std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    std::string out;
+    out.reserve(size);
+    for (const std::string_view piece : pieces) out.append(piece);
+    return out;
+}
+
 void abort_with(std::string message) { throw Abort{std::move(message)}; }
 
 }  // namespace syntax

@@ -4,29 +4,26 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
+#include "optional.h"
 #include "token.h"
+#include "vector.h"
 
 namespace syntax {
 
-// Joins message pieces by appending into one reserved string. Prepending a
-// literal to a temporary (`"`" + std::string(name)`) makes g++ 12 at -O3
-// report a false -Wrestrict inside libstdc++ (GCC PR 105651), which fails the
-// Release build; this form gives it nothing to misjudge.
+// Joins message pieces into one string. Out of line, so that each call
+// costs a list of views rather than a join of its own. (Prepending a literal
+// to a temporary, `"`" + std::string(name)`, also makes g++ 12 at -O3
+// report a false -Wrestrict inside libstdc++, GCC PR 105651, which fails
+// the Release build.)
+std::string concat_views(std::initializer_list<std::string_view> pieces);
 template <class... Pieces>
 std::string concat(const Pieces&... pieces) {
-    const std::string_view views[] = {std::string_view(pieces)...};
-    std::size_t size = 0;
-    for (const std::string_view view : views) size += view.size();
-    std::string out;
-    out.reserve(size);
-    for (const std::string_view view : views) out.append(view);
-    return out;
+    return concat_views({std::string_view(pieces)...});
 }
 
 struct Error {
@@ -68,7 +65,7 @@ public:
     Error take_error() { return std::move(error_); }
 
 private:
-    std::optional<T> value_;
+    Optional<T> value_;
     Error error_;
 };
 
@@ -92,7 +89,7 @@ private:
     // Errors are kept apart, each with the number of tokens before it, so
     // that an answer without one is handed on without a copy.
     TokenStream tokens_;
-    std::vector<std::pair<std::size_t, Error>> errors_;
+    Vector<std::pair<std::size_t, Error>> errors_;
     friend TokenStream render(Output output);
 };
 

@@ -1,9 +1,9 @@
 #include "lexer.h"
 
 #include <cstdio>
-#include <optional>
 #include <string>
 
+#include "optional.h"
 #include "utf8.h"
 
 namespace syntax {
@@ -57,17 +57,17 @@ private:
     std::string_view src_;
     bool record_;
     std::size_t pos_ = 0;
-    std::vector<std::size_t> line_starts_;
+    Vector<std::size_t> line_starts_;
     std::size_t column_line_start_ = 0;  // where the last column was counted
     std::size_t column_offset_ = 0;
     std::size_t column_ = 1;
-    std::vector<Token> out_;
-    std::vector<SourcePos> positions_;
-    std::vector<std::size_t> open_;  // indexes of unclosed Open tokens in out_
+    Vector<Token> out_;
+    Vector<SourcePos> positions_;
+    Vector<std::size_t> open_;  // indexes of unclosed Open tokens in out_
     // The last token is a punct with nothing between it and pos_: a punct
     // lexed now makes it Joint.
     bool glued_ = false;
-    std::optional<Error> error_;
+    Optional<Error> error_;
 
     char at(std::size_t i) const { return i < src_.size() ? src_[i] : '\0'; }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
 #include "error.h"
 #include "token.h"
+#include "vector.h"
 
 namespace syntax {
 
@@ -16,7 +16,7 @@ struct SourcePos {
 
 struct LexedSource {
     TokenStream tokens;
-    std::vector<SourcePos> positions;
+    Vector<SourcePos> positions;
 };
 
 // Lexes Rust source text into the compiler's token form. Doc comments become

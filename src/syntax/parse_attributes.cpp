@@ -11,7 +11,7 @@ bool Parser::attribute_at(const Cursor& c) const {
     return open_at(c, i + 1, Delimiter::Bracket);
 }
 
-bool Parser::attributes(Cursor& c, std::vector<Attribute>& out) {
+bool Parser::attributes(Cursor& c, Vector<Attribute>& out) {
     while (attribute_at(c)) {
         Attribute attr;
         std::size_t start = c.pos++;

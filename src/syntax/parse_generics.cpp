@@ -31,7 +31,7 @@ bool Parser::generics(Cursor& c, Generics& g) {
 
 bool Parser::generic_param(Cursor& c, GenericParam& param) {
     std::size_t start = c.pos;
-    std::vector<Attribute> attrs;
+    Vector<Attribute> attrs;
     if (!attributes(c, attrs)) return false;
     if (lifetime_at(c, c.pos)) {
         param.kind = GenericParam::Kind::Lifetime;
@@ -127,7 +127,7 @@ bool Parser::for_lifetimes(Cursor& c) {
             ++c.pos;
             return true;
         }
-        std::vector<Attribute> attrs;
+        Vector<Attribute> attrs;
         if (!attributes(c, attrs)) return false;
         if (!lifetime_at(c, c.pos)) return expected_found(c, "lifetime");
         c.pos += 2;

@@ -10,7 +10,7 @@ namespace syntax::parser_detail {
 // Rejects views whose group lengths do not describe matching Open and
 // Close tokens, so that every later group step stays in bounds.
 bool Parser::check_balanced() {
-    std::vector<std::size_t> open;
+    Vector<std::size_t> open;
     for (std::size_t i = 0; i < t_.size(); ++i) {
         const Token& tok = t_[i];
         if (tok.is_open()) {
@@ -119,12 +119,12 @@ void Parser::open_fields(Cursor& c, Fields& fields, Fields::Kind kind) const {
 }
 
 // After one field or variant: `,`, or the end of the group.
-bool Parser::separator(Cursor& c, std::vector<std::optional<Token>>& commas) {
+bool Parser::separator(Cursor& c, Vector<Optional<Token>>& commas) {
     if (punct_at(c, c.pos, ',')) {
         commas.push_back(t_[c.pos++]);
         return true;
     }
-    commas.push_back(std::nullopt);
+    commas.push_back(nullopt);
     return c.pos >= c.end || expected(c, "`,`");
 }
 
@@ -280,11 +280,11 @@ Result<Type> parse_type(TokenView tokens) {
     return type;
 }
 
-Result<std::vector<Token>> parse_ident_list(TokenView tokens) {
+Result<Vector<Token>> parse_ident_list(TokenView tokens) {
     parser_detail::Parser parser(tokens);
     parser_detail::Cursor c = parser.top();
     if (!parser.check_balanced()) return parser.take_error();
-    std::vector<Token> idents;
+    Vector<Token> idents;
     while (c.pos < c.end) {
         Token ident;
         if (!parser.plain_ident(c, ident)) return parser.take_error();
@@ -294,29 +294,29 @@ Result<std::vector<Token>> parse_ident_list(TokenView tokens) {
     return idents;
 }
 
-std::optional<std::string> parse_single_literal(TokenView tokens) {
+Optional<std::string> parse_single_literal(TokenView tokens) {
     parser_detail::Parser parser(tokens);
-    if (!parser.check_balanced()) return std::nullopt;
+    if (!parser.check_balanced()) return nullopt;
     TokenView view = parser_detail::unwrap_invisible(tokens);
     std::string sign;
     if (!view.empty() && view[0].is_punct('-')) {
         sign = "-";
         view = parser_detail::unwrap_invisible(view.subspan(1));
     }
-    if (view.size() != 1 || !view[0].is_literal()) return std::nullopt;
+    if (view.size() != 1 || !view[0].is_literal()) return nullopt;
     const std::string_view text = view[0].text;
     // Only numbers take a sign.
-    if (!sign.empty() && (text.empty() || text[0] < '0' || text[0] > '9')) return std::nullopt;
+    if (!sign.empty() && (text.empty() || text[0] < '0' || text[0] > '9')) return nullopt;
     return sign + std::string(text);
 }
 
-std::optional<std::uint64_t> integer_literal_value(std::string_view text) {
+Optional<std::uint64_t> integer_literal_value(std::string_view text) {
     unsigned base = 10;
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
         base = text[1] == 'x' ? 16 : text[1] == 'o' ? 8 : 2;
         text.remove_prefix(2);
     } else if (text.empty() || text[0] < '0' || text[0] > '9') {
-        return std::nullopt;
+        return nullopt;
     }
     std::uint64_t value = 0;
     bool any_digit = false;
@@ -328,13 +328,13 @@ std::optional<std::uint64_t> integer_literal_value(std::string_view text) {
         // In base 10, `e`/`E` start an exponent and the literal is a float.
         if (digit >= static_cast<int>(base) || (base == 10 && digit >= 10)) break;
         if (value > (std::numeric_limits<std::uint64_t>::max() - static_cast<unsigned>(digit)) / base)
-            return std::nullopt;
+            return nullopt;
         value = value * base + static_cast<unsigned>(digit);
         any_digit = true;
     }
-    if (!any_digit) return std::nullopt;
+    if (!any_digit) return nullopt;
     std::string_view suffix = text.substr(i);
-    if (!suffix.empty() && !parser_detail::is_integer_suffix(suffix)) return std::nullopt;
+    if (!suffix.empty() && !parser_detail::is_integer_suffix(suffix)) return nullopt;
     return value;
 }
 

@@ -135,7 +135,7 @@ bool Parser::angle_arguments(Cursor& c, PathArguments& out) {
 
 // Index after the `>` that closes the `<` at `i`, or nothing. Skips
 // groups whole; the `>` of `->` closes nothing.
-std::optional<std::size_t> Parser::after_angles(const Cursor& c, std::size_t i) const {
+Optional<std::size_t> Parser::after_angles(const Cursor& c, std::size_t i) const {
     int depth = 0;
     for (std::size_t j = i; j < c.end; j = next_tree(j)) {
         if (t_[j].is_punct('<')) {
@@ -144,7 +144,7 @@ std::optional<std::size_t> Parser::after_angles(const Cursor& c, std::size_t i) 
             if (--depth == 0) return j + 1;
         }
     }
-    return std::nullopt;
+    return nullopt;
 }
 
 bool Parser::generic_argument(Cursor& c, GenericArgument& arg) {
@@ -157,7 +157,7 @@ bool Parser::generic_argument(Cursor& c, GenericArgument& arg) {
         arg.kind = GenericArgument::Kind::Const;
         if (!const_value(c)) return false;
     } else if (tok.is_ident() && !is_keyword(tok.text)) {
-        std::optional<std::size_t> after = c.pos + 1;
+        Optional<std::size_t> after = c.pos + 1;
         if (punct_at(c, c.pos + 1, '<')) after = after_angles(c, c.pos + 1);
         if (after && eq_at(c, *after)) {
             // `Item = T`, `N = 3`, `Item<'a> = T`
@@ -261,7 +261,7 @@ bool Parser::type_inner(Cursor& c, Type& out, bool allow_plus) {
         }
         if (tok.text == "fn" || tok.text == "unsafe" || tok.text == "extern") return bare_fn_type(c, out);
         if (tok.text == "for" && punct_at(c, c.pos + 1, '<')) {
-            std::optional<std::size_t> after = after_angles(c, c.pos + 1);
+            Optional<std::size_t> after = after_angles(c, c.pos + 1);
             if (after && (ident_at(c, *after, "fn") || ident_at(c, *after, "unsafe") ||
                           ident_at(c, *after, "extern")))
                 return bare_fn_type(c, out);
@@ -445,7 +445,7 @@ bool Parser::bare_fn_type(Cursor& c, Type& out) {
     if (!open_at(c, c.pos, Delimiter::Parenthesis)) return expected(c, "`(`");
     Cursor args = enter(c);
     while (args.pos < args.end) {
-        std::vector<Attribute> attrs;
+        Vector<Attribute> attrs;
         if (!attributes(args, attrs)) return false;
         bool named = (underscore_at(args, args.pos) ||
                       (args.pos < args.end && t_[args.pos].is_ident() && !is_keyword(t_[args.pos].text))) &&

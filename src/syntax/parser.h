@@ -23,12 +23,12 @@ Result<Token> parse_single_ident(TokenView tokens, SpanRange empty_span);
 // A whole type, nothing after it.
 Result<Type> parse_type(TokenView tokens);
 // `a, b, c` with an optional trailing comma, possibly empty.
-Result<std::vector<Token>> parse_ident_list(TokenView tokens);
+Result<Vector<Token>> parse_ident_list(TokenView tokens);
 // One literal token, possibly wrapped in invisible groups; a leading `-`
 // is kept in the returned text.
-std::optional<std::string> parse_single_literal(TokenView tokens);
+Optional<std::string> parse_single_literal(TokenView tokens);
 // The value of an integer literal's text (any base, `_` separators, type
 // suffix ignored), or nothing if it is not an integer literal or exceeds 64 bits.
-std::optional<std::uint64_t> integer_literal_value(std::string_view text);
+Optional<std::uint64_t> integer_literal_value(std::string_view text);
 
 }  // namespace syntax

@@ -12,13 +12,13 @@
 // one at the offending token and not a consequence of it.
 #pragma once
 
+#include "optional.h"
 #include "parser.h"
+#include "vector.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace syntax::parser_detail {
 
@@ -184,7 +184,7 @@ private:
     bool name(Cursor& c, Token& out);
     bool struct_body(Cursor& c, Item& it, bool has_where);
     void open_fields(Cursor& c, Fields& fields, Fields::Kind kind) const;
-    bool separator(Cursor& c, std::vector<std::optional<Token>>& commas);
+    bool separator(Cursor& c, Vector<Optional<Token>>& commas);
     bool named_fields(Cursor& c, Fields& fields);
     bool tuple_fields(Cursor& c, Fields& fields);
     bool variants(Cursor& c, Item& it);
@@ -193,7 +193,7 @@ private:
     // --- attributes and visibility (parse_attributes.cpp) ---
 
     bool attribute_at(const Cursor& c) const;
-    bool attributes(Cursor& c, std::vector<Attribute>& out);
+    bool attributes(Cursor& c, Vector<Attribute>& out);
     bool attribute_body(Cursor body, Attribute& attr);
     bool visibility_group_at(const Cursor& c, std::size_t i) const;
     bool visibility(Cursor& c, Visibility& vis);
@@ -216,7 +216,7 @@ private:
     bool path(Cursor& c, Path& out, bool parenthesized);
     bool path_segments(Cursor& c, Path& out, bool parenthesized);
     bool angle_arguments(Cursor& c, PathArguments& out);
-    std::optional<std::size_t> after_angles(const Cursor& c, std::size_t i) const;
+    Optional<std::size_t> after_angles(const Cursor& c, std::size_t i) const;
     bool generic_argument(Cursor& c, GenericArgument& arg);
     bool parenthesized_arguments(Cursor& c, PathArguments& out);
     bool type_inner(Cursor& c, Type& out, bool allow_plus);
@@ -232,7 +232,7 @@ private:
     bool bare_fn_type(Cursor& c, Type& out);
 
     TokenView t_;
-    std::optional<Error> error_;
+    Optional<Error> error_;
     int max_depth_;
     int depth_ = 0;
     bool too_deep_ = false;

@@ -1,6 +1,6 @@
 #include "printer.h"
+#include "vector.h"
 
-#include <vector>
 
 namespace syntax {
 namespace {
@@ -125,7 +125,7 @@ private:
     TokenView tokens_;
     bool pretty_;
     std::string out_;
-    std::vector<Frame> frames_;
+    Vector<Frame> frames_;
     const Token* prev_ = nullptr;
     const Token* prev_prev_ = nullptr;
     bool newline_pending_ = false;
@@ -133,7 +133,7 @@ private:
     // Generic `<` still open in the current group, and saved for the
     // enclosing groups.
     std::size_t angle_depth_ = 0;
-    std::vector<std::size_t> depths_;
+    Vector<std::size_t> depths_;
     bool prev_opened_generics_ = false;
     bool prev_is_prefix_operator_ = false;
 

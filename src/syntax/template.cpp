@@ -1,11 +1,11 @@
 #include "template.h"
 
-#include <optional>
 #include <span>
 
 #include "atomics.h"
 #include "error.h"
 #include "lexer.h"
+#include "optional.h"
 #include "printer.h"
 
 namespace syntax {
@@ -18,12 +18,12 @@ namespace syntax {
 struct Template::Node {
     enum class Kind { Sequence, Tokens, Hole, RuntimeRoot, Repetition };
     Kind kind = Kind::Tokens;
-    std::vector<Token> tokens;              // Tokens; RuntimeRoot: its `tessom`
+    Vector<Token> tokens;              // Tokens; RuntimeRoot: its `tessom`
     std::size_t slot = 0;                   // Hole
-    std::vector<Node> body;                 // Sequence, Repetition
-    std::optional<Token> separator;         // Repetition
-    std::vector<std::size_t> direct_slots;  // Repetition: holes in the body, not in nested repetitions
-    std::vector<std::string_view> names;    // Sequence: the hole name of each slot
+    Vector<Node> body;                 // Sequence, Repetition
+    Optional<Token> separator;         // Repetition
+    Vector<std::size_t> direct_slots;  // Repetition: holes in the body, not in nested repetitions
+    Vector<std::string_view> names;    // Sequence: the hole name of each slot
 };
 
 Template* Template::newest_ = nullptr;
@@ -36,8 +36,8 @@ namespace templating {
 
 // What a template's text makes of its declaration: the defect found first.
 struct Build {
-    const std::vector<std::string_view>& names;
-    std::vector<bool> used;
+    const Vector<std::string_view>& names;
+    Vector<bool> used;
     std::string defect;
 
     // The slot of a hole, or names.size() for one that is not declared.
@@ -63,13 +63,13 @@ bool contains(std::span<const T> values, const U& value) {
     return false;
 }
 template <class T, class U>
-bool contains(const std::vector<T>& values, const U& value) {
+bool contains(const Vector<T>& values, const U& value) {
     return contains(std::span<const T>(values), value);
 }
 
 // A punct before `#` is Joint only because of the `#`, which a hole or a
 // repetition replaces; left Joint it could glue to what is interpolated.
-void make_last_alone(std::vector<Token>& run) {
+void make_last_alone(Vector<Token>& run) {
     if (!run.empty() && run.back().is_punct()) run.back().set_spacing(Spacing::Alone);
 }
 
@@ -80,8 +80,8 @@ bool is_runtime_root(TokenView view, std::size_t i) {
 }
 
 template <class Node>
-void parse_sequence(TokenView view, std::vector<Node>& nodes, Build& build, std::vector<std::size_t>* direct_slots) {
-    std::vector<Token> run;
+void parse_sequence(TokenView view, Vector<Node>& nodes, Build& build, Vector<std::size_t>* direct_slots) {
+    Vector<Token> run;
     auto flush = [&] {
         if (run.empty()) return;
         Node node;
@@ -165,7 +165,7 @@ std::string build_root(std::string_view source, std::span<const std::string_view
     const ArenaScope lasting(nullptr);
     Result<LexedSource> lexed = lex(source);
     if (!lexed) return "template does not lex: " + lexed.error().message + "\n" + std::string(source);
-    Build build{root.names, std::vector<bool>(holes.size()), {}};
+    Build build{root.names, Vector<bool>(holes.size()), {}};
     parse_sequence(lexed->tokens.view(), root.body, build, nullptr);
     if (!build.defect.empty()) return build.defect;
     for (std::size_t i = 0; i < holes.size(); ++i) {
@@ -175,8 +175,8 @@ std::string build_root(std::string_view source, std::span<const std::string_view
 }
 
 struct Expansion {
-    const std::vector<std::string_view>& names;
-    std::vector<Slot> slots;
+    const Vector<std::string_view>& names;
+    Vector<Slot> slots;
     TokenStream& out;
     Span span = call_site;
 
@@ -184,7 +184,7 @@ struct Expansion {
 };
 
 template <class Node>
-void expand_nodes(const std::vector<Node>& nodes, Expansion& expansion);
+void expand_nodes(const Vector<Node>& nodes, Expansion& expansion);
 
 // A token of the template itself, as opposed to an interpolated one.
 void push_own(const Token& token, Expansion& expansion) {
@@ -199,7 +199,7 @@ void push_own(const Token& token, Expansion& expansion) {
 
 template <class Node>
 void expand_repetition(const Node& repetition, Expansion& expansion) {
-    std::vector<std::size_t> iterated;
+    Vector<std::size_t> iterated;
     std::size_t count = 0;
     for (std::size_t slot : repetition.direct_slots) {
         const Slot& bound = expansion.slots[slot];
@@ -229,7 +229,7 @@ void expand_repetition(const Node& repetition, Expansion& expansion) {
 }
 
 template <class Node>
-void expand_nodes(const std::vector<Node>& nodes, Expansion& expansion) {
+void expand_nodes(const Vector<Node>& nodes, Expansion& expansion) {
     for (const Node& node : nodes) {
         switch (node.kind) {
             case Node::Kind::Tokens:
@@ -261,7 +261,7 @@ void expand_nodes(const std::vector<Node>& nodes, Expansion& expansion) {
 
 template <class Node>
 void expand_root(const Node& root, std::span<const Binding> bindings, TokenStream& out, Span span = call_site) {
-    Expansion expansion{root.names, std::vector<Slot>(root.names.size()), out, located_at(span)};
+    Expansion expansion{root.names, Vector<Slot>(root.names.size()), out, located_at(span)};
     for (std::size_t slot = 0; slot < root.names.size(); ++slot) {
         const Binding* found = nullptr;
         for (const Binding& binding : bindings) {
@@ -327,8 +327,8 @@ std::string Template::defect() const {
     return templating::build_root(source_, holes_, root);
 }
 
-std::vector<const Template*> Template::registered() {
-    std::vector<const Template*> all;
+Vector<const Template*> Template::registered() {
+    Vector<const Template*> all;
     for (const Template* t = newest_; t != nullptr; t = t->next_) all.push_back(t);
     return all;
 }

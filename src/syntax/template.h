@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 #include "token.h"
+#include "vector.h"
 
 namespace syntax {
 
@@ -33,15 +33,15 @@ class Value {
 public:
     Value(const TokenStream& tokens) : view_(tokens.view()) {}
     Value(const Token& token) : view_(&token, 1) {}
-    Value(const std::vector<TokenStream>& list) : list_(&list) {}
+    Value(const Vector<TokenStream>& list) : list_(&list) {}
 
     bool is_list() const { return list_ != nullptr; }
     TokenView single() const { return view_; }
-    const std::vector<TokenStream>& list() const { return *list_; }
+    const Vector<TokenStream>& list() const { return *list_; }
 
 private:
     TokenView view_;
-    const std::vector<TokenStream>* list_ = nullptr;
+    const Vector<TokenStream>* list_ = nullptr;
 };
 static_assert(std::is_trivially_copyable_v<Value> && std::is_trivially_destructible_v<Value>);
 
@@ -80,14 +80,14 @@ public:
 
     // Every template in existence, the library's own made during static
     // initialisation, for the test that checks them all.
-    static std::vector<const Template*> registered();
+    static Vector<const Template*> registered();
 
 private:
     struct Node;
     const Node& root() const;
 
     std::string_view source_;
-    std::vector<std::string_view> holes_;
+    Vector<std::string_view> holes_;
     // Built once, on first use; expansions may run on several threads, so
     // it is read and set only atomically (atomics.h).
     mutable const Node* root_ = nullptr;

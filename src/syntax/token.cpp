@@ -264,12 +264,12 @@ void TokenStream::append(TokenView view) {
     const std::size_t base = tokens_.size();
     // Growing may move the stream's own tokens, which `view` may show.
     if (!view.empty() && view.data() >= tokens_.data() && view.data() < tokens_.data() + tokens_.size()) {
-        const std::vector<Token> copy(view.begin(), view.end());
+        const Vector<Token> copy(view.data(), view.data() + view.size());
         append(copy);
         return;
     }
-    tokens_.insert(tokens_.end(), view.begin(), view.end());
-    std::vector<std::size_t> opens;
+    tokens_.insert(tokens_.end(), view.data(), view.data() + view.size());
+    Vector<std::size_t> opens;
     for (std::size_t i = base; i < tokens_.size(); ++i) {
         Token& token = tokens_[i];
         if (token.is_open()) {
@@ -305,10 +305,10 @@ void TokenStream::push(const Token& token) {
     }
 }
 
-bool TokenStream::assign(std::vector<Token> tokens) {
+bool TokenStream::assign(Vector<Token> tokens) {
     tokens_.clear();
     open_groups_.clear();
-    std::vector<std::size_t> opens;
+    Vector<std::size_t> opens;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i].is_open()) {
             opens.push_back(i);

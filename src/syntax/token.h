@@ -16,7 +16,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
+
+#include "vector.h"
 
 namespace syntax {
 
@@ -175,8 +176,8 @@ public:
     void append(const TokenStream& other) { append(other.view()); }
     void push(const Token& token);
 
-    TokenView view() const { return tokens_; }
-    const std::vector<Token>& tokens() const { return tokens_; }
+    TokenView view() const { return TokenView(tokens_.data(), tokens_.size()); }
+    const Vector<Token>& tokens() const { return tokens_; }
     std::size_t size() const { return tokens_.size(); }
     bool empty() const { return tokens_.empty(); }
     const Token& operator[](std::size_t i) const { return tokens_[i]; }
@@ -185,11 +186,11 @@ public:
 
     // Builds a stream from a flat, balanced vector, computing group lengths.
     // Returns false (and leaves the stream empty) for unbalanced input.
-    bool assign(std::vector<Token> tokens);
+    bool assign(Vector<Token> tokens);
 
 private:
-    std::vector<Token> tokens_;
-    std::vector<std::size_t> open_groups_;
+    Vector<Token> tokens_;
+    Vector<std::size_t> open_groups_;
 };
 
 // Literal texts that emitted code uses.

@@ -2,9 +2,9 @@
 // stripped from the item before it is emitted again, then validated.
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "../syntax/printer.h"
+#include "syntax/vector.h"
 #include "utils.h"
 
 namespace utils {
@@ -36,22 +36,22 @@ inline std::string takes_ident_list(std::string_view name) {
 }
 
 // What each macro accepts, in the order its documentation lists them.
-inline std::vector<std::string_view> item_kinds(bool is_varule) {
+inline syntax::Vector<std::string_view> item_kinds(bool is_varule) {
     if (is_varule) return {"derive", "skip_derive", "format"};
     return {"derive", "skip_derive"};
 }
 
-inline std::vector<std::string_view> derive_names(bool is_varule) {
+inline syntax::Vector<std::string_view> derive_names(bool is_varule) {
     if (is_varule) return {"Serialize", "Deserialize", "Debug", "Hash"};
     return {"Debug", "Hash"};
 }
 
-inline std::vector<std::string_view> skip_names(bool is_varule) {
+inline syntax::Vector<std::string_view> skip_names(bool is_varule) {
     if (is_varule) return {"TessomMapKV", "Ord", "ToOwned", "From", "Debug", "Hash"};
     return {"TessomMapKV", "Ord", "Debug", "Hash"};
 }
 
-inline bool contains(const std::vector<std::string_view>& names, std::string_view name) {
+inline bool contains(const syntax::Vector<std::string_view>& names, std::string_view name) {
     for (std::string_view n : names)
         if (n == name) return true;
     return false;
@@ -82,7 +82,7 @@ inline std::string unknown_derive(bool is_varule, std::string_view kind, std::st
 // likely misspells, or where the name it is does belong.
 inline std::string unknown_list_name(bool is_varule, std::string_view kind, std::string_view ident) {
     const bool derive = kind == "derive";
-    const std::vector<std::string_view> accepted = derive ? derive_names(is_varule) : skip_names(is_varule);
+    const syntax::Vector<std::string_view> accepted = derive ? derive_names(is_varule) : skip_names(is_varule);
     const std::string name(ident);
     std::string message = unknown_derive(is_varule, kind, ident);
     if (auto meant = nearest_name(ident, accepted)) {
@@ -109,11 +109,11 @@ struct FormatArgs {
     SpanRange span;
 };
 
-inline Result<std::optional<FormatArgs>> extract_single_tt_attr_spanned(std::vector<Attribute>& helper_list,
+inline Result<syntax::Optional<FormatArgs>> extract_single_tt_attr_spanned(syntax::Vector<Attribute>& helper_list,
                                                                         std::string_view name) {
-    std::optional<FormatArgs> value;
-    std::optional<syntax::Error> error;
-    std::vector<Attribute> kept;
+    syntax::Optional<FormatArgs> value;
+    syntax::Optional<syntax::Error> error;
+    syntax::Vector<Attribute> kept;
     for (Attribute& attr : helper_list) {
         if (kind_of(attr) != name) {
             kept.push_back(std::move(attr));
@@ -137,8 +137,8 @@ inline Result<std::optional<FormatArgs>> extract_single_tt_attr_spanned(std::vec
 
 // The comma-separated parts of an attribute list, commas inside groups
 // being part of a part.
-inline std::vector<TokenView> split_at_commas(TokenView view) {
-    std::vector<TokenView> parts;
+inline syntax::Vector<TokenView> split_at_commas(TokenView view) {
+    syntax::Vector<TokenView> parts;
     std::size_t start = 0;
     for (std::size_t i = 0; i < view.size();) {
         if (view[i].is_open()) {
@@ -156,15 +156,15 @@ inline std::vector<TokenView> split_at_commas(TokenView view) {
 }
 
 // `name(...)` with nothing after the parentheses: the contents, else nothing.
-inline std::optional<TokenView> call_args(TokenView meta, std::string_view name) {
+inline syntax::Optional<TokenView> call_args(TokenView meta, std::string_view name) {
     if (meta.size() < 3 || !meta[0].is_ident(name) || !meta[1].is_open(syntax::Delimiter::Parenthesis) ||
         meta[1].group_len != meta.size() - 1) {
-        return std::nullopt;
+        return syntax::nullopt;
     }
     return syntax::group_contents(meta.subspan(1));
 }
 
-inline void push(std::vector<Token>& out, syntax::TokenKind kind, std::string text = {}, std::uint8_t aux = 0) {
+inline void push(syntax::Vector<Token>& out, syntax::TokenKind kind, std::string text = {}, std::uint8_t aux = 0) {
     Token token;
     token.kind = kind;
     token.aux = aux;
@@ -172,7 +172,7 @@ inline void push(std::vector<Token>& out, syntax::TokenKind kind, std::string te
     out.push_back(std::move(token));
 }
 
-inline void push_group_edge(std::vector<Token>& out, bool open) {
+inline void push_group_edge(syntax::Vector<Token>& out, bool open) {
     push(out, open ? syntax::TokenKind::Open : syntax::TokenKind::Close, {},
          static_cast<std::uint8_t>(syntax::Delimiter::Parenthesis));
 }
@@ -183,15 +183,15 @@ inline void push_group_edge(std::vector<Token>& out, bool open) {
 // bounded by the parser's nesting limit, so nested `cfg_attr`s are followed
 // with a stack of their own, and the predicate is written out once, front to
 // back, a `cfg_attr` without conditions being taken back out.
-inline std::optional<TokenStream> cfg_attr_condition(TokenView args) {
+inline syntax::Optional<TokenStream> cfg_attr_condition(TokenView args) {
     struct Frame {
-        std::vector<TokenView> parts;  // the predicate, then the attributes
+        syntax::Vector<TokenView> parts;  // the predicate, then the attributes
         std::size_t next = 1;
         std::size_t start = 0;         // where its output begins
         std::size_t conditions = 0;
     };
-    std::vector<Token> out;
-    std::vector<Frame> frames;
+    syntax::Vector<Token> out;
+    syntax::Vector<Frame> frames;
     // A condition inside `all(...)` after the first one needs a comma.
     auto separate = [&] {
         if (!frames.empty() && frames.back().conditions > 0) push(out, syntax::TokenKind::Punct, ",");
@@ -236,7 +236,7 @@ inline std::optional<TokenStream> cfg_attr_condition(TokenView args) {
         frames.pop_back();
         if (holds_any && !frames.empty()) ++frames.back().conditions;
     }
-    if (out.empty()) return std::nullopt;
+    if (out.empty()) return syntax::nullopt;
     TokenStream condition;
     if (!condition.assign(std::move(out))) syntax::abort_with("cfg_attr condition: unbalanced output");
     return condition;
@@ -246,8 +246,8 @@ inline std::optional<TokenStream> cfg_attr_condition(TokenView args) {
 
 const syntax::Template cfg_predicate_all({"conditions"}, R"(all(#(#conditions),*))");
 
-std::optional<TokenStream> cfg_predicate(const std::vector<Attribute>& attrs) {
-    std::vector<TokenStream> conditions;
+syntax::Optional<TokenStream> cfg_predicate(const syntax::Vector<Attribute>& attrs) {
+    syntax::Vector<TokenStream> conditions;
     for (const Attribute& attr : attrs) {
         if (attr.inner || attr.args_kind != Attribute::Args::Delimited ||
             attr.delimiter != syntax::Delimiter::Parenthesis) {
@@ -260,12 +260,12 @@ std::optional<TokenStream> cfg_predicate(const std::vector<Attribute>& attrs) {
                 conditions.push_back(std::move(*condition));
         }
     }
-    if (conditions.empty()) return std::nullopt;
+    if (conditions.empty()) return syntax::nullopt;
     if (conditions.size() == 1) return std::move(conditions.front());
     return cfg_predicate_all.expand({{"conditions", std::move(conditions)}});
 }
 
-const Attribute* first_cfg_attribute(const std::vector<Attribute>& attrs) {
+const Attribute* first_cfg_attribute(const syntax::Vector<Attribute>& attrs) {
     if (!cfg_predicate(attrs)) return nullptr;
     for (const Attribute& attr : attrs) {
         if (attr.path_is("cfg") || attr.path_is("cfg_attr")) return &attr;
@@ -275,8 +275,8 @@ const Attribute* first_cfg_attribute(const std::vector<Attribute>& attrs) {
 
 const syntax::Template cfg_attributes_template({"predicate"}, R"(#[cfg(#predicate)])");
 
-TokenStream cfg_attributes(const std::vector<Attribute>& attrs) {
-    std::optional<TokenStream> predicate = cfg_predicate(attrs);
+TokenStream cfg_attributes(const syntax::Vector<Attribute>& attrs) {
+    syntax::Optional<TokenStream> predicate = cfg_predicate(attrs);
     if (!predicate) return {};
     return cfg_attributes_template.expand({{"predicate", std::move(*predicate)}});
 }
@@ -286,8 +286,8 @@ bool is_tessom_attribute(const Attribute& attr) {
 }
 
 syntax::Output refused_item(syntax::Item& item, syntax::Error error) {
-    auto strip = [](std::vector<Attribute>& attrs) {
-        std::vector<Attribute> kept;
+    auto strip = [](syntax::Vector<Attribute>& attrs) {
+        syntax::Vector<Attribute> kept;
         for (Attribute& attr : attrs) {
             if (!is_tessom_attribute(attr) && !is_crate_path_attribute(attr)) kept.push_back(std::move(attr));
         }
@@ -304,9 +304,9 @@ syntax::Output refused_item(syntax::Item& item, syntax::Error error) {
     return out;
 }
 
-std::vector<Attribute> extract_tessom_attributes(std::vector<Attribute>& attrs) {
-    std::vector<Attribute> helpers;
-    std::vector<Attribute> kept;
+syntax::Vector<Attribute> extract_tessom_attributes(syntax::Vector<Attribute>& attrs) {
+    syntax::Vector<Attribute> helpers;
+    syntax::Vector<Attribute> kept;
     for (Attribute& attr : attrs) {
         (is_tessom_attribute(attr) ? helpers : kept).push_back(std::move(attr));
     }
@@ -314,11 +314,11 @@ std::vector<Attribute> extract_tessom_attributes(std::vector<Attribute>& attrs) 
     return helpers;
 }
 
-Result<std::vector<Token>> extract_parenthetical_tessom_attrs(std::vector<Attribute>& helper_list,
+Result<syntax::Vector<Token>> extract_parenthetical_tessom_attrs(syntax::Vector<Attribute>& helper_list,
                                                               std::string_view name) {
-    std::vector<Token> idents;
-    std::optional<syntax::Error> error;
-    std::vector<Attribute> kept;
+    syntax::Vector<Token> idents;
+    syntax::Optional<syntax::Error> error;
+    syntax::Vector<Attribute> kept;
     for (Attribute& attr : helper_list) {
         if (attrs_detail::kind_of(attr) != name) {
             kept.push_back(std::move(attr));
@@ -336,15 +336,15 @@ Result<std::vector<Token>> extract_parenthetical_tessom_attrs(std::vector<Attrib
     return idents;
 }
 
-Result<std::optional<TokenStream>> extract_single_tt_attr(std::vector<Attribute>& helper_list, std::string_view name) {
+Result<syntax::Optional<TokenStream>> extract_single_tt_attr(syntax::Vector<Attribute>& helper_list, std::string_view name) {
     auto found = attrs_detail::extract_single_tt_attr_spanned(helper_list, name);
     if (!found) return found.take_error();
-    if (!found.value()) return std::optional<TokenStream>();
-    return std::optional<TokenStream>(std::move(found.value()->tokens));
+    if (!found.value()) return syntax::Optional<TokenStream>();
+    return syntax::Optional<TokenStream>(std::move(found.value()->tokens));
 }
 
-Result<TessomAttrs> extract_attributes_common(std::vector<Attribute>& attrs, SpanRange span, bool is_varule) {
-    std::vector<Attribute> helper_list = extract_tessom_attributes(attrs);
+Result<TessomAttrs> extract_attributes_common(syntax::Vector<Attribute>& attrs, SpanRange span, bool is_varule) {
+    syntax::Vector<Attribute> helper_list = extract_tessom_attributes(attrs);
 
     auto derives = extract_parenthetical_tessom_attrs(helper_list, "derive");
     if (!derives) return derives.take_error();
@@ -410,8 +410,8 @@ Result<TessomAttrs> extract_attributes_common(std::vector<Attribute>& attrs, Spa
     return result;
 }
 
-Result<std::optional<Token>> extract_field_attributes(std::vector<Attribute>& attrs) {
-    std::vector<Attribute> helper_list = extract_tessom_attributes(attrs);
+Result<syntax::Optional<Token>> extract_field_attributes(syntax::Vector<Attribute>& attrs) {
+    syntax::Vector<Attribute> helper_list = extract_tessom_attributes(attrs);
 
     auto varules = extract_parenthetical_tessom_attrs(helper_list, "varule");
     if (!varules) return varules.take_error();
@@ -432,8 +432,8 @@ Result<std::optional<Token>> extract_field_attributes(std::vector<Attribute>& at
         }
         return syntax::error_at(first.span(), std::move(message));
     }
-    if (varules->empty()) return std::optional<Token>();
-    return std::optional<Token>(varules->front());
+    if (varules->empty()) return syntax::Optional<Token>();
+    return syntax::Optional<Token>(varules->front());
 }
 
 }  // namespace utils

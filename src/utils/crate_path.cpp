@@ -42,7 +42,7 @@ bool is_plain_path(TokenView path) {
 }
 
 // The entries of one attribute: `key = value`, separated by commas.
-Result<std::optional<TokenStream>> read_entries(const Attribute& attr, std::optional<TokenStream> found) {
+Result<syntax::Optional<TokenStream>> read_entries(const Attribute& attr, syntax::Optional<TokenStream> found) {
     const TokenView args = attr.args.view();
     std::size_t i = 0;
     while (i < args.size()) {
@@ -76,10 +76,10 @@ bool is_crate_path_attribute(const Attribute& attr) {
     return attr.path_is("tessom");
 }
 
-Result<std::optional<TokenStream>> extract_crate_path(syntax::Item& item) {
-    std::optional<TokenStream> found;
-    std::vector<Attribute> kept;
-    std::optional<syntax::Error> error;
+Result<syntax::Optional<TokenStream>> extract_crate_path(syntax::Item& item) {
+    syntax::Optional<TokenStream> found;
+    syntax::Vector<Attribute> kept;
+    syntax::Optional<syntax::Error> error;
     for (Attribute& attr : item.attrs) {
         if (!is_crate_path_attribute(attr)) {
             kept.push_back(std::move(attr));
@@ -102,7 +102,7 @@ Result<std::optional<TokenStream>> extract_crate_path(syntax::Item& item) {
     if (error) return std::move(*error);
 
     // On a field or a variant it would be taken for the item's, or be lost.
-    auto misplaced = [](const std::vector<Attribute>& attrs) -> const Attribute* {
+    auto misplaced = [](const syntax::Vector<Attribute>& attrs) -> const Attribute* {
         for (const Attribute& attr : attrs)
             if (is_crate_path_attribute(attr)) return &attr;
         return nullptr;

@@ -42,7 +42,7 @@ Result<IdentListAttribute> IdentListAttribute::parse_attribute(const Attribute& 
     return parse(attr.args.view());
 }
 
-ReprInfo ReprInfo::compute(const std::vector<Attribute>& attrs) {
+ReprInfo ReprInfo::compute(const syntax::Vector<Attribute>& attrs) {
     ReprInfo info;
     for (const Attribute& attr : attrs) {
         if (!attr.path_is("repr")) continue;
@@ -80,9 +80,9 @@ FieldInfo FieldInfo::new_for_field(const Field& field, std::size_t index) {
     return info;
 }
 
-std::vector<FieldInfo> FieldInfo::make_list(const std::vector<Field>& fields, std::size_t count) {
+syntax::Vector<FieldInfo> FieldInfo::make_list(const syntax::Vector<Field>& fields, std::size_t count) {
     if (count > fields.size()) count = fields.size();
-    std::vector<FieldInfo> list;
+    syntax::Vector<FieldInfo> list;
     list.reserve(count);
     for (std::size_t i = 0; i < count; ++i) list.push_back(new_for_field(fields[i], i));
     return list;
@@ -159,17 +159,17 @@ const syntax::Template cfg_size_of_conditional({"predicate", "ty"}, R"({
     __tessom_size
 })");
 
-TokenStream cfg_size_of(const std::vector<Attribute>& attrs, const TokenStream& ty, Span span) {
-    std::optional<TokenStream> predicate = cfg_predicate(attrs);
+TokenStream cfg_size_of(const syntax::Vector<Attribute>& attrs, const TokenStream& ty, Span span) {
+    syntax::Optional<TokenStream> predicate = cfg_predicate(attrs);
     if (!predicate) return cfg_size_of_unconditional.expand_spanned(span, {{"ty", ty}});
     return cfg_size_of_conditional.expand_spanned(span, {{"predicate", *predicate}, {"ty", ty}});
 }
 
 const syntax::Template guard_where_clause_template({"predicates"}, R"(where #(#predicates),*)");
 
-TokenStream guard_where_clause(const std::vector<FieldInfo>& fields,
+TokenStream guard_where_clause(const syntax::Vector<FieldInfo>& fields,
                                TokenStream (*field_predicates)(const FieldInfo&)) {
-    std::vector<TokenStream> predicates;
+    syntax::Vector<TokenStream> predicates;
     for (const FieldInfo& info : fields) {
         if (cfg_predicate(info.field->attrs)) continue;
         predicates.push_back(field_predicates(info));
@@ -251,10 +251,10 @@ const syntax::Template bound_checks_template({"bound", "checks"}, R"(
     };
 )");
 
-TokenStream bound_checks(const std::vector<FieldInfo>& fields, const TokenStream& bound) {
+TokenStream bound_checks(const syntax::Vector<FieldInfo>& fields, const TokenStream& bound) {
     // The compiler points an unmet bound of a generic argument at the
     // argument itself, the field's type as written.
-    std::vector<TokenStream> checks;
+    syntax::Vector<TokenStream> checks;
     for (const FieldInfo& info : fields) {
         checks.push_back(bound_checks_check.expand({{"cfg", info.cfg()}, {"ty", info.field->ty.tokens}}));
     }
@@ -265,7 +265,7 @@ const syntax::Template wrap_field_inits_named({"inits"}, R"({ #(#inits),* })");
 
 const syntax::Template wrap_field_inits_tuple({"inits"}, R"(( #(#inits),* ))");
 
-TokenStream wrap_field_inits(const std::vector<TokenStream>& inits, const Fields& fields) {
+TokenStream wrap_field_inits(const syntax::Vector<TokenStream>& inits, const Fields& fields) {
     switch (fields.kind) {
         case Fields::Kind::Named: return wrap_field_inits_named.expand({{"inits", inits}});
         case Fields::Kind::Tuple: return wrap_field_inits_tuple.expand({{"inits", inits}});

@@ -2,9 +2,9 @@
 // meant, and the names that would have been accepted.
 #include <cctype>
 #include <string>
-#include <vector>
 
 #include "../syntax/printer.h"
+#include "syntax/vector.h"
 #include "utils.h"
 
 namespace utils {
@@ -19,7 +19,7 @@ inline char folded(char c) { return static_cast<char>(std::tolower(static_cast<u
 // Edits between the two names, a swap of neighbours counting as one, case
 // ignored: `debug` is one keystroke from `Debug` in a user's mind, not five.
 inline std::size_t distance(std::string_view a, std::string_view b) {
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    syntax::Vector<syntax::Vector<std::size_t>> d(a.size() + 1, syntax::Vector<std::size_t>(b.size() + 1));
     for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
     for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
@@ -36,11 +36,11 @@ inline std::size_t distance(std::string_view a, std::string_view b) {
 
 }  // namespace suggest_detail
 
-std::optional<std::string_view> nearest_name(std::string_view wrong, const std::vector<std::string_view>& choices) {
+syntax::Optional<std::string_view> nearest_name(std::string_view wrong, const syntax::Vector<std::string_view>& choices) {
     // A third of the name may be wrong, at least one letter: further away a
     // suggestion is more often a distraction than a fix.
     const std::size_t limit = wrong.size() < 3 ? std::size_t{1} : wrong.size() / 3;
-    std::optional<std::string_view> best;
+    syntax::Optional<std::string_view> best;
     std::size_t best_distance = limit + 1;
     for (std::string_view choice : choices) {
         if (choice == wrong) continue;
@@ -53,7 +53,7 @@ std::optional<std::string_view> nearest_name(std::string_view wrong, const std::
     return best;
 }
 
-std::string name_list(const std::vector<std::string_view>& names, std::string_view before, std::string_view after) {
+std::string name_list(const syntax::Vector<std::string_view>& names, std::string_view before, std::string_view after) {
     std::string out;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) out += i + 1 == names.size() ? " and " : ", ";

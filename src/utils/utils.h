@@ -3,16 +3,16 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "../syntax/ast.h"
 #include "../syntax/error.h"
 #include "../syntax/template.h"
 #include "../syntax/token.h"
+#include "syntax/optional.h"
+#include "syntax/vector.h"
 
 namespace utils {
 
@@ -27,7 +27,7 @@ using syntax::TokenStream;
 using syntax::TokenView;
 
 struct IdentListAttribute {
-    std::vector<Token> idents;
+    syntax::Vector<Token> idents;
     // `inner` is the tokens inside the attribute's delimiters.
     static Result<IdentListAttribute> parse(TokenView inner);
     // Parses the delimited arguments of `attr`; an attribute without them fails.
@@ -40,7 +40,7 @@ struct ReprInfo {
     bool u8 = false;
     bool packed = false;
 
-    static ReprInfo compute(const std::vector<Attribute>& attrs);
+    static ReprInfo compute(const syntax::Vector<Attribute>& attrs);
     bool cpacked_or_transparent() const;
 };
 
@@ -50,8 +50,8 @@ struct FieldInfo {
     std::size_t index = 0;
 
     static FieldInfo new_for_field(const Field& field, std::size_t index);
-    static std::vector<FieldInfo> make_list(const std::vector<Field>& fields, std::size_t count);
-    static std::vector<FieldInfo> make_list(const std::vector<Field>& fields) {
+    static syntax::Vector<FieldInfo> make_list(const syntax::Vector<Field>& fields, std::size_t count);
+    static syntax::Vector<FieldInfo> make_list(const syntax::Vector<Field>& fields) {
         return make_list(fields, fields.size());
     }
 
@@ -85,19 +85,19 @@ Token generated_suffixed_ident(std::string_view name, std::size_t suffix, Span s
 // `#[cfg(p)]` attributes contribute `p`, a `#[cfg_attr(p, ...)]` that can
 // yield a `cfg` contributes `any(not(p), ...)`, and the result is their
 // `all(...)`; nothing when the field or variant is unconditional.
-std::optional<TokenStream> cfg_predicate(const std::vector<Attribute>& attrs);
+syntax::Optional<TokenStream> cfg_predicate(const syntax::Vector<Attribute>& attrs);
 // The first `#[cfg]` or `#[cfg_attr]` that makes `attrs` conditional, where a
 // refusal of a condition points; none when `cfg_predicate` gives nothing.
-const Attribute* first_cfg_attribute(const std::vector<Attribute>& attrs);
+const Attribute* first_cfg_attribute(const syntax::Vector<Attribute>& attrs);
 // `#[cfg(predicate)]`, or nothing: for any emitted piece that may carry an
 // outer attribute (an item, a field, a statement, a match arm, a field of a
 // struct expression). Other attributes of the field are not carried over: on
 // a match arm or an expression they would mean something else.
-TokenStream cfg_attributes(const std::vector<Attribute>& attrs);
+TokenStream cfg_attributes(const syntax::Vector<Attribute>& attrs);
 // `::core::mem::size_of::<ty>()` for an unconditional field; for a
 // conditional one a block whose value is that size when the field is
 // compiled and 0 when not, naming `ty` only under the condition.
-TokenStream cfg_size_of(const std::vector<Attribute>& attrs, const TokenStream& ty, Span span);
+TokenStream cfg_size_of(const syntax::Vector<Attribute>& attrs, const TokenStream& ty, Span span);
 
 // A field type without the trait a companion needs (`&'static str` has no
 // `AsULE`) would fail every item that names the companion, each failure
@@ -110,7 +110,7 @@ TokenStream cfg_size_of(const std::vector<Attribute>& attrs, const TokenStream& 
 // Conditional fields stay out of the guard (a where-clause cannot carry
 // `#[cfg]`; their type may not even exist). Empty when no field is
 // unconditional.
-TokenStream guard_where_clause(const std::vector<FieldInfo>& fields, TokenStream (*predicates)(const FieldInfo&));
+TokenStream guard_where_clause(const syntax::Vector<FieldInfo>& fields, TokenStream (*predicates)(const FieldInfo&));
 // `guard` with one more predicate, for an impl that needs more of the
 // user's type than the companion does (its `Ord`, its `Debug`).
 TokenStream guard_with(const TokenStream& guard, const TokenStream& predicate);
@@ -122,13 +122,13 @@ enum class TypeBound { Copy, Ord, Debug, Serialize };
 TokenStream guard_with(const TokenStream& guard, syntax::Value ty, TypeBound bound);
 // `const _: fn() = || { ... };` that requires `#ty: #bound` of every field,
 // each where the field's type is written (and compiled with its field).
-TokenStream bound_checks(const std::vector<FieldInfo>& fields, const TokenStream& bound);
+TokenStream bound_checks(const syntax::Vector<FieldInfo>& fields, const TokenStream& bound);
 
 TokenStream repr_for(const Fields& fields);
 TokenStream semi_for(const Fields& fields);
 Token suffixed_ident(std::string_view name, std::size_t suffix, Span span);
 // Aborts on a unit struct: callers reject field-less structs first.
-TokenStream wrap_field_inits(const std::vector<TokenStream>& inits, const Fields& fields);
+TokenStream wrap_field_inits(const syntax::Vector<TokenStream>& inits, const Fields& fields);
 
 struct PerFieldOffsets {
     TokenStream code;
@@ -137,7 +137,7 @@ struct PerFieldOffsets {
 
 // `per_field(info, prev_offset, size_ident) -> TokenStream`, once per field in order.
 template <class PerField>
-PerFieldOffsets generate_per_field_offsets(const std::vector<FieldInfo>& fields, bool use_ule_types,
+PerFieldOffsets generate_per_field_offsets(const syntax::Vector<FieldInfo>& fields, bool use_ule_types,
                                            PerField&& per_field);
 
 // --- what a message adds after its first line ---
@@ -147,17 +147,17 @@ PerFieldOffsets generate_per_field_offsets(const std::vector<FieldInfo>& fields,
 std::string with_help(std::string message, std::string_view help);
 std::string with_note(std::string message, std::string_view note);
 // The choice that `wrong` most likely misspells, if one is close enough.
-std::optional<std::string_view> nearest_name(std::string_view wrong, const std::vector<std::string_view>& choices);
+syntax::Optional<std::string_view> nearest_name(std::string_view wrong, const syntax::Vector<std::string_view>& choices);
 // A type as a user would write it in a message.
 std::string type_text(TokenView tokens);
 // "`a`, `b` and `c`", each name written between `before` and `after`.
-std::string name_list(const std::vector<std::string_view>& names, std::string_view before = {},
+std::string name_list(const syntax::Vector<std::string_view>& names, std::string_view before = {},
                       std::string_view after = {});
 
 // --- helper attributes ---
 
 struct TessomAttrs {
-    std::optional<TokenStream> format;
+    syntax::Optional<TokenStream> format;
     SpanRange format_span;
     bool skip_map_kv = false;
     bool skip_ord = false;
@@ -178,13 +178,13 @@ struct TessomAttrs {
 // True for `tessom::kind` paths (two segments, the first `tessom`).
 bool is_tessom_attribute(const Attribute& attr);
 
-std::vector<Attribute> extract_tessom_attributes(std::vector<Attribute>& attrs);
-Result<std::vector<Token>> extract_parenthetical_tessom_attrs(std::vector<Attribute>& helper_list,
+syntax::Vector<Attribute> extract_tessom_attributes(syntax::Vector<Attribute>& attrs);
+Result<syntax::Vector<Token>> extract_parenthetical_tessom_attrs(syntax::Vector<Attribute>& helper_list,
                                                               std::string_view name);
-Result<std::optional<TokenStream>> extract_single_tt_attr(std::vector<Attribute>& helper_list,
+Result<syntax::Optional<TokenStream>> extract_single_tt_attr(syntax::Vector<Attribute>& helper_list,
                                                           std::string_view name);
-Result<TessomAttrs> extract_attributes_common(std::vector<Attribute>& attrs, SpanRange span, bool is_varule);
-Result<std::optional<Token>> extract_field_attributes(std::vector<Attribute>& attrs);
+Result<TessomAttrs> extract_attributes_common(syntax::Vector<Attribute>& attrs, SpanRange span, bool is_varule);
+Result<syntax::Optional<Token>> extract_field_attributes(syntax::Vector<Attribute>& attrs);
 
 // Without `#[tessom::derive(Debug)]` (or `Hash`, when `hash_asked` can turn
 // it on), the companion gets an impl of that trait under a bound it never
@@ -211,7 +211,7 @@ bool is_crate_path_attribute(const Attribute& attr);
 // the path that `#[tessom(crate = path)]` gives, its tokens as written, or
 // nothing. A malformed one, a second one, or one on a field or variant is
 // an error at it.
-Result<std::optional<TokenStream>> extract_crate_path(syntax::Item& item);
+Result<syntax::Optional<TokenStream>> extract_crate_path(syntax::Item& item);
 
 // --- template implementation ---
 
@@ -224,7 +224,7 @@ Token zero_ident();
 TokenStream zero_const();
 
 template <class PerField>
-PerFieldOffsets generate_per_field_offsets(const std::vector<FieldInfo>& fields, bool use_ule_types,
+PerFieldOffsets generate_per_field_offsets(const syntax::Vector<FieldInfo>& fields, bool use_ule_types,
                                            PerField&& per_field) {
     Token prev_offset = zero_ident();
     TokenStream code = zero_const();

@@ -1,12 +1,12 @@
 // The #[tessom::...] helper attributes: what each list yields, which errors
 // win, and what stays on the item afterwards.
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
 #include "syntax/ast.h"
+#include "syntax/vector.h"
 #include "utils/utils.h"
 
 namespace {
@@ -50,7 +50,7 @@ std::string normalized(std::string_view rust) {
     return compact(test_support::tokens(rust));
 }
 
-std::string joined(const std::vector<syntax::Attribute>& attrs) {
+std::string joined(const syntax::Vector<syntax::Attribute>& attrs) {
     syntax::TokenStream all;
     for (const syntax::Attribute& attr : attrs) all.append(attr.tokens);
     return compact(all);
@@ -178,15 +178,15 @@ TEST(ExtractHelpers, EachKindTakesOnlyItsOwnAttributes) {
     syntax::Item item = test_support::item(
         "#[tessom::derive(A)] #[repr(C)] #[tessom::format(u16)] #[tessom::skip_derive(B)] #[tessom::derive(C, D)] "
         "struct S;");
-    std::vector<syntax::Attribute> helpers = utils::extract_tessom_attributes(item.attrs);
+    syntax::Vector<syntax::Attribute> helpers = utils::extract_tessom_attributes(item.attrs);
     EXPECT_EQ(joined(item.attrs), normalized("#[repr(C)]"));
     ASSERT_EQ(helpers.size(), 4u);
 
     auto derives = utils::extract_parenthetical_tessom_attrs(helpers, "derive");
     ASSERT_TRUE(derives.ok());
-    std::vector<std::string> names;
+    syntax::Vector<std::string> names;
     for (const syntax::Token& ident : *derives) names.emplace_back(ident.text);
-    EXPECT_EQ(names, (std::vector<std::string>{"A", "C", "D"}));
+    EXPECT_EQ(names, (syntax::Vector<std::string>{"A", "C", "D"}));
     EXPECT_EQ(joined(helpers), normalized("#[tessom::format(u16)] #[tessom::skip_derive(B)]"));
 
     auto format = utils::extract_single_tt_attr(helpers, "format");
@@ -231,7 +231,7 @@ TEST(ExtractFieldAttributes, Cases) {
         SCOPED_TRACE(source);
         syntax::Item item = test_support::item(source);
         ASSERT_EQ(item.fields.size(), 1u);
-        std::vector<syntax::Attribute>& attrs = item.fields.fields[0].attrs;
+        syntax::Vector<syntax::Attribute>& attrs = item.fields.fields[0].attrs;
         auto result = utils::extract_field_attributes(attrs);
         if (c.error_at == nullptr) {
             ASSERT_TRUE(result.ok()) << result.error().message;
@@ -273,7 +273,7 @@ TEST(CfgPredicate, CombinesCfgAndCfgAttr) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attrs);
         syntax::Item item = test_support::item(std::string("struct S { ") + c.attrs + " a: u8 }");
-        std::optional<syntax::TokenStream> predicate = utils::cfg_predicate(item.fields.fields[0].attrs);
+        syntax::Optional<syntax::TokenStream> predicate = utils::cfg_predicate(item.fields.fields[0].attrs);
         EXPECT_EQ(predicate ? compact(*predicate) : "", compact(test_support::tokens(c.predicate)));
         syntax::TokenStream attribute = utils::cfg_attributes(item.fields.fields[0].attrs);
         EXPECT_EQ(compact(attribute), *c.predicate ? compact(test_support::tokens(std::string("#[cfg(") +
@@ -290,7 +290,7 @@ TEST(CfgPredicate, DeepCfgAttrNeedsNoStackPerLevel) {
     attrs += "cfg(b)";
     for (int i = 0; i < depth; ++i) attrs += ")";
     syntax::Item item = test_support::item("struct S { #[" + attrs + "] a: u8 }");
-    std::optional<syntax::TokenStream> predicate = utils::cfg_predicate(item.fields.fields[0].attrs);
+    syntax::Optional<syntax::TokenStream> predicate = utils::cfg_predicate(item.fields.fields[0].attrs);
     ASSERT_TRUE(predicate);
     std::size_t nots = 0;
     for (const syntax::Token& token : predicate->tokens()) nots += token.is_ident("not");
@@ -353,14 +353,14 @@ TEST(HelperAttributeMessages, SayWhatWasMeantAndWhatIsAccepted) {
 }
 
 TEST(NearestName, OnlyCloseNamesAreSuggested) {
-    const std::vector<std::string_view> names = {"derive", "skip_derive", "format"};
+    const syntax::Vector<std::string_view> names = {"derive", "skip_derive", "format"};
     struct Case {
         std::string_view wrong;
-        std::optional<std::string_view> meant;
+        syntax::Optional<std::string_view> meant;
     };
     const Case cases[] = {
         {"skip_derives", "skip_derive"}, {"drive", "derive"},   {"fromat", "format"}, {"DERIVE", "derive"},
-        {"derive", std::nullopt},        {"skip", std::nullopt}, {"varule", std::nullopt}, {"", std::nullopt},
+        {"derive", syntax::nullopt},        {"skip", syntax::nullopt}, {"varule", syntax::nullopt}, {"", syntax::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(utils::nearest_name(c.wrong, names), c.meant) << c.wrong;
 }

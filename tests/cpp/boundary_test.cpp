@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,11 +11,12 @@
 #include "support/test_support.h"
 #include "syntax/parser.h"
 #include "syntax/printer.h"
+#include "syntax/vector.h"
 
 namespace {
 
 struct Records {
-    std::vector<TsdToken> tokens;
+    syntax::Vector<TsdToken> tokens;
     std::string text;
 
     TsdInput input() const { return TsdInput{tokens.data(), tokens.size(), text.data(), text.size()}; }
@@ -46,7 +46,7 @@ const TsdToken* input_record(std::uint32_t span, const TsdInput& arguments, cons
 // The answer as tokens again, as the Rust side rebuilds them, checking the
 // records on the way.
 syntax::TokenStream decode(const TsdOutput& out, const TsdInput& arguments, const TsdInput& item) {
-    std::vector<syntax::Token> tokens;
+    syntax::Vector<syntax::Token> tokens;
     for (std::size_t i = 0; i < out.len; ++i) {
         const TsdToken& r = out.tokens[i];
         EXPECT_LE(std::size_t{r.text_offset} + r.text_len, out.text_len);
@@ -139,7 +139,7 @@ TEST(Boundary, AnswersMarkRawNamesAndCopiedLiterals) {
     tsd_expand(2, &a, &b, &out);
     ASSERT_EQ(out.status, TSD_STATUS_TOKENS);
     bool raw_type = false;
-    std::vector<std::string> copied;
+    syntax::Vector<std::string> copied;
     for (std::size_t i = 0; i < out.len; ++i) {
         const TsdToken& r = out.tokens[i];
         const std::string text(out.text + r.text_offset, r.text_len);
@@ -147,7 +147,7 @@ TEST(Boundary, AnswersMarkRawNamesAndCopiedLiterals) {
         if (r.flags == TSD_FLAG_RAW) raw_type = raw_type || text == "type";
         if (r.flags == TSD_FLAG_COPIED) {
             EXPECT_TRUE(r.kind == 2 && text.empty());
-            const TsdToken& source = item.tokens.at(r.span - arguments.tokens.size());
+            const TsdToken& source = item.tokens[r.span - arguments.tokens.size()];
             copied.push_back(item.text.substr(source.text_offset, source.text_len));
         }
         if (r.kind == 2 && r.flags == 0) {
@@ -201,10 +201,10 @@ TEST(Boundary, UserErrorsAreTokensNotAborts) {
 TEST(Boundary, MalformedRecordsAbort) {
     struct Case {
         const char* name;
-        std::vector<TsdToken> tokens;
+        syntax::Vector<TsdToken> tokens;
         std::string text;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"unknown kind", {{7, 0, 0, 0, 0, 0}}, ""},
         {"text past the end", {{0, 0, 0, 0, 2, 4}}, "Foo"},
         {"offset past the end", {{0, 0, 0, 0, 9, 0}}, "Foo"},

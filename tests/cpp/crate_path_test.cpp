@@ -1,12 +1,12 @@
 // `#[tessom(crate = path)]`: the forms a path may take, and what stays on
 // the item. The refusals and where they point are in tests/ui.
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
 #include "syntax/ast.h"
+#include "syntax/vector.h"
 #include "utils/utils.h"
 
 namespace {

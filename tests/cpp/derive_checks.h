@@ -3,13 +3,13 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
 #include "syntax/ast.h"
 #include "syntax/error.h"
+#include "syntax/vector.h"
 
 namespace derive_checks {
 
@@ -21,8 +21,8 @@ struct Case {
     At at;
 };
 
-inline const std::vector<Case>& cases() {
-    static const std::vector<Case> table = {
+inline const syntax::Vector<Case>& cases() {
+    static const syntax::Vector<Case> table = {
         {"#[repr(C)] struct Foo { a: u8, b: u8 }", "must be applied to a #[repr(C, packed)] or #[repr(transparent)] type",
          At::Item},
         {"#[repr(packed)] struct Foo { a: u8 }", "must be applied to a #[repr(C, packed)] or #[repr(transparent)] type",

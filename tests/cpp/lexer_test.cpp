@@ -1,12 +1,12 @@
 #include "syntax/lexer.h"
 
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
 #include "syntax/printer.h"
+#include "syntax/vector.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST(Lexer, StringLiteralsUnescapeToTheirValue) {
         const char* source;
         const char* value;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {R"("a\"b")", "a\"b"},          {R"("\n\t\\")", "\n\t\\"},    {R"("\u{e9}")", "é"},
         {R"("\x41")", "A"},             {"\"a\\\n    b\"", "ab"},     {R"(r#"x "y""#)", "x \"y\""},
     };
@@ -231,7 +231,7 @@ TEST(Lexer, RecordsLineAndCharacterColumnOfEveryToken) {
         std::uint32_t line;
         std::uint32_t column;
     };
-    const std::vector<Expected> expected = {{"fn", 1, 1}, {"f", 1, 4}, {"", 2, 3},  {"x", 2, 4}, {":", 2, 5},
+    const syntax::Vector<Expected> expected = {{"fn", 1, 1}, {"f", 1, 4}, {"", 2, 3},  {"x", 2, 4}, {":", 2, 5},
                                             {"'", 2, 7},  {"a", 2, 8}, {"", 2, 9},  {"é", 3, 1}, {"y", 3, 3}};
     const auto& tokens = lexed->tokens;
     ASSERT_EQ(tokens.size(), expected.size());

@@ -1,16 +1,16 @@
 // #[make_ule]: the generated pieces for structs and enums, the checks with
 // their messages and spans, and whether the item survives a failed check.
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "make_ule/make_ule.h"
 #include "support/test_support.h"
+#include "syntax/optional.h"
 #include "syntax/parser.h"
 #include "syntax/token.h"
+#include "syntax/vector.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ syntax::TokenStream expand(std::string_view source) {
 
 // The guard of a companion of fields of these types, closed by the item's
 // own `Copy`.
-std::string guard(const std::vector<std::string>& types) {
+std::string guard(const syntax::Vector<std::string>& types) {
     std::string out = "where";
     for (const std::string& ty : types) {
         out += (out == "where" ? " " : ", ") + std::string("for<'__tessom> ") + ty +
@@ -556,7 +556,7 @@ TEST(MakeUleErrors, NoSharedPiecesAfterABodyError) {
 TEST(GetExprInt, ReadsIntegerLiteralsOnly) {
     struct Case {
         const char* expression;
-        std::optional<std::uint64_t> value;
+        syntax::Optional<std::uint64_t> value;
     };
     const Case cases[] = {
         {"0", 0},
@@ -565,14 +565,14 @@ TEST(GetExprInt, ReadsIntegerLiteralsOnly) {
         {"0b1_0000", 16},
         {"0o20", 16},
         {"18446744073709551615", UINT64_MAX},
-        {"18446744073709551616", std::nullopt},
-        {"-1", std::nullopt},
-        {"-0", std::nullopt},
-        {"1 + 1", std::nullopt},
-        {"'x'", std::nullopt},
-        {"1.0", std::nullopt},
-        {"\"1\"", std::nullopt},
-        {"SOME_CONST", std::nullopt},
+        {"18446744073709551616", syntax::nullopt},
+        {"-1", syntax::nullopt},
+        {"-0", syntax::nullopt},
+        {"1 + 1", syntax::nullopt},
+        {"'x'", syntax::nullopt},
+        {"1.0", syntax::nullopt},
+        {"\"1\"", syntax::nullopt},
+        {"SOME_CONST", syntax::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);

@@ -2,17 +2,17 @@
 // encoding and conversions, the optional trait impls under every flag, and
 // the checks with their messages, spans and whether the item survives.
 // Whole expansions are in the viewer's golden files (tests/golden/make_varule*).
-#include <optional>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "make_varule/make_varule.h"
 #include "support/test_support.h"
+#include "syntax/optional.h"
 #include "syntax/parser.h"
 #include "syntax/printer.h"
 #include "syntax/token.h"
+#include "syntax/vector.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ constexpr const char* var_tessom_generics_error =
 
 // Classification reads the type as written; the field is parsed from a
 // one-field struct so that the type node is a real one.
-std::string classify(const std::string& type, std::optional<syntax::Token> custom = std::nullopt) {
+std::string classify(const std::string& type, syntax::Optional<syntax::Token> custom = syntax::nullopt) {
     syntax::Item item = test_support::item("struct S<'a> { f: " + type + " }");
     auto kind = make_varule::UnsizedFieldKind::new_(item.fields.fields[0].ty, std::move(custom));
     if (!kind) return "error: " + test_support::headline(kind.error().message);
@@ -54,7 +54,7 @@ TEST(MakeVarULEClassification, EveryKindAndEveryMessage) {
         const char* custom;
         std::string expected;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"&'a str", nullptr, "Ref(Str) varule=::core::primitive::str encode=::core::primitive::str value=& * self . f tf"},
         {"&'a mut [u8]", nullptr, "Ref(Slice(u8)) varule=[ u8 ] encode=[ u8 ] value=& * self . f tf"},
         {"String", nullptr, "Growable(Str) varule=::core::primitive::str encode=::core::primitive::str value=& * self . f no-tf"},
@@ -147,7 +147,7 @@ TEST(MakeVarULEClassification, EveryKindAndEveryMessage) {
          "VarTessomCow"},
     };
     for (const Case& c : cases) {
-        std::optional<syntax::Token> custom;
+        syntax::Optional<syntax::Token> custom;
         if (c.custom) custom = ident(c.custom);
         // Messages are prose (backquotes included), not tokens: compared as written.
         std::string actual = classify(c.type, custom);
@@ -170,7 +170,7 @@ TEST(MakeVarULEGroup, SingleAndMultiLayouts) {
         const char* encode_len;
         bool multi;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"struct Foo<'a> { a: u32, pub name: Cow<'a, str> }", nullptr, "::core::primitive::str", "name :", "name",
          "<::core::primitive::str as tessom::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len(&*self.name, )", false},
         // A format is only used by the multi layout.
@@ -190,12 +190,12 @@ TEST(MakeVarULEGroup, SingleAndMultiLayouts) {
     };
     for (const Case& c : cases) {
         syntax::Item item = test_support::item(c.item);
-        std::vector<make_varule::UnsizedField> fields;
+        syntax::Vector<make_varule::UnsizedField> fields;
         for (std::size_t i = 0; i < item.fields.size(); ++i) {
-            auto field = make_varule::UnsizedField::new_(item.fields.fields[i], i, std::nullopt);
+            auto field = make_varule::UnsizedField::new_(item.fields.fields[i], i, syntax::nullopt);
             if (field) fields.push_back(std::move(*field));
         }
-        std::optional<syntax::TokenStream> format;
+        syntax::Optional<syntax::TokenStream> format;
         if (c.format) format = test_support::tokens(c.format);
         auto group = make_varule::UnsizedFields::new_(std::move(fields), std::move(format));
         EXPECT_TOKENS(group.varule_ty(), c.varule_ty) << c.item;
@@ -209,9 +209,9 @@ TEST(MakeVarULEGroup, SingleAndMultiLayouts) {
 
 TEST(MakeVarULEGroup, MultiTailValidatesWritesAndReadsEachFieldByPosition) {
     syntax::Item item = test_support::item("struct Foo(u8, String, &'a [u8]);");
-    std::vector<make_varule::UnsizedField> fields;
+    syntax::Vector<make_varule::UnsizedField> fields;
     for (std::size_t i = 1; i < 3; ++i) fields.push_back(*make_varule::UnsizedField::new_(item.fields.fields[i], i, {}));
-    auto group = make_varule::UnsizedFields::new_(std::move(fields), std::nullopt);
+    auto group = make_varule::UnsizedFields::new_(std::move(fields), syntax::nullopt);
     EXPECT_TOKENS(*group.varule_validator(), R"(
         let __tessom_multi =
             tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>::parse_bytes(__tessom_last_field_bytes)?;
@@ -469,9 +469,9 @@ std::string with_guard(std::string piece) {
 TEST(MakeVarULETraitImpls, FlagsSwitchExactlyTheirPieces) {
     struct Case {
         const char* attrs;
-        std::vector<const char*> pieces;
+        syntax::Vector<const char*> pieces;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"", {ordering_impls, equality_impls, map_kv_impl, to_owned_impl}},
         {"#[tessom::derive(Serialize, Deserialize, Debug, Hash)]",
          {ordering_impls, equality_impls, map_kv_impl, serialize_impl, deserialize_impls, debug_impl, to_owned_impl,
@@ -531,7 +531,7 @@ TEST(MakeVarULEDriver, ChecksInOrderWithTheirSpans) {
     };
     const std::string last_field_path =
         "Can only automatically detect corresponding VarULE types for path and reference types";
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"struct Foo<T> { a: T }",
          "#[make_varule] must be applied to a struct without any type or const parameters and at most one lifetime",
          "< T >"},
@@ -684,7 +684,7 @@ TEST(MakeVarULEDriver, StdCollectionsAreToldTheirStoredForm) {
         const char* field_type;
         const char* help;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"HashMap<String, u32>", "a map is stored as `TessomMap<'a, str, u32>`"},
         {"BTreeMap<&'a str, Vec<u8>>", "a map is stored as `TessomMap<'a, str, [u8]>`"},
         {"std::collections::BTreeMap<u16, Level>", "a map is stored as `TessomMap<'a, u16, Level>`"},

@@ -1,12 +1,12 @@
 // A helper attribute above the macro's attribute: the item comes back with
 // every helper above the macro moved below it, in order, beside one error.
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "lib.h"
 #include "support/test_support.h"
+#include "syntax/vector.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ struct Case {
 };
 
 TEST(MisplacedHelper, MovesTheHelpersBelowTheMacroBesideOneError) {
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {lib::Macro::MisplacedDerive, "Debug", "#[make_varule(AULE)] #[derive(Debug)] struct A<'a> { s: &'a str }",
          "#[make_varule(AULE)] #[tessom::derive(Debug)] #[derive(Debug)] struct A<'a> { s: &'a str }",
          "#[tessom::derive(..)] must stand below #[make_varule(..)], which reads only the helper attributes below it"},
@@ -50,7 +50,7 @@ TEST(MisplacedHelper, MovesTheHelpersBelowTheMacroBesideOneError) {
     for (const Case& c : cases) {
         const syntax::TokenStream arguments = tokens(c.arguments);
         const syntax::TokenStream item = tokens(c.item);
-        const std::optional<syntax::TokenStream> output =
+        const syntax::Optional<syntax::TokenStream> output =
             lib::expand(c.macro, arguments.view(), item.view(), lib::Stack::Caller);
         ASSERT_TRUE(output) << c.item;
         EXPECT_TRUE(contains(*output, c.kept)) << test_support::compact(*output);

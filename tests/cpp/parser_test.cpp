@@ -1,17 +1,17 @@
 // The item parser: what it reads into the tree, that printing gives the
 // input back exactly, where its errors point, and that no input crashes it.
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
 #include "syntax/ast.h"
 #include "syntax/error.h"
+#include "syntax/optional.h"
 #include "syntax/parser.h"
 #include "syntax/token.h"
+#include "syntax/vector.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ TokenStream with_groups(std::string_view source) {
             marked += source[i];
         }
     }
-    std::vector<Token> flat = tokens(marked).tokens();
+    syntax::Vector<Token> flat = tokens(marked).tokens();
     for (Token& t : flat) {
         if (t.is_ident("__open") || t.is_ident("__close")) {
             t.kind = t.text == "__open" ? TokenKind::Open : TokenKind::Close;
@@ -105,7 +105,7 @@ TokenStream with_groups(std::string_view source) {
 }
 
 // Items covering the whole input grammar; each must print back as written.
-const std::vector<std::string> grammar_items = {
+const syntax::Vector<std::string> grammar_items = {
     R"(#[derive(Clone)] #[repr(C, packed)] pub struct Foo { pub a: u8, pub(crate) b: [u16; 4], c: &'static str, })",
     R"(/// Documentation.
        #[doc = "more"] #![inner] #[::a::b(x = 1)] #[path[1, 2]] #[brace{x}] #[unsafe(no_mangle)]
@@ -152,7 +152,7 @@ TEST(ParseItem, ReadsAttributes) {
     struct Case {
         const char* attr;
         bool inner, leading_colon;
-        std::vector<std::string> segments;
+        syntax::Vector<std::string> segments;
         Attribute::Args args_kind;
         Delimiter delimiter;
         const char* args;
@@ -160,7 +160,7 @@ TEST(ParseItem, ReadsAttributes) {
         const char* args_end;
     };
     using A = Attribute::Args;
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"#[inline]", false, false, {"inline"}, A::None, Delimiter::Parenthesis, "", "<call site>", "<call site>"},
         {"#[repr(C, packed)]", false, false, {"repr"}, A::Delimited, Delimiter::Parenthesis, "C , packed", "(", ")"},
         {"#[a::b[x]]", false, false, {"a", "b"}, A::Delimited, Delimiter::Bracket, "x", "[", "]"},
@@ -180,7 +180,7 @@ TEST(ParseItem, ReadsAttributes) {
         const Attribute& attr = item.attrs[0];
         EXPECT_EQ(attr.inner, tc.inner);
         EXPECT_EQ(attr.leading_colon, tc.leading_colon);
-        std::vector<std::string> segments;
+        syntax::Vector<std::string> segments;
         for (const Token& t : attr.segments) segments.emplace_back(t.text);
         EXPECT_EQ(segments, tc.segments);
         EXPECT_EQ(attr.args_kind, tc.args_kind);
@@ -201,9 +201,9 @@ TEST(ParseItem, ReadsVisibilities) {
     struct Case {
         const char* source;
         const char* item_vis;
-        std::vector<std::string> field_vis;
+        syntax::Vector<std::string> field_vis;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"struct S(u8);", "", {""}},
         {"pub struct S { pub a: u8, b: u8 }", "pub", {"pub", ""}},
         {"pub(crate) struct S(pub(crate) u8);", "pub ( crate )", {"pub ( crate )"}},
@@ -231,12 +231,12 @@ TEST(ParseItem, ReadsVisibilities) {
 TEST(ParseItem, ReadsGenericsAndWhereClauses) {
     struct Case {
         const char* source;
-        std::vector<GenericParam::Kind> kinds;
-        std::vector<std::string> names;
+        syntax::Vector<GenericParam::Kind> kinds;
+        syntax::Vector<std::string> names;
         const char* where_clause;
     };
     using K = GenericParam::Kind;
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"struct S;", {}, {}, ""},
         {"struct S<>;", {}, {}, ""},
         {"struct S<'a, T, const N: usize>(u8);", {K::Lifetime, K::Type, K::Const}, {"a", "T", "N"}, ""},
@@ -252,8 +252,8 @@ TEST(ParseItem, ReadsGenericsAndWhereClauses) {
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.source);
         Item item = test_support::item(tc.source);
-        std::vector<K> kinds;
-        std::vector<std::string> names;
+        syntax::Vector<K> kinds;
+        syntax::Vector<std::string> names;
         for (const GenericParam& p : item.generics.params) {
             kinds.push_back(p.kind);
             names.emplace_back(p.name.text);
@@ -273,7 +273,7 @@ TEST(ParseItem, ReadsGenericsAndWhereClauses) {
         const char* source;
         bool types, lifetimes, consts;
     };
-    for (const Has& tc : std::vector<Has>{{"struct S;", false, false, false},
+    for (const Has& tc : syntax::Vector<Has>{{"struct S;", false, false, false},
                                           {"struct S<T>;", true, false, false},
                                           {"struct S<'a>;", false, true, false},
                                           {"struct S<const N: u8>;", false, false, true},
@@ -321,15 +321,15 @@ TEST(ParseItem, ReadsEnumVariants) {
         const char* ident;
         Fields::Kind kind;
         std::size_t fields;
-        std::optional<std::string> discriminant;
+        syntax::Optional<std::string> discriminant;
     };
-    const std::vector<Expect> expected = {
+    const syntax::Vector<Expect> expected = {
         {"A", Fields::Kind::Unit, 0, "1"},
-        {"B", Fields::Kind::Tuple, 1, std::nullopt},
-        {"C", Fields::Kind::Named, 1, std::nullopt},
+        {"B", Fields::Kind::Tuple, 1, syntax::nullopt},
+        {"C", Fields::Kind::Named, 1, syntax::nullopt},
         {"D", Fields::Kind::Tuple, 0, "0x2 + N :: < u8 , u16 >"},
-        {"E", Fields::Kind::Named, 0, std::nullopt},
-        {"F", Fields::Kind::Unit, 0, std::nullopt},
+        {"E", Fields::Kind::Named, 0, syntax::nullopt},
+        {"F", Fields::Kind::Unit, 0, syntax::nullopt},
     };
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(expected[i].ident);
@@ -383,7 +383,7 @@ TEST(ParseItem, NodeSpansRunFromFirstRemainingAttribute) {
         "struct T(u8);");
     // Parse each item from its own slice of the shared token stream, so
     // spans stay distinct.
-    std::vector<Item> items;
+    syntax::Vector<Item> items;
     for (std::size_t start = 0, i = 0; i < input.size(); i = (input[i].is_open() ? i + input[i].group_len : i + 1)) {
         bool last = input[i].is_punct(';') || (input[i].is_open(Delimiter::Brace));
         if (!last) continue;
@@ -422,8 +422,8 @@ TEST(ParseItem, RemovedAttributesDropOutOfThePrintedItem) {
     TokenStream input = tokens(
         "#[a] /// doc\n #[tessom::derive(Debug)] pub struct S<#[p] T> { #[b] #[c] pub x: T, #[d] y: u8 }");
     Item item = parse(input);
-    std::vector<Span> removed;
-    auto drop = [&](std::vector<Attribute>& attrs, std::size_t i) {
+    syntax::Vector<Span> removed;
+    auto drop = [&](syntax::Vector<Attribute>& attrs, std::size_t i) {
         for (const Token& t : attrs[i].tokens.tokens()) removed.push_back(t.span);
         attrs.erase(attrs.begin() + static_cast<std::ptrdiff_t>(i));
     };
@@ -432,7 +432,7 @@ TEST(ParseItem, RemovedAttributesDropOutOfThePrintedItem) {
     drop(item.fields.fields[0].attrs, 1);
     drop(item.fields.fields[1].attrs, 0);
 
-    std::vector<Token> rest;
+    syntax::Vector<Token> rest;
     for (const Token& t : input.tokens()) {
         bool gone = false;
         for (Span s : removed) gone = gone || s == t.span;
@@ -460,7 +460,7 @@ TEST(ParseType, ClassifiesEveryTypeForm) {
         Type::Kind kind;
     };
     using K = Type::Kind;
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"u8", K::Path},
         {"::std::vec::Vec<u8>", K::Path},
         {"<T as Trait>::Assoc", K::Path},
@@ -514,9 +514,9 @@ TEST(ParseType, FillsWhatGeneratorsInspect) {
     ASSERT_EQ(path.path.segments.size(), 1u);
     const PathArguments& args = path.path.segments[0].arguments;
     EXPECT_EQ(args.kind, PathArguments::Kind::AngleBracketed);
-    std::vector<GK> kinds;
+    syntax::Vector<GK> kinds;
     for (const GenericArgument& a : args.args) kinds.push_back(a.kind);
-    EXPECT_EQ(kinds, (std::vector<GK>{GK::Lifetime, GK::Type, GK::Const, GK::Const, GK::Const, GK::Const,
+    EXPECT_EQ(kinds, (syntax::Vector<GK>{GK::Lifetime, GK::Type, GK::Const, GK::Const, GK::Const, GK::Const,
                                       GK::AssocType, GK::Constraint, GK::AssocType, GK::AssocConst}));
     EXPECT_TOKENS(args.args[1].type->tokens, "T");
     EXPECT_TOKENS(args.args[6].type->tokens, "u8");
@@ -576,7 +576,7 @@ TEST(ParseItem, LooksThroughInvisibleGroups) {
     EXPECT_TOKENS(group.elems[0].tokens, "Vec<u8>");
     EXPECT_TRUE(identical(item.to_tokens().view(), ty_field.view()));
 
-    const std::vector<const char*> cases = {
+    const syntax::Vector<const char*> cases = {
         "«pub(crate)» struct S;",                 // $vis
         "struct S { «» x: u8 }",                  // empty $vis
         "struct S(«» u8);",                       // empty $vis, tuple field
@@ -625,7 +625,7 @@ TEST(ParseItem, ReportsErrorsAtTheOffendingToken) {
         const char* start;
         const char* end;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"fn f() {}", "expected `struct`, `enum` or `union`", "fn", "fn"},
         {"impl A {}", "expected `struct`, `enum` or `union`", "impl", "impl"},
         {"pub(crate) type A = u8;", "expected `struct`, `enum` or `union`", "type", "type"},
@@ -707,7 +707,7 @@ TEST(ParseItem, BoundsNestingDepth) {
         return out;
     };
     const int deep = 10000;
-    const std::vector<std::string> sources = {
+    const syntax::Vector<std::string> sources = {
         "struct A(" + repeat("&", deep) + "u8);",
         "struct A(" + repeat("(", deep) + "u8" + repeat(")", deep) + ");",
         "struct A(" + repeat("[", deep) + "u8" + repeat("]", deep) + ");",
@@ -743,7 +743,7 @@ TEST(ParseItem, SurvivesEveryTokenDeletion) {
         TokenStream input = tokens(source);
         for (std::size_t skip = 0; skip < input.size(); ++skip) {
             if (input[skip].is_open() || input[skip].is_close()) continue;
-            std::vector<Token> rest(input.tokens().begin(), input.tokens().end());
+            syntax::Vector<Token> rest(input.tokens().begin(), input.tokens().end());
             rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(skip));
             TokenStream damaged;
             ASSERT_TRUE(damaged.assign(rest));
@@ -762,7 +762,7 @@ TEST(ParseSingleIdent, AcceptsExactlyOneIdentifier) {
         bool ok;
         const char* at;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"FooULE", "FooULE", true, ""},
         {"r#type", "r#type", true, ""},
         {"", "unexpected end of input, expected identifier", false, "<call site>"},
@@ -804,11 +804,11 @@ TEST(ParseSingleIdent, AcceptsExactlyOneIdentifier) {
 TEST(ParseIdentList, ReadsCommaSeparatedIdentifiers) {
     struct Case {
         const char* source;
-        std::vector<std::string> idents;
+        syntax::Vector<std::string> idents;
         const char* error;
         const char* at;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"", {}, "", ""},
         {"C", {"C"}, "", ""},
         {"C, packed", {"C", "packed"}, "", ""},
@@ -826,7 +826,7 @@ TEST(ParseIdentList, ReadsCommaSeparatedIdentifiers) {
         auto result = syntax::parse_ident_list(input.view());
         if (tc.error[0] == '\0') {
             ASSERT_TRUE(result) << result.error().message;
-            std::vector<std::string> got;
+            syntax::Vector<std::string> got;
             for (const Token& t : *result) got.emplace_back(t.text);
             EXPECT_EQ(got, tc.idents);
         } else {
@@ -840,13 +840,13 @@ TEST(ParseIdentList, ReadsCommaSeparatedIdentifiers) {
 TEST(ParseSingleLiteral, ReadsOneLiteralWithOptionalSign) {
     struct Case {
         const char* source;
-        std::optional<std::string> literal;
+        syntax::Optional<std::string> literal;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"3", "3"},          {"0x1Fu8", "0x1Fu8"}, {"-3", "-3"},   {"- 2.5", "-2.5"}, {"\"s\"", "\"s\""},
-        {"'c'", "'c'"},      {"", std::nullopt},   {"a", std::nullopt}, {"true", std::nullopt},
-        {"1 2", std::nullopt}, {"-\"s\"", std::nullopt}, {"-", std::nullopt}, {"(3)", std::nullopt},
-        {"1 + 2", std::nullopt},
+        {"'c'", "'c'"},      {"", syntax::nullopt},   {"a", syntax::nullopt}, {"true", syntax::nullopt},
+        {"1 2", syntax::nullopt}, {"-\"s\"", syntax::nullopt}, {"-", syntax::nullopt}, {"(3)", syntax::nullopt},
+        {"1 + 2", syntax::nullopt},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.source);
@@ -860,9 +860,9 @@ TEST(ParseSingleLiteral, ReadsOneLiteralWithOptionalSign) {
 TEST(IntegerLiteralValue, ReadsEveryBaseAndSuffix) {
     struct Case {
         const char* text;
-        std::optional<std::uint64_t> value;
+        syntax::Optional<std::uint64_t> value;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"0", 0},
         {"42", 42},
         {"1_000", 1000},
@@ -879,21 +879,21 @@ TEST(IntegerLiteralValue, ReadsEveryBaseAndSuffix) {
         {"255u128", 255},
         {"18446744073709551615", UINT64_MAX},
         {"0xffff_ffff_ffff_ffff", UINT64_MAX},
-        {"18446744073709551616", std::nullopt},
-        {"0x1_0000_0000_0000_0000", std::nullopt},
-        {"1.0", std::nullopt},
-        {"1e3", std::nullopt},
-        {"1f32", std::nullopt},
-        {"3u7", std::nullopt},
-        {"0b102", std::nullopt},
-        {"0o8", std::nullopt},
-        {"0x", std::nullopt},
-        {"0x_", std::nullopt},
-        {"-1", std::nullopt},
-        {"abc", std::nullopt},
-        {"\"3\"", std::nullopt},
-        {"'3'", std::nullopt},
-        {"", std::nullopt},
+        {"18446744073709551616", syntax::nullopt},
+        {"0x1_0000_0000_0000_0000", syntax::nullopt},
+        {"1.0", syntax::nullopt},
+        {"1e3", syntax::nullopt},
+        {"1f32", syntax::nullopt},
+        {"3u7", syntax::nullopt},
+        {"0b102", syntax::nullopt},
+        {"0o8", syntax::nullopt},
+        {"0x", syntax::nullopt},
+        {"0x_", syntax::nullopt},
+        {"-1", syntax::nullopt},
+        {"abc", syntax::nullopt},
+        {"\"3\"", syntax::nullopt},
+        {"'3'", syntax::nullopt},
+        {"", syntax::nullopt},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.text);

@@ -1,13 +1,13 @@
 #include "syntax/printer.h"
 
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
 #include "syntax/error.h"
 #include "syntax/lexer.h"
+#include "syntax/vector.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ TEST(Printer, SpacingKeepsPunctsApartOrTogether) {
         const char* source;
         const char* printed;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"a: :b", "a: : b"},
         {"a::b", "a::b"},
         {"&'a T", "&'a T"},
@@ -183,7 +183,7 @@ TEST(Printer, CompactSeparatesEveryTokenBySingleSpaces) {
         const char* source;
         const char* compact;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"::core::mem::size_of::<u8>()", ": : core : : mem : : size_of : : < u8 > ( )"},
         {"fn f(x: &'a [u8]) {}", "fn f ( x : & ' a [ u8 ] ) { }"},
         {"\"a b\"", "\"a b\""},

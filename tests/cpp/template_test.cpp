@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "lib.h"
 #include "support/test_support.h"
 #include "syntax/error.h"
+#include "syntax/vector.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ using syntax::Token;
 using syntax::TokenStream;
 using test_support::tokens;
 
-std::vector<TokenStream> list(std::initializer_list<const char*> sources) {
-    std::vector<TokenStream> out;
+syntax::Vector<TokenStream> list(std::initializer_list<const char*> sources) {
+    syntax::Vector<TokenStream> out;
     for (const char* source : sources) out.push_back(tokens(source));
     return out;
 }
@@ -106,7 +106,7 @@ TEST(Template, ARuntimeRootReplacesTheTemplatesOwnTessomPaths) {
         const tessom: u8 = 0;
     )");
     const TokenStream ty = tokens("tessom::ule::CharULE");
-    const std::vector<TokenStream> items = list({"u8", "tessom::Z"});
+    const syntax::Vector<TokenStream> items = list({"u8", "tessom::Z"});
     const std::string as_written = test_support::normalized(R"(
         impl tessom::ule::ULE for tessom::ule::CharULE where a::tessom::B: tessom::X {
             fn f() -> tessom::Y<u8> {} fn f() -> tessom::Y<tessom::Z> {}
@@ -179,7 +179,7 @@ TEST(Template, HoleInsideGroupsKeepsGroupLengthsRight) {
 
 struct RepetitionCase {
     const char* source;
-    std::vector<const char*> items;
+    syntax::Vector<const char*> items;
     const char* expected;
 };
 
@@ -187,7 +187,7 @@ class Repetition : public ::testing::TestWithParam<RepetitionCase> {};
 
 TEST_P(Repetition, RepeatsOverTheListWithItsSeparator) {
     const RepetitionCase& c = GetParam();
-    std::vector<TokenStream> items;
+    syntax::Vector<TokenStream> items;
     for (const char* item : c.items) items.push_back(tokens(item));
     if (std::string_view(c.source).find("#ty") == std::string_view::npos) {
         const Template t({"item"}, c.source);
@@ -271,7 +271,7 @@ TEST(Template, ExpandIntoAppendsToAnOpenStream) {
 TEST(Template, ManyExpansionsOfOneTemplateStayIndependent) {
     const Template t({"name", "n", "byte"}, "const #name: [u8; #n] = [#(#byte),*];");
     for (std::size_t n = 0; n < 50; ++n) {
-        std::vector<TokenStream> bytes;
+        syntax::Vector<TokenStream> bytes;
         std::string expected_bytes;
         for (std::size_t i = 0; i < n; ++i) {
             bytes.push_back(syntax::literal(syntax::u8_literal(static_cast<unsigned>(i))));
@@ -327,7 +327,7 @@ TEST(Template, MalformedTemplatesAreDefective) {
         const char* source;
         const char* message;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"#(#a)", "template: `#( # a )` must be followed by `*` or by one punctuation separator and `*`"},
         {"#(#a),", "template: `#( # a )` must be followed by `*` or by one punctuation separator and `*`"},
         {"#(#a)::*", "template: `#( # a )` must be followed by `*` or by one punctuation separator and `*`"},
@@ -352,7 +352,7 @@ TEST(Template, MalformedTemplatesAreDefective) {
 // Every template of the library, checked without running the generator
 // that uses it.
 TEST(Template, EveryTemplateOfTheLibraryMatchesItsDeclaration) {
-    const std::vector<const Template*> all = Template::registered();
+    const syntax::Vector<const Template*> all = Template::registered();
     ASSERT_FALSE(all.empty());
     for (const Template* t : all) EXPECT_EQ(t->defect(), "") << t->source();
 }
@@ -368,8 +368,8 @@ struct CppToken {
     std::size_t line;
 };
 
-std::vector<CppToken> cpp_tokens(const std::string& text) {
-    std::vector<CppToken> out;
+syntax::Vector<CppToken> cpp_tokens(const std::string& text) {
+    syntax::Vector<CppToken> out;
     std::size_t line = 1;
     auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
     for (std::size_t i = 0; i < text.size();) {
@@ -420,7 +420,7 @@ bool is(const CppToken& token, std::string_view text) {
 }
 
 // The index just past the group opened at `open`.
-std::size_t past_group(const std::vector<CppToken>& tokens, std::size_t open) {
+std::size_t past_group(const syntax::Vector<CppToken>& tokens, std::size_t open) {
     int depth = 0;
     for (std::size_t i = open; i < tokens.size(); ++i) {
         if (is(tokens[i], "(") || is(tokens[i], "{") || is(tokens[i], "[")) ++depth;
@@ -430,8 +430,8 @@ std::size_t past_group(const std::vector<CppToken>& tokens, std::size_t open) {
 }
 
 // The starts of the comma-separated parts of the group opened at `open`.
-std::vector<std::size_t> group_parts(const std::vector<CppToken>& tokens, std::size_t open) {
-    std::vector<std::size_t> parts;
+syntax::Vector<std::size_t> group_parts(const syntax::Vector<CppToken>& tokens, std::size_t open) {
+    syntax::Vector<std::size_t> parts;
     const std::size_t end = past_group(tokens, open) - 1;
     for (std::size_t i = open + 1; i < end;) {
         if (parts.empty() || is(tokens[i - 1], ",")) parts.push_back(i);
@@ -441,7 +441,7 @@ std::vector<std::size_t> group_parts(const std::vector<CppToken>& tokens, std::s
     return parts;
 }
 
-using Holes = std::vector<std::string>;
+using Holes = syntax::Vector<std::string>;
 
 Holes sorted(Holes holes) {
     std::sort(holes.begin(), holes.end());
@@ -460,9 +460,9 @@ TEST(Template, EveryCallSiteOfTheLibraryBindsTheDeclaredHoles) {
         lib::expand(lib::Macro::Ule, {}, tokens("#[repr(transparent)] struct X(u8);").view(), lib::Stack::Caller));
     struct Source {
         std::string path;
-        std::vector<CppToken> tokens;
+        syntax::Vector<CppToken> tokens;
     };
-    std::vector<Source> sources;
+    syntax::Vector<Source> sources;
     for (const auto& entry : std::filesystem::recursive_directory_iterator("src")) {
         if (entry.path().extension() != ".cpp" || entry.path().parent_path().filename() == "syntax") continue;
         std::ifstream file(entry.path());
@@ -476,7 +476,7 @@ TEST(Template, EveryCallSiteOfTheLibraryBindsTheDeclaredHoles) {
     std::map<std::string, std::map<std::string, Holes>> declared_in;
     std::size_t declarations = 0;
     for (const Source& source : sources) {
-        const std::vector<CppToken>& t = source.tokens;
+        const syntax::Vector<CppToken>& t = source.tokens;
         std::map<std::string, Holes>& declared = declared_in[source.path];
         for (std::size_t i = 0; i + 4 < t.size(); ++i) {
             if (!is(t[i], "Template") || !is(t[i - 1], ":")) continue;
@@ -495,14 +495,14 @@ TEST(Template, EveryCallSiteOfTheLibraryBindsTheDeclaredHoles) {
     // `name.expand({{"hole", value}, ...})`, `(a ? b : c).expand(...)`,
     // `expand_spanned(span, {...})`, `expand_into(out, {...})`
     for (const Source& source : sources) {
-        const std::vector<CppToken>& t = source.tokens;
+        const syntax::Vector<CppToken>& t = source.tokens;
         std::map<std::string, Holes>& declared = declared_in[source.path];
         std::map<std::string, bool> expanded;
         for (std::size_t i = 1; i + 2 < t.size(); ++i) {
             if (!is(t[i], ".") || !is(t[i + 2], "(")) continue;
             if (!is(t[i + 1], "expand") && !is(t[i + 1], "expand_spanned") && !is(t[i + 1], "expand_into")) continue;
             const std::string where = source.path + ":" + std::to_string(t[i].line);
-            std::vector<std::string> receivers;
+            syntax::Vector<std::string> receivers;
             if (is(t[i - 1], ")")) {
                 for (std::size_t j = i - 1, depth = 0; j > 0; --j) {
                     if (is(t[j], ")")) ++depth;
@@ -513,7 +513,7 @@ TEST(Template, EveryCallSiteOfTheLibraryBindsTheDeclaredHoles) {
                 receivers.push_back(t[i - 1].text);
             }
             ASSERT_FALSE(receivers.empty()) << where << ": which template does this expand?";
-            const std::vector<std::size_t> arguments = group_parts(t, i + 2);
+            const syntax::Vector<std::size_t> arguments = group_parts(t, i + 2);
             ASSERT_FALSE(arguments.empty()) << where;
             const std::size_t list = arguments.back();
             ASSERT_TRUE(is(t[list], "{")) << where << ": the bindings are not written out at the call";

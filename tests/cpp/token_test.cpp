@@ -1,13 +1,13 @@
 #include "syntax/token.h"
 
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
 #include "syntax/error.h"
 #include "syntax/lexer.h"
+#include "syntax/vector.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ TEST(TokenStream, PushTracksGroups) {
 
 TEST(TokenStream, AssignChecksBalance) {
     const TokenStream source = test_support::tokens("f(a, [b])");
-    std::vector<Token> flat = source.tokens();
+    syntax::Vector<Token> flat = source.tokens();
     for (Token& token : flat) token.group_len = 0;
     TokenStream rebuilt;
     ASSERT_TRUE(rebuilt.assign(flat));
@@ -109,12 +109,12 @@ TEST(TokenStream, AssignChecksBalance) {
     EXPECT_EQ(rebuilt[4].group_len, 3u);
 
     struct Case {
-        std::vector<Token> tokens;
+        syntax::Vector<Token> tokens;
     };
     const Token open{TokenKind::Open, static_cast<std::uint8_t>(Delimiter::Parenthesis), call_site, 0, {}};
     const Token close_paren{TokenKind::Close, static_cast<std::uint8_t>(Delimiter::Parenthesis), call_site, 0, {}};
     const Token close_brace{TokenKind::Close, static_cast<std::uint8_t>(Delimiter::Brace), call_site, 0, {}};
-    const std::vector<Case> unbalanced = {{{open}}, {{close_paren}}, {{open, close_brace}}, {{open, open, close_paren}}};
+    const syntax::Vector<Case> unbalanced = {{{open}}, {{close_paren}}, {{open, close_brace}}, {{open, open, close_paren}}};
     for (const Case& c : unbalanced) {
         TokenStream stream = source;
         EXPECT_FALSE(stream.assign(c.tokens));
@@ -140,10 +140,10 @@ TEST(TokenRules, PunctsAtSpellsJointRunsAndArrowsCloseNoAngle) {
         EXPECT_EQ(syntax::puncts_at(tokens.view(), c.at, c.chars), c.spelled) << c.source << " at " << c.at;
     }
     const TokenStream arrows = test_support::tokens("f -> T > => >> - >");
-    std::vector<bool> tips;
+    syntax::Vector<bool> tips;
     for (std::size_t i = 0; i < arrows.size(); ++i)
         if (arrows[i].is_punct('>')) tips.push_back(syntax::is_arrow_tip(arrows.view(), i));
-    EXPECT_EQ(tips, (std::vector<bool>{true, false, true, false, false, false}));
+    EXPECT_EQ(tips, (syntax::Vector<bool>{true, false, true, false, false, false}));
 }
 
 TEST(TokenRules, KeywordsAndRawNames) {
@@ -210,7 +210,7 @@ TEST(Literals, StringsAreEscapedAndReadBack) {
         std::string text;
         const char* literal;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"", R"("")"},
         {"plain", R"("plain")"},
         {"a\"b", R"("a\"b")"},

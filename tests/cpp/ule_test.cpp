@@ -1,11 +1,11 @@
 // derive(ULE): its checks, the emitted validator, and the companion field mapping.
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "derive_checks.h"
 #include "support/test_support.h"
+#include "syntax/vector.h"
 #include "ule.h"
 
 namespace {
@@ -18,7 +18,7 @@ std::string field_check(const std::string& prev, const std::string& size, const 
 }
 
 // The offsets and checks of consecutive fields of the given types.
-std::string validators_for(const std::vector<std::string>& types) {
+std::string validators_for(const syntax::Vector<std::string>& types) {
     std::string code = "let __tessom_zero: ::core::primitive::usize = 0;";
     std::string prev = "__tessom_zero";
     for (std::size_t i = 0; i < types.size(); ++i) {
@@ -97,10 +97,10 @@ TEST(UleDerive, EmitsTheUleImplementation) {
     struct Case {
         const char* source;
         const char* name;
-        std::vector<std::string> types;
+        syntax::Vector<std::string> types;
         const char* where_clause = "";
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"#[repr(C, packed)] struct Foo { a: A, b: B }", "Foo", {"A", "B"}},
         {"#[repr(transparent)] pub struct Wrapper { x: T }", "Wrapper", {"T"}},
         // Tuple structs only differ in accessors, which the validator does not use.
@@ -147,9 +147,9 @@ TEST(UleDerive, NamesAndTypesKeepTheirInputSpans) {
 TEST(MakeUleFields, MapsEachFieldToItsUnalignedForm) {
     struct Case {
         const char* source;
-        std::vector<std::string> decls;
+        syntax::Vector<std::string> decls;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"struct S { pub a: u32 }", {"pub a: <u32 as tessom::ule::AsULE>::ULE"}},
         {"struct S(char);", {"<char as tessom::ule::AsULE>::ULE"}},
         {"struct S(pub(crate) u8, Option<char>);",

@@ -1,12 +1,12 @@
 // Representation flags, field descriptors and the offsets code.
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
 #include "syntax/error.h"
 #include "syntax/parser.h"
+#include "syntax/vector.h"
 #include "utils/utils.h"
 
 namespace {
@@ -24,7 +24,7 @@ struct ReprCase {
 };
 
 TEST(ReprInfo, ReadsOnlyWellFormedReprLists) {
-    const std::vector<ReprCase> cases = {
+    const syntax::Vector<ReprCase> cases = {
         {"#[repr(C, packed)]", true, false, false, true, true},
         {"#[repr(packed, C)]", true, false, false, true, true},
         {"#[repr(c, packed)]", true, false, false, true, true},
@@ -66,9 +66,9 @@ TEST(IdentListAttribute, ParsesCommaSeparatedIdentifiers) {
     struct Case {
         const char* inner;
         bool ok;
-        std::vector<std::string> idents;
+        syntax::Vector<std::string> idents;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"", true, {}},
         {"Debug", true, {"Debug"}},
         {"Debug, Hash,", true, {"Debug", "Hash"}},
@@ -83,7 +83,7 @@ TEST(IdentListAttribute, ParsesCommaSeparatedIdentifiers) {
         auto parsed = utils::IdentListAttribute::parse(test_support::tokens(tc.inner).view());
         ASSERT_EQ(parsed.ok(), tc.ok);
         if (!tc.ok) continue;
-        std::vector<std::string> names;
+        syntax::Vector<std::string> names;
         for (const Token& ident : parsed->idents) names.emplace_back(ident.text);
         EXPECT_EQ(names, tc.idents);
     }
@@ -97,7 +97,7 @@ TEST(IdentListAttribute, AttributeWithoutDelimitedArgumentsFails) {
         EXPECT_FALSE(utils::IdentListAttribute::parse_attribute(item.attrs[0]).ok());
     }
     auto item = test_support::item("#[derive{A, B}] struct S;");
-    auto parsed = utils::IdentListAttribute::parse_attribute(item.attrs.at(0));
+    auto parsed = utils::IdentListAttribute::parse_attribute(item.attrs[0]);
     ASSERT_TRUE(parsed.ok());
     EXPECT_EQ(parsed->idents.size(), 2u);
 }
@@ -166,7 +166,7 @@ TEST(StructPieces, ReprAndSemiFollowTheFieldShape) {
         const char* repr;
         const char* semi;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"struct S;", "C, packed", ""},
         {"struct S {}", "C, packed", ""},
         {"struct S();", "C, packed", ";"},
@@ -191,7 +191,7 @@ TEST(StructPieces, SuffixedIdentCarriesTheGivenSpan) {
 }
 
 TEST(StructPieces, WrapFieldInitsDelimitsByFieldKind) {
-    const std::vector<TokenStream> inits = {test_support::tokens("a: x"), test_support::tokens("b: y.z()")};
+    const syntax::Vector<TokenStream> inits = {test_support::tokens("a: x"), test_support::tokens("b: y.z()")};
     auto named = test_support::item("struct S { a: u8, b: u8 }");
     auto tuple = test_support::item("struct S(u8, u8);");
     EXPECT_TOKENS(utils::wrap_field_inits(inits, named.fields), "{ a: x, b: y.z() }");
@@ -220,7 +220,7 @@ struct PerFieldCall {
 // Records what the generator hands to the per-field code, and marks each
 // field's code so its placement is visible in the output.
 struct Recorder {
-    std::vector<PerFieldCall>* calls;
+    syntax::Vector<PerFieldCall>* calls;
     TokenStream operator()(const FieldInfo& info, const Token& prev_offset, const Token& size_ident) const {
         calls->push_back({info.index, std::string(prev_offset.text), std::string(size_ident.text)});
         return test_support::tokens("visit(self." + compact(info.accessor) + ", " + std::string(prev_offset.text) +
@@ -229,7 +229,7 @@ struct Recorder {
 };
 
 TEST(PerFieldOffsets, EmptyListIsJustZero) {
-    std::vector<PerFieldCall> calls;
+    syntax::Vector<PerFieldCall> calls;
     auto offsets = utils::generate_per_field_offsets({}, false, Recorder{&calls});
     EXPECT_TOKENS(offsets.code, "let __tessom_zero: ::core::primitive::usize = 0;");
     EXPECT_TRUE(offsets.last_offset.is_ident("__tessom_zero"));
@@ -240,7 +240,7 @@ TEST(PerFieldOffsets, EmptyListIsJustZero) {
 TEST(PerFieldOffsets, ChainsSizesAndOffsetsThroughTheFields) {
     auto item = test_support::item("struct S { a: A, b: B }");
     auto infos = FieldInfo::make_list(item.fields.fields);
-    std::vector<PerFieldCall> calls;
+    syntax::Vector<PerFieldCall> calls;
     auto offsets = utils::generate_per_field_offsets(infos, false, Recorder{&calls});
     EXPECT_TOKENS(offsets.code, R"(
         let __tessom_zero: ::core::primitive::usize = 0;
@@ -282,8 +282,8 @@ TEST(PerFieldOffsets, NumbersByListPositionAndCanUseUleTypes) {
     // constants still count the list.
     auto item = test_support::item("struct S(Vec<u8>, u32, String, char);");
     const auto& fields = item.fields.fields;
-    std::vector<FieldInfo> infos = {FieldInfo::new_for_field(fields[1], 1), FieldInfo::new_for_field(fields[3], 3)};
-    std::vector<PerFieldCall> calls;
+    syntax::Vector<FieldInfo> infos = {FieldInfo::new_for_field(fields[1], 1), FieldInfo::new_for_field(fields[3], 3)};
+    syntax::Vector<PerFieldCall> calls;
     auto offsets = utils::generate_per_field_offsets(infos, true, Recorder{&calls});
     EXPECT_TOKENS(offsets.code, R"(
         let __tessom_zero: ::core::primitive::usize = 0;

@@ -1,12 +1,12 @@
 // derive(VarULE): its checks and the emitted prefix size, validator and
 // reference construction.
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "derive_checks.h"
 #include "support/test_support.h"
+#include "syntax/optional.h"
 #include "varule.h"
 
 namespace {
@@ -99,7 +99,7 @@ const char* const two_prefix_validators = R"(
 
 TEST(VarUleDerive, ChecksInOrderAtTheirNodes) {
     derive_checks::run_cases("derive(VarULE)",
-                             [](const syntax::Item& item) { return varule::derive_impl(item, std::nullopt); });
+                             [](const syntax::Item& item) { return varule::derive_impl(item, syntax::nullopt); });
 }
 
 TEST(VarUleDerive, EmitsPrefixSizeValidatorAndReferenceConstruction) {
@@ -107,7 +107,7 @@ TEST(VarUleDerive, EmitsPrefixSizeValidatorAndReferenceConstruction) {
         const char* source;
         Expected expected;
     };
-    const std::vector<Case> cases = {
+    const syntax::Vector<Case> cases = {
         {"#[repr(C, packed)] struct Foo { tail: [u8] }",
          {"Foo", "__IMPL_VarULE_FOR_Foo_ULE_SIZE", "0", "__tessom_zero", "let __tessom_zero: ::core::primitive::usize = 0;", default_tail("[u8]"),
           "[u8]"}},
@@ -127,7 +127,7 @@ TEST(VarUleDerive, EmitsPrefixSizeValidatorAndReferenceConstruction) {
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.source);
         auto item = test_support::item(tc.source);
-        EXPECT_TOKENS(test_support::generated(varule::derive_impl(item, std::nullopt)), varule_impl(tc.expected));
+        EXPECT_TOKENS(test_support::generated(varule::derive_impl(item, syntax::nullopt)), varule_impl(tc.expected));
     }
 }
 
@@ -149,7 +149,7 @@ TEST(VarUleDerive, ReplacementValidatorTakesThePlaceOfTheTailCheck) {
 
 TEST(VarUleDerive, EmittedNamesKeepTheirSpans) {
     auto item = test_support::item("#[repr(C, packed)] struct Foo { a: A, tail: Tail }");
-    auto out = test_support::generated(varule::derive_impl(item, std::nullopt));
+    auto out = test_support::generated(varule::derive_impl(item, syntax::nullopt));
     for (const syntax::Token& token : out.tokens()) {
         if (token.is_ident("Foo")) {
             EXPECT_EQ(token.span, item.ident.span);

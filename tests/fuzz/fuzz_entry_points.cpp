@@ -19,18 +19,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "lib.h"
 #include "syntax/lexer.h"
+#include "syntax/optional.h"
+#include "syntax/vector.h"
 
 namespace fuzz_detail {
 
 struct Encoded {
-    std::vector<TsdToken> tokens;
+    syntax::Vector<TsdToken> tokens;
     std::string text;
 
     TsdInput input() const { return TsdInput{tokens.data(), tokens.size(), text.data(), text.size()}; }
@@ -38,7 +38,7 @@ struct Encoded {
 
 // Source text with 0x01/0x02 marking invisible groups, or nothing when it
 // does not lex or the marks do not nest with the other delimiters.
-std::optional<syntax::TokenStream> lex_with_groups(std::string_view source) {
+syntax::Optional<syntax::TokenStream> lex_with_groups(std::string_view source) {
     constexpr std::string_view open_mark = "__fuzz_open", close_mark = "__fuzz_close";
     std::string marked;
     for (char c : source) {
@@ -51,8 +51,8 @@ std::optional<syntax::TokenStream> lex_with_groups(std::string_view source) {
         }
     }
     auto lexed = syntax::lex(marked, true);
-    if (!lexed) return std::nullopt;
-    std::vector<syntax::Token> tokens = lexed->tokens.tokens();
+    if (!lexed) return syntax::nullopt;
+    syntax::Vector<syntax::Token> tokens = lexed->tokens.tokens();
     for (syntax::Token& t : tokens) {
         if (t.is_ident(open_mark) || t.is_ident(close_mark)) {
             t.kind = t.text == open_mark ? syntax::TokenKind::Open : syntax::TokenKind::Close;
@@ -61,7 +61,7 @@ std::optional<syntax::TokenStream> lex_with_groups(std::string_view source) {
         }
     }
     syntax::TokenStream stream;
-    if (!stream.assign(std::move(tokens))) return std::nullopt;
+    if (!stream.assign(std::move(tokens))) return syntax::nullopt;
     return stream;
 }
 
@@ -151,7 +151,7 @@ bool well_formed_token(const TsdToken& record, std::string_view text) {
 // a raw identifier's name that may be raw, a copied literal that names an
 // input literal.
 bool well_formed_answer_token(const TsdToken& record, std::string_view text,
-                              const std::vector<std::uint32_t>& literal_handles) {
+                              const syntax::Vector<std::uint32_t>& literal_handles) {
     switch (record.flags) {
         case 0: return well_formed_token(record, text) && !(record.kind == 0 && text.starts_with("r#"));
         case TSD_FLAG_RAW:
@@ -166,8 +166,8 @@ bool well_formed_answer_token(const TsdToken& record, std::string_view text,
 
 // Every record well formed and the groups balanced: what the compiler sends.
 bool well_formed(const TsdToken* tokens, std::size_t len, const char* text, std::size_t text_len,
-                 const std::vector<std::uint32_t>* literal_handles = nullptr) {
-    std::vector<std::uint8_t> open;
+                 const syntax::Vector<std::uint32_t>* literal_handles = nullptr) {
+    syntax::Vector<std::uint8_t> open;
     for (std::size_t i = 0; i < len; ++i) {
         const TsdToken& record = tokens[i];
         if (record.text_offset > text_len || record.text_len > text_len - record.text_offset) return false;
@@ -196,13 +196,13 @@ bool well_formed(const Encoded& encoded) {
 struct Checks {
     // The input is what a compiler could send: the answer must be good tokens.
     bool input_well_formed = false;
-    std::vector<std::uint32_t> input_spans;  // sorted
+    syntax::Vector<std::uint32_t> input_spans;  // sorted
     // The handles of the input literals: records numbered across both inputs.
-    std::vector<std::uint32_t> literal_handles;  // sorted
+    syntax::Vector<std::uint32_t> literal_handles;  // sorted
 };
 
-std::vector<std::uint32_t> literal_handles_of(const Encoded& a, const Encoded& b) {
-    std::vector<std::uint32_t> handles;
+syntax::Vector<std::uint32_t> literal_handles_of(const Encoded& a, const Encoded& b) {
+    syntax::Vector<std::uint32_t> handles;
     std::uint32_t handle = 0;
     for (const Encoded* input : {&a, &b})
         for (const TsdToken& t : input->tokens) {
@@ -212,8 +212,8 @@ std::vector<std::uint32_t> literal_handles_of(const Encoded& a, const Encoded& b
     return handles;
 }
 
-std::vector<std::uint32_t> spans_of(const Encoded& a, const Encoded& b) {
-    std::vector<std::uint32_t> spans;
+syntax::Vector<std::uint32_t> spans_of(const Encoded& a, const Encoded& b) {
+    syntax::Vector<std::uint32_t> spans;
     for (const TsdToken& t : a.tokens) spans.push_back(t.span);
     for (const TsdToken& t : b.tokens) spans.push_back(t.span);
     std::sort(spans.begin(), spans.end());

@@ -5,18 +5,18 @@
 // struct, enum and union in the file and prints each back from its syntax
 // tree, which is how the parser's fidelity is checked against real code.
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "lib.h"
 #include "syntax/ast.h"
 #include "syntax/error.h"
 #include "syntax/lexer.h"
+#include "syntax/optional.h"
 #include "syntax/parser.h"
 #include "syntax/printer.h"
 #include "syntax/utf8.h"
+#include "syntax/vector.h"
 
 namespace expand_tool {
 
@@ -131,7 +131,7 @@ std::size_t item_end(TokenView tokens, std::size_t keyword, std::size_t end, boo
 
 struct AttributeView {
     std::size_t begin, end;  // the whole `#[...]`
-    std::vector<std::string> path;
+    syntax::Vector<std::string> path;
     std::size_t args_begin = 0, args_end = 0;  // inside the delimiters
     bool has_args = false;
 
@@ -155,19 +155,19 @@ AttributeView view_attribute(TokenView tokens, std::size_t begin, std::size_t en
 
 // The derive macro a `derive(...)` entry names, when it is one of ours:
 // `ULE`, `tessom_derive::ULE`, `::tessom_derive::VarULE`.
-std::optional<lib::Macro> our_derive(TokenView path) {
+syntax::Optional<lib::Macro> our_derive(TokenView path) {
     for (const Token& t : path) {
-        if (!t.is_ident() && !t.is_punct(':')) return std::nullopt;
+        if (!t.is_ident() && !t.is_punct(':')) return syntax::nullopt;
     }
-    if (path.empty()) return std::nullopt;
+    if (path.empty()) return syntax::nullopt;
     if (path.back().is_ident("ULE")) return lib::Macro::Ule;
     if (path.back().is_ident("VarULE")) return lib::Macro::VarUle;
-    return std::nullopt;
+    return syntax::nullopt;
 }
 
 class Scanner {
 public:
-    Scanner(TokenView tokens, std::vector<Invocation>* found, std::vector<TokenView>* items)
+    Scanner(TokenView tokens, syntax::Vector<Invocation>* found, syntax::Vector<TokenView>* items)
         : tokens_(tokens), found_(found), items_(items) {}
 
     // Every group is scanned, in source order, with an explicit stack so that
@@ -176,7 +176,7 @@ public:
         struct Range {
             std::size_t pos, end;
         };
-        std::vector<Range> stack{{0, tokens_.size()}};
+        syntax::Vector<Range> stack{{0, tokens_.size()}};
         while (!stack.empty()) {
             Range& top = stack.back();
             if (top.pos >= top.end) {
@@ -194,13 +194,13 @@ public:
 
 private:
     TokenView tokens_;
-    std::vector<Invocation>* found_;
-    std::vector<TokenView>* items_;
+    syntax::Vector<Invocation>* found_;
+    syntax::Vector<TokenView>* items_;
 
     // Where scanning goes on after an item or a run of attributes at `start`;
     // `start` itself for anything else.
     std::size_t at_item(std::size_t start, std::size_t end) {
-        std::vector<AttributeView> attrs;
+        syntax::Vector<AttributeView> attrs;
         std::size_t j = start;
         for (std::size_t after; (after = skip_outer_attribute(tokens_, j, end)) != j; j = after) {
             attrs.push_back(view_attribute(tokens_, j, after));
@@ -218,7 +218,7 @@ private:
         return stop;
     }
 
-    void invocations_of(const AttributeView& attr, const std::vector<AttributeView>& attrs, TokenView body) {
+    void invocations_of(const AttributeView& attr, const syntax::Vector<AttributeView>& attrs, TokenView body) {
         if (attr.is_derive() && attr.has_args) {
             // Every derive of the item runs on the item less all its derive attributes.
             TokenStream item;
@@ -231,7 +231,7 @@ private:
                 while (entry_end < attr.args_end && !tokens_[entry_end].is_punct(','))
                     entry_end = next(tokens_, entry_end);
                 TokenView path = tokens_.subspan(k, entry_end - k);
-                if (std::optional<lib::Macro> macro = our_derive(path)) {
+                if (syntax::Optional<lib::Macro> macro = our_derive(path)) {
                     found_->push_back(Invocation{*macro, "#[derive(" + syntax::to_source(path) + ")]", {}, item,
                                                  path[0].span});
                 }
@@ -316,7 +316,7 @@ int report_errors(const Source& source, const Invocation& inv, TokenView out) {
 }
 
 int run_expand(const Source& source) {
-    std::vector<Invocation> found;
+    syntax::Vector<Invocation> found;
     Scanner(source.lexed.tokens.view(), &found, nullptr).run();
     int errors = 0;
     for (const Invocation& inv : found) {
@@ -356,7 +356,7 @@ bool is_template(TokenView item) {
 }
 
 int run_reparse(const Source& source) {
-    std::vector<TokenView> items;
+    syntax::Vector<TokenView> items;
     Scanner(source.lexed.tokens.view(), nullptr, &items).run();
     std::size_t parsed_count = 0, skipped = 0, failures = 0;
     for (TokenView item : items) {

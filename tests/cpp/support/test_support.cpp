@@ -1,13 +1,13 @@
 #include "support/test_support.h"
 
 #include <algorithm>
-#include <optional>
-#include <vector>
 
 #include "syntax/lexer.h"
 #include "syntax/parser.h"
 #include "syntax/printer.h"
 #include "syntax/utf8.h"
+#include "syntax/vector.h"
+#include "syntax/optional.h"
 
 namespace test_support {
 namespace {
@@ -67,8 +67,8 @@ std::string unescape_string(std::string_view text) {
 
 // Invisible groups have no text, so the Rust an expected output is written
 // in cannot show them: they are compared by their contents.
-std::vector<Token> visible_tokens(TokenView tokens) {
-    std::vector<Token> out;
+syntax::Vector<Token> visible_tokens(TokenView tokens) {
+    syntax::Vector<Token> out;
     for (const Token& token : tokens)
         if (!((token.is_open() || token.is_close()) && token.delimiter() == syntax::Delimiter::None))
             out.push_back(token);
@@ -81,7 +81,7 @@ bool same_token(const Token& a, const Token& b) {
     return a.text == b.text;
 }
 
-std::string describe(const std::vector<Token>& tokens, std::size_t i) {
+std::string describe(const syntax::Vector<Token>& tokens, std::size_t i) {
     if (i >= tokens.size()) return "end of tokens";
     return "`" + syntax::to_compact(TokenView(&tokens[i], 1)) + "`";
 }
@@ -119,8 +119,8 @@ std::string compact(TokenView tokens) { return syntax::to_compact(tokens); }
     if (!lexed)
         return ::testing::AssertionFailure() << "the expected Rust does not lex: " << lexed.error().message
                                              << "\n  expected: " << expected_rust;
-    const std::vector<Token> got = visible_tokens(actual.view());
-    const std::vector<Token> want = visible_tokens(lexed->tokens.view());
+    const syntax::Vector<Token> got = visible_tokens(actual.view());
+    const syntax::Vector<Token> want = visible_tokens(lexed->tokens.view());
     std::size_t i = 0;
     while (i < got.size() && i < want.size() && same_token(got[i], want[i])) ++i;
     if (i == got.size() && i == want.size()) return ::testing::AssertionSuccess();
@@ -163,7 +163,7 @@ bool contains(const TokenStream& output, std::string_view piece) {
 }
 
 std::string error_points_at(std::string_view source, const TokenStream& output) {
-    std::optional<syntax::SpanRange> span;
+    syntax::Optional<syntax::SpanRange> span;
     for (std::size_t i = 0; i < output.size() && !span; ++i) {
         if (!output[i].is_ident("compile_error")) continue;
         for (std::size_t j = i; j < output.size(); ++j) {
