@@ -6,8 +6,8 @@
 #include "../syntax/error.h"
 #include "../syntax/parser.h"
 #include "../syntax/template.h"
+#include "../syntax/vector.h"
 #include "make_ule.h"
-#include "syntax/vector.h"
 
 namespace make_ule {
 

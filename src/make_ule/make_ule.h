@@ -5,9 +5,9 @@
 
 #include "../syntax/ast.h"
 #include "../syntax/error.h"
+#include "../syntax/optional.h"
+#include "../syntax/vector.h"
 #include "../utils/utils.h"
-#include "syntax/optional.h"
-#include "syntax/vector.h"
 
 namespace make_ule {
 

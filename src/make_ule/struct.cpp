@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "../syntax/error.h"
+#include "../syntax/optional.h"
 #include "../syntax/parser.h"
 #include "../syntax/template.h"
+#include "../syntax/vector.h"
 #include "../ule.h"
 #include "make_ule.h"
-#include "syntax/optional.h"
-#include "syntax/vector.h"
 
 namespace make_ule {
 

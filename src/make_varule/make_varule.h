@@ -4,10 +4,10 @@
 
 
 #include "../syntax/ast.h"
+#include "../syntax/optional.h"
 #include "../syntax/token.h"
+#include "../syntax/vector.h"
 #include "../utils/utils.h"
-#include "syntax/optional.h"
-#include "syntax/vector.h"
 #include "unsized_fields.h"
 
 namespace make_varule {

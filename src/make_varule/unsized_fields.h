@@ -13,10 +13,10 @@
 
 #include "../syntax/ast.h"
 #include "../syntax/error.h"
+#include "../syntax/optional.h"
 #include "../syntax/token.h"
+#include "../syntax/vector.h"
 #include "../utils/utils.h"
-#include "syntax/optional.h"
-#include "syntax/vector.h"
 
 namespace make_varule {
 

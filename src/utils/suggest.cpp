@@ -4,7 +4,7 @@
 #include <string>
 
 #include "../syntax/printer.h"
-#include "syntax/vector.h"
+#include "../syntax/vector.h"
 #include "utils.h"
 
 namespace utils {

@@ -9,10 +9,10 @@
 
 #include "../syntax/ast.h"
 #include "../syntax/error.h"
+#include "../syntax/optional.h"
 #include "../syntax/template.h"
 #include "../syntax/token.h"
-#include "syntax/optional.h"
-#include "syntax/vector.h"
+#include "../syntax/vector.h"
 
 namespace utils {
 

@@ -168,6 +168,11 @@ TEST_F(Containers, CopiesTokensAsBytesAndHoldsIncompleteTypes) {
     EXPECT_EQ(copy[2].text, "x");
     EXPECT_EQ(copy[4].text, "x");
 
+    // Only a range of the element type itself is copied as bytes.
+    const Vector<std::string> names{"a", "long enough not to fit in a string's own buffer"};
+    const Vector<std::string_view> views(names.begin(), names.end());
+    EXPECT_EQ(views[1].data(), names[1].data());
+
     Node tree;
     tree.children.emplace_back().children.emplace_back();
     EXPECT_EQ(tree.children[0].children.size(), 1u);
