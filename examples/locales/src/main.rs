@@ -285,17 +285,23 @@ fn main() -> Result<(), Box<dyn Error>> {
     figures(catalog)?;
 
     // A file changed on disk is refused as a whole by that one validation,
-    // wherever the change is: here inside one record's day names, deep in
-    // the map.
-    let mut corrupt = bytes.clone();
-    let at = corrupt
-        .windows(7)
-        .position(|w| w == b"Sonntag")
-        .ok_or("no Sonntag in the file")?;
-    corrupt[at] = 0xFF;
-    match CatalogULE::parse_bytes(&corrupt) {
-        Ok(_) => return Err("a corrupt catalog was accepted".into()),
-        Err(error) => println!("a byte changed inside a day name at {at}: refused, {error}"),
+    // wherever the change is: here inside a record's day name, deep in the
+    // map. The name is read in place, so where it stands in the file is
+    // where it stands in `bytes`.
+    let day = locales.iter().find_map(|(name, locale)| {
+        let day = locale.days().iter().find(|day| !day.is_empty())?;
+        Some((name, day, day.as_ptr() as usize - bytes.as_ptr() as usize))
+    });
+    match day {
+        Some((name, day, at)) => {
+            let mut corrupt = bytes.clone();
+            corrupt[at] = 0xFF;
+            match CatalogULE::parse_bytes(&corrupt) {
+                Ok(_) => return Err("a corrupt catalog was accepted".into()),
+                Err(error) => println!("the first byte of {name}'s {day:?} (byte {at} of the file) changed: refused, {error}"),
+            }
+        }
+        None => println!("no day name to change"),
     }
 
     std::fs::remove_dir_all(&out)?;
