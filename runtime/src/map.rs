@@ -286,21 +286,18 @@ where
     }
 
     /// The entries in key order.
-    #[must_use]
     pub fn iter(&self) -> TessomMapIter<'_, K, V, F> {
         let (keys, values) = self.slots();
         TessomMapIter::new(keys, values, 0..keys.kv_len())
     }
 
     /// The keys in order.
-    #[must_use]
     pub fn keys(&self) -> TessomMapKeys<'_, K, F> {
         let keys = self.slots().0;
         TessomMapKeys::new(keys, 0..keys.kv_len())
     }
 
     /// The values in the order of their keys.
-    #[must_use]
     pub fn values(&self) -> TessomMapValues<'_, V, F> {
         let values = self.slots().1;
         TessomMapValues::new(values, 0..values.kv_len())
@@ -330,7 +327,6 @@ where
     ///
     /// If the range starts after it ends, or starts and ends at the same
     /// key with both ends excluded, as `BTreeMap::range` does.
-    #[must_use]
     #[track_caller]
     pub fn range<R: RangeBounds<K>>(&self, range: R) -> TessomMapIter<'_, K, V, F> {
         let (start, end) = (range.start_bound(), range.end_bound());
@@ -597,8 +593,8 @@ where
             let (old_keys, old_values) = self.slots();
             let total = old_keys.kv_len() + kept.len();
             let (mut keys, mut values) = (Vec::with_capacity(total), Vec::with_capacity(total));
-            let (mut old, mut new) = (0, kept.iter().peekable());
-            while old < old_keys.kv_len() || new.peek().is_some() {
+            let (mut old, mut new) = (0, kept.iter().copied().peekable());
+            loop {
                 // SAFETY: `old` is below the count of keys, hence of values.
                 let old_entry = (old < old_keys.kv_len()).then(|| unsafe {
                     (
@@ -607,27 +603,30 @@ where
                     )
                 });
                 let order = match (old_entry, new.peek()) {
-                    (Some((key, _)), Some(&&i)) => MapSlot::<K, F>::kv_cmp(key, new_keys.get(i)),
+                    (None, None) => break,
                     (Some(_), None) => Ordering::Less,
-                    (None, _) => Ordering::Greater,
+                    (None, Some(_)) => Ordering::Greater,
+                    (Some((key, _)), Some(&i)) => MapSlot::<K, F>::kv_cmp(key, new_keys.get(i)),
                 };
-                match (order, old_entry) {
-                    (Ordering::Less, Some((key, value))) => {
+                match (order, old_entry, new.peek().copied()) {
+                    (Ordering::Less, Some((key, value)), _) => {
                         keys.push(key);
                         values.push(value);
                         old += 1;
                     }
                     // As `BTreeMap::insert`: the value is replaced, the key kept.
-                    (Ordering::Equal, Some((key, _))) => {
+                    (Ordering::Equal, Some((key, _)), Some(i)) => {
                         keys.push(key);
-                        values.push(new_values.get(*new.next().unwrap()));
+                        values.push(new_values.get(i));
                         old += 1;
+                        new.next();
                     }
-                    _ => {
-                        let i = *new.next().unwrap();
+                    (_, _, Some(i)) => {
                         keys.push(new_keys.get(i));
                         values.push(new_values.get(i));
+                        new.next();
                     }
+                    (_, _, None) => unreachable!("an order of Greater or Equal with no new entry"),
                 }
             }
             TessomMapSlice::<K, V, F>::encode(&keys, &values)?

@@ -149,6 +149,10 @@ pub trait MapSlice: sealed::Sealed {
     unsafe fn kv_get_unchecked(&self, i: usize) -> &Self::Get;
     /// Binary search with a comparator that orders a stored value against
     /// the target.
+    ///
+    /// # Errors
+    ///
+    /// Where the target would go, when no value equals it.
     fn kv_search_by<'s>(&'s self, f: impl FnMut(&'s Self::Get) -> Ordering)
         -> Result<usize, usize>;
     /// Orders a stored value against an `Elem`.
@@ -164,6 +168,10 @@ pub trait MapSlice: sealed::Sealed {
     where
         Self::Elem: PartialOrd;
     /// Formats a stored value as its `Elem`.
+    ///
+    /// # Errors
+    ///
+    /// The formatter's.
     fn kv_fmt(value: &Self::Get, f: &mut fmt::Formatter<'_>) -> fmt::Result
     where
         Self::Elem: fmt::Debug;
