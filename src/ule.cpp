@@ -33,11 +33,13 @@ syntax::Optional<syntax::Error> check_input(const syntax::Item& input) {
 
 const syntax::Template field_validator_validate({"field_type"}, R"(<#field_type as tessom::ule::ULE>::validate_bytes)");
 
-const syntax::Template field_validator_template({"prev_offset", "size_ident", "validate"}, R"(
+// A refused field is named in the error on the way out, out of line: the
+// check that passes pays nothing for it.
+const syntax::Template field_validator_template({"prev_offset", "size_ident", "validate", "field_name"}, R"(
     if let ::core::option::Option::Some(__tessom_bytes) =
         __tessom_bytes_one.get(#prev_offset..#prev_offset + #size_ident)
     {
-        #validate(__tessom_bytes)?;
+        #validate(__tessom_bytes).map_err(|__tessom_error| __tessom_error.in_field::<Self>(#field_name))?;
     } else {
         return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
     }
@@ -50,6 +52,7 @@ syntax::TokenStream field_validator(const utils::FieldInfo& info, const syntax::
     return field_validator_template.expand(
         {{"prev_offset", prev_offset},
          {"size_ident", size_ident},
+         {"field_name", info.name_literal()},
          {"validate",
           field_validator_validate.expand_spanned(info.type_span(), {{"field_type", info.field->ty.tokens}})}});
 }

@@ -46,17 +46,20 @@ syntax::TokenStream size_const_ident(const syntax::Token& name) {
 const syntax::Template default_last_validation_validate(
     {"last_field_type"}, R"(<#last_field_type as tessom::ule::VarULE>::validate_bytes_at_depth)");
 
-const syntax::Template default_last_validation_template({"validate"}, R"(
-    #validate(__tessom_last_field_bytes, __tessom_depth + 1)?;
+const syntax::Template default_last_validation_template({"validate", "field_name"}, R"(
+    #validate(__tessom_last_field_bytes, __tessom_depth + 1)
+        .map_err(|__tessom_error| __tessom_error.in_field::<Self>(#field_name))?;
 )");
 
 // The tail is one level deeper: a type whose tail holds more of its kind
 // (a tree) is validated one call per level, so the depth is bounded, not
 // the input. A caller's own validation of the tail reads
 // `__tessom_last_field_bytes` and passes on `__tessom_depth + 1`.
-syntax::TokenStream default_last_validation(const syntax::TokenStream& last_field_type, syntax::Span span) {
+syntax::TokenStream default_last_validation(const syntax::TokenStream& last_field_type, syntax::Span span,
+                                            const syntax::TokenStream& field_name) {
     return default_last_validation_template.expand(
-        {{"validate", default_last_validation_validate.expand_spanned(span, {{"last_field_type", last_field_type}})}});
+        {{"validate", default_last_validation_validate.expand_spanned(span, {{"last_field_type", last_field_type}})},
+         {"field_name", field_name}});
 }
 
 }  // namespace varule_detail
@@ -145,9 +148,12 @@ syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input,
     // off at the module-level prefix size, which equals the last offset.
     const syntax::TokenStream& last_field_type = last_field.ty.tokens;
     const syntax::Span last_span = last_field.ty.span().start;
-    syntax::TokenStream last_validation = last_field_validator
-                                              ? *last_field_validator
-                                              : varule_detail::default_last_validation(last_field_type, last_span);
+    syntax::TokenStream last_validation =
+        last_field_validator
+            ? *last_field_validator
+            : varule_detail::default_last_validation(
+                  last_field_type, last_span,
+                  utils::FieldInfo::new_for_field(last_field, fields.size() - 1).name_literal());
     // The pieces of the reference construction that name the tail's type.
 
     return derive_impl_template.expand({

@@ -33,7 +33,12 @@ struct Tagged {
 }
 
 fn reading(sensor: u32, delta: i16, unit: char, valid: bool) -> Reading {
-    Reading { sensor: sensor.to_unaligned(), delta: delta.to_unaligned(), unit: unit.to_unaligned(), valid }
+    Reading {
+        sensor: sensor.to_unaligned(),
+        delta: delta.to_unaligned(),
+        unit: unit.to_unaligned(),
+        valid,
+    }
 }
 
 fn reading_bytes(sensor: u32, delta: i16, unit: u32, valid: u8) -> Vec<u8> {
@@ -59,7 +64,13 @@ fn valid_bytes_read_back() {
     let mut bytes = reading_bytes(7, -3, 'µ' as u32, 1);
     bytes.extend(reading_bytes(u32::MAX, i16::MIN, 'z' as u32, 0));
     let readings = Reading::parse_bytes_to_slice(&bytes).unwrap();
-    assert_eq!(readings, [reading(7, -3, 'µ', true), reading(u32::MAX, i16::MIN, 'z', false)]);
+    assert_eq!(
+        readings,
+        [
+            reading(7, -3, 'µ', true),
+            reading(u32::MAX, i16::MIN, 'z', false)
+        ]
+    );
     let first = readings[0];
     assert_eq!(u32::from_unaligned(first.sensor), 7);
     assert_eq!(i16::from_unaligned(first.delta), -3);
@@ -76,14 +87,38 @@ fn refusals_name_the_part_that_is_wrong() {
     let bad_valid = reading_bytes(1, 2, 'a' as u32, 2);
     let surrogate = reading_bytes(1, 2, 0xD800, 1);
     let cases: Vec<(&str, Vec<u8>, UleError)> = vec![
-        ("one byte short", good[..9].to_vec(), UleError::length::<Reading>(9)),
-        ("one byte over", [&good[..], &[0]].concat(), UleError::length::<Reading>(11)),
-        ("bad bool", bad_valid.clone(), UleError::parse::<bool>()),
-        ("bad char", surrogate, UleError::parse::<CharULE>()),
-        ("bad second value", [&good[..], &bad_valid[..]].concat(), UleError::parse::<bool>()),
+        (
+            "one byte short",
+            good[..9].to_vec(),
+            UleError::length::<Reading>(9),
+        ),
+        (
+            "one byte over",
+            [&good[..], &[0]].concat(),
+            UleError::length::<Reading>(11),
+        ),
+        (
+            "bad bool",
+            bad_valid.clone(),
+            UleError::parse::<bool>().in_field::<Reading>("valid"),
+        ),
+        (
+            "bad char",
+            surrogate,
+            UleError::parse::<CharULE>().in_field::<Reading>("unit"),
+        ),
+        (
+            "bad second value",
+            [&good[..], &bad_valid[..]].concat(),
+            UleError::parse::<bool>().in_field::<Reading>("valid"),
+        ),
         // The length is checked before any field: a bad field in a slice of
         // the wrong length still reports the length.
-        ("bad field, wrong length", [&bad_valid[..], &[0]].concat(), UleError::length::<Reading>(11)),
+        (
+            "bad field, wrong length",
+            [&bad_valid[..], &[0]].concat(),
+            UleError::length::<Reading>(11),
+        ),
     ];
     for (case, bytes, expected) in cases {
         assert_eq!(Reading::validate_bytes(&bytes), Err(expected), "{case}");
@@ -97,12 +132,27 @@ fn tuple_and_transparent_structs() {
     let spans = Span::parse_bytes_to_slice(&bytes).unwrap();
     assert_eq!(u64::from_unaligned(spans[0].0), (1 << 56) | 9);
     assert_eq!(u16::from_unaligned(spans[0].1), 0x102);
-    assert_eq!(Span::validate_bytes(&bytes[..9]), Err(UleError::length::<Span>(9)));
+    assert_eq!(
+        Span::validate_bytes(&bytes[..9]),
+        Err(UleError::length::<Span>(9))
+    );
 
     let letters = Letter::parse_bytes_to_slice(b"a\0\0b\0\0").unwrap();
-    assert_eq!(letters.iter().map(|l| char::from_unaligned(l.0)).collect::<String>(), "ab");
-    assert_eq!(Letter::validate_bytes(&[0, 0, 0x11]), Err(UleError::parse::<CharULE>()));
-    assert_eq!(Letter::validate_bytes(&[0; 4]), Err(UleError::length::<Letter>(4)));
+    assert_eq!(
+        letters
+            .iter()
+            .map(|l| char::from_unaligned(l.0))
+            .collect::<String>(),
+        "ab"
+    );
+    assert_eq!(
+        Letter::validate_bytes(&[0, 0, 0x11]),
+        Err(UleError::parse::<CharULE>().in_field::<Letter>("0"))
+    );
+    assert_eq!(
+        Letter::validate_bytes(&[0; 4]),
+        Err(UleError::length::<Letter>(4))
+    );
 }
 
 #[test]
@@ -114,7 +164,17 @@ fn nested_struct_reports_the_inner_field() {
     assert_eq!({ tagged[0].reading }, reading(1, 1, 'x', true));
 
     *bytes.last_mut().unwrap() = 7;
-    assert_eq!(Tagged::validate_bytes(&bytes), Err(UleError::parse::<bool>()));
+    // The type refused is the inner one; the field, as the element of a
+    // container, the outermost: where the bad bytes are from the start.
+    let error = Tagged::validate_bytes(&bytes).unwrap_err();
+    assert_eq!(
+        error,
+        UleError::parse::<bool>().in_field::<Tagged>("reading")
+    );
+    assert_eq!(
+        error.to_string(),
+        "bytes do not form a valid bool (field `reading` of Tagged)"
+    );
 }
 
 #[test]
@@ -127,7 +187,10 @@ fn raw_bytes_fields_accept_every_pattern() {
     }
     let bytes: Vec<u8> = (0..=255).collect();
     assert_eq!(Pair::validate_bytes(&bytes[..255]), Ok(()));
-    assert_eq!(Pair::validate_bytes(&bytes), Err(UleError::length::<Pair>(256)));
+    assert_eq!(
+        Pair::validate_bytes(&bytes),
+        Err(UleError::length::<Pair>(256))
+    );
 }
 
 /// Leads a type through a lifetime, so the field types below carry one.
@@ -168,8 +231,14 @@ offset_record!(Shifted, -1);
 #[test]
 fn unusual_tokens_survive_the_exchange() {
     assert_eq!(r#match::validate_bytes(&[0; 15]), Ok(()));
-    assert_eq!(r#match::validate_bytes(&[0; 14]), Err(UleError::length::<r#match>(14)));
-    assert_eq!(Maße::validate_bytes(&[0; 4]), Err(UleError::length::<Maße>(4)));
+    assert_eq!(
+        r#match::validate_bytes(&[0; 14]),
+        Err(UleError::length::<r#match>(14))
+    );
+    assert_eq!(
+        Maße::validate_bytes(&[0; 4]),
+        Err(UleError::length::<Maße>(4))
+    );
     assert_eq!(संख्या::validate_bytes(&[0; 5]), Ok(()));
     assert_eq!(size_of::<Shifted>(), 3);
 }

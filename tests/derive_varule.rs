@@ -91,16 +91,39 @@ fn from_bytes_unchecked_views_the_same_memory() {
 fn refusals_name_the_part_that_is_wrong() {
     let cases: Vec<(&str, Vec<u8>, UleError)> = vec![
         ("empty", vec![], UleError::parse::<Entry>()),
-        ("shorter than the prefix", vec![1, 0, 0, 0], UleError::parse::<Entry>()),
-        ("bad prefix field", entry_bytes(1, 2, b"ok"), UleError::parse::<bool>()),
-        ("bad tail", entry_bytes(1, 1, &[0xff, 0xfe]), UleError::parse::<str>()),
+        (
+            "shorter than the prefix",
+            vec![1, 0, 0, 0],
+            UleError::parse::<Entry>(),
+        ),
+        (
+            "bad prefix field",
+            entry_bytes(1, 2, b"ok"),
+            UleError::parse::<bool>().in_field::<Entry>("active"),
+        ),
+        (
+            "bad tail",
+            entry_bytes(1, 1, &[0xff, 0xfe]),
+            UleError::parse::<str>().in_field::<Entry>("name"),
+        ),
         // Prefix fields are checked before the tail.
-        ("bad prefix and tail", entry_bytes(1, 3, &[0xff]), UleError::parse::<bool>()),
+        (
+            "bad prefix and tail",
+            entry_bytes(1, 3, &[0xff]),
+            UleError::parse::<bool>().in_field::<Entry>("active"),
+        ),
     ];
     for (case, bytes, expected) in cases {
-        assert_eq!(Entry::validate_bytes(&bytes).err(), Some(expected), "{case}");
+        assert_eq!(
+            Entry::validate_bytes(&bytes).err(),
+            Some(expected),
+            "{case}"
+        );
     }
-    assert_eq!(Label::validate_bytes(&[0xc3]), Err(UleError::parse::<str>()));
+    assert_eq!(
+        Label::validate_bytes(&[0xc3]),
+        Err(UleError::parse::<str>().in_field::<Label>("0"))
+    );
 }
 
 #[test]
@@ -108,13 +131,26 @@ fn slice_tails() {
     let bytes = [&b"Z\0\0"[..], &[1, 0, 2, 0, 0xff, 0xff]].concat();
     let series = Series::parse_bytes(&bytes).unwrap();
     assert_eq!(char::from_unaligned(series.marker), 'Z');
-    let samples: Vec<u16> = series.samples.iter().map(|s| u16::from_unaligned(*s)).collect();
+    let samples: Vec<u16> = series
+        .samples
+        .iter()
+        .map(|s| u16::from_unaligned(*s))
+        .collect();
     assert_eq!(samples, [1, 2, 0xffff]);
     assert_eq!(size_of_val(series), bytes.len());
 
-    assert_eq!(Series::validate_bytes(&bytes[..8]).err(), Some(UleError::length::<RawBytesULE<2>>(5)));
-    assert_eq!(Series::validate_bytes(&[0, 0xd8, 0, 1, 0]).err(), Some(UleError::parse::<CharULE>()));
-    assert_eq!(Series::validate_bytes(&bytes[..2]).err(), Some(UleError::parse::<Series>()));
+    assert_eq!(
+        Series::validate_bytes(&bytes[..8]).err(),
+        Some(UleError::length::<RawBytesULE<2>>(5).in_field::<Series>("samples"))
+    );
+    assert_eq!(
+        Series::validate_bytes(&[0, 0xd8, 0, 1, 0]).err(),
+        Some(UleError::parse::<CharULE>().in_field::<Series>("marker"))
+    );
+    assert_eq!(
+        Series::validate_bytes(&bytes[..2]).err(),
+        Some(UleError::parse::<Series>())
+    );
 
     let mut bytes = vec![3, 0x10, 0x00];
     bytes.extend([10u32, 20].iter().flat_map(|v| v.to_le_bytes()));
@@ -124,7 +160,7 @@ fn slice_tails() {
     assert_eq!(frame.values.to_vec(), [10, 20]);
     assert_eq!(
         Frame::validate_bytes(&bytes[..bytes.len() - 1]).err(),
-        Some(UleError::length::<u32>(7))
+        Some(UleError::length::<u32>(7).in_field::<Frame>("values"))
     );
 }
 
@@ -144,7 +180,11 @@ fn node_chain(levels: usize) -> Vec<u8> {
     let mut bytes = Vec::with_capacity(9 * levels);
     for kid_levels in (1..levels).rev() {
         bytes.extend([7, 1, 0, 0, 0]);
-        bytes.extend(u32::try_from(1 + 9 * (kid_levels - 1)).unwrap().to_le_bytes());
+        bytes.extend(
+            u32::try_from(1 + 9 * (kid_levels - 1))
+                .unwrap()
+                .to_le_bytes(),
+        );
     }
     bytes.push(7);
     bytes
@@ -157,7 +197,10 @@ fn nesting_is_refused_past_the_depth_limit_not_by_the_stack() {
     // 100,000 levels (900 KB) once overflowed the stack, one frame per level.
     for levels in [MAX_VALIDATION_DEPTH + 1, 100_000] {
         let error = Node::validate_bytes(&node_chain(levels)).unwrap_err();
-        assert!(matches!(error, UleError::TooDeep { ty, .. } if ty == "Node"), "{error}");
+        assert!(
+            matches!(error, UleError::TooDeep { ty, .. } if ty == "Node"),
+            "{error}"
+        );
     }
     // Inside a container the depth goes on from where the container is.
     let error = tessom::VarTessomSlice::<Node>::validate_bytes(&{
@@ -169,6 +212,6 @@ fn nesting_is_refused_past_the_depth_limit_not_by_the_stack() {
     });
     assert_eq!(
         error.unwrap_err().to_string(),
-        "values of Node nest deeper than 128 levels (element 0 of VarTessomSlice<Node>)"
+        "values of Node nest deeper than 128 levels (field `kids` of Node; element 0 of VarTessomSlice<Node>)"
     );
 }

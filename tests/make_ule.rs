@@ -70,7 +70,14 @@ enum Level {
 }
 
 fn reading(sensor: u32, delta: i16, unit: char, valid: bool) -> Reading {
-    Reading { sensor, delta, unit, valid, wide: u64::MAX - u64::from(sensor), tiny: -1 }
+    Reading {
+        sensor,
+        delta,
+        unit,
+        valid,
+        wide: u64::MAX - u64::from(sensor),
+        tiny: -1,
+    }
 }
 
 fn round_trip<T: AsULE + PartialEq + core::fmt::Debug>(values: &[T]) {
@@ -106,20 +113,38 @@ fn struct_values_round_trip() {
     assert_eq!(size_of::<SampleULE>(), 1 + size_of::<ReadingULE>() + 4);
     assert_eq!(align_of::<SampleULE>(), 1);
 
-    round_trip(&[reading(0, 0, '\0', false), reading(7, -3, 'µ', true), reading(u32::MAX, i16::MIN, '\u{10FFFF}', true)]);
+    round_trip(&[
+        reading(0, 0, '\0', false),
+        reading(7, -3, 'µ', true),
+        reading(u32::MAX, i16::MIN, '\u{10FFFF}', true),
+    ]);
     round_trip(&[Pair(0, 0), Pair(u16::MAX, i128::MIN), Pair(1, -1)]);
     round_trip(&[Meters(0), Meters(123_456)]);
     round_trip(&[Flag { on: true }, Flag { on: false }]);
-    round_trip(&[Sample { level: Level::Top, reading: reading(1, 2, 'x', true), at: Meters(9) }]);
+    round_trip(&[Sample {
+        level: Level::Top,
+        reading: reading(1, 2, 'x', true),
+        at: Meters(9),
+    }]);
 }
 
 #[test]
 fn struct_companion_validates_bytes() {
-    let values = [reading(7, -3, 'µ', true), reading(u32::MAX, i16::MIN, 'z', false)];
+    let values = [
+        reading(7, -3, 'µ', true),
+        reading(u32::MAX, i16::MIN, 'z', false),
+    ];
     let companions: Vec<ReadingULE> = values.iter().map(|v| v.to_unaligned()).collect();
     let bytes = ReadingULE::slice_as_bytes(&companions).to_vec();
     let parsed = ReadingULE::parse_bytes_to_slice(&bytes).unwrap();
-    assert_eq!(parsed.iter().copied().map(Reading::from_unaligned).collect::<Vec<_>>(), values);
+    assert_eq!(
+        parsed
+            .iter()
+            .copied()
+            .map(Reading::from_unaligned)
+            .collect::<Vec<_>>(),
+        values
+    );
     assert_eq!(ReadingULE::validate_bytes(&[]), Ok(()));
 
     let size = size_of::<ReadingULE>();
@@ -130,27 +155,57 @@ fn struct_companion_validates_bytes() {
     let mut bad_bool = bytes.clone();
     bad_bool[size + valid_at] = 2;
     let cases: Vec<(&str, &[u8], UleError)> = vec![
-        ("one byte short", &bytes[..size - 1], UleError::length::<ReadingULE>(size - 1)),
-        ("one byte over", &bytes[..size + 1], UleError::length::<ReadingULE>(size + 1)),
-        ("surrogate char", &surrogate[..size], UleError::parse::<CharULE>()),
-        ("bool 2 in the second value", &bad_bool, UleError::parse::<bool>()),
+        (
+            "one byte short",
+            &bytes[..size - 1],
+            UleError::length::<ReadingULE>(size - 1),
+        ),
+        (
+            "one byte over",
+            &bytes[..size + 1],
+            UleError::length::<ReadingULE>(size + 1),
+        ),
+        (
+            "surrogate char",
+            &surrogate[..size],
+            UleError::parse::<CharULE>().in_field::<ReadingULE>("unit"),
+        ),
+        (
+            "bool 2 in the second value",
+            &bad_bool,
+            UleError::parse::<bool>().in_field::<ReadingULE>("valid"),
+        ),
     ];
     for (case, bytes, expected) in cases {
         assert_eq!(ReadingULE::validate_bytes(bytes), Err(expected), "{case}");
     }
 
     assert_eq!(FlagULE::validate_bytes(&[1, 0]), Ok(()));
-    assert_eq!(FlagULE::validate_bytes(&[3]), Err(UleError::parse::<bool>()));
+    assert_eq!(
+        FlagULE::validate_bytes(&[3]),
+        Err(UleError::parse::<bool>().in_field::<FlagULE>("on"))
+    );
 
     // The inner companions validate their own bytes inside the outer one.
-    let sample = Sample { level: Level::Low, reading: values[0], at: Meters(1) }.to_unaligned();
+    let sample = Sample {
+        level: Level::Low,
+        reading: values[0],
+        at: Meters(1),
+    }
+    .to_unaligned();
     let mut sample_bytes = SampleULE::slice_as_bytes(&[sample]).to_vec();
     assert_eq!(SampleULE::validate_bytes(&sample_bytes), Ok(()));
     sample_bytes[0] = 6;
-    assert_eq!(SampleULE::validate_bytes(&sample_bytes), Err(UleError::parse::<LevelULE>()));
+    assert_eq!(
+        SampleULE::validate_bytes(&sample_bytes),
+        Err(UleError::parse::<LevelULE>().in_field::<SampleULE>("level"))
+    );
     sample_bytes[0] = 0;
     sample_bytes[1 + valid_at] = 9;
-    assert_eq!(SampleULE::validate_bytes(&sample_bytes), Err(UleError::parse::<bool>()));
+    assert_eq!(
+        SampleULE::validate_bytes(&sample_bytes),
+        Err(UleError::parse::<bool>().in_field::<SampleULE>("reading"))
+    );
 }
 
 #[test]
@@ -169,9 +224,21 @@ fn companions_sort_like_the_values() {
     sorts_like(&[Color::Blue, Color::Red, Color::Green]);
     sorts_like(&[Level::Top, Level::Low, Level::Bottom, Level::Middle]);
     sorts_like(&[
-        Sample { level: Level::Top, reading: reading(1, 0, 'a', true), at: Meters(0) },
-        Sample { level: Level::Low, reading: reading(256, 0, 'a', true), at: Meters(0) },
-        Sample { level: Level::Low, reading: reading(2, 0, 'a', true), at: Meters(3) },
+        Sample {
+            level: Level::Top,
+            reading: reading(1, 0, 'a', true),
+            at: Meters(0),
+        },
+        Sample {
+            level: Level::Low,
+            reading: reading(256, 0, 'a', true),
+            at: Meters(0),
+        },
+        Sample {
+            level: Level::Low,
+            reading: reading(2, 0, 'a', true),
+            at: Meters(3),
+        },
     ]);
 }
 
@@ -191,12 +258,19 @@ fn equal_companions_hash_alike() {
 fn companion_debug_prints_the_value() {
     let value = reading(3, -2, 'é', true);
     assert_eq!(format!("{:?}", value.to_unaligned()), format!("{value:?}"));
-    assert_eq!(format!("{:#?}", value.to_unaligned()), format!("{value:#?}"));
+    assert_eq!(
+        format!("{:#?}", value.to_unaligned()),
+        format!("{value:#?}")
+    );
 }
 
 #[test]
 fn values_live_in_tessom_vectors() {
-    let values = vec![reading(1, 1, 'a', true), reading(2, -2, 'b', false), reading(3, 3, 'c', true)];
+    let values = vec![
+        reading(1, 1, 'a', true),
+        reading(2, -2, 'b', false),
+        reading(3, 3, 'c', true),
+    ];
     let owned: Tessom<Reading> = Tessom::from(values.clone());
     assert_eq!(owned.len(), 3);
     assert_eq!(owned.get(1), Some(values[1]));
@@ -209,7 +283,12 @@ fn values_live_in_tessom_vectors() {
 
     let colors: Tessom<Color> = [Color::Blue, Color::Red].into_iter().collect();
     assert_eq!(colors.as_bytes(), &[5, 0]);
-    assert_eq!(Tessom::<Color>::try_from_bytes(&[1, 5, 0]).unwrap().to_vec(), [Color::Green, Color::Blue, Color::Red]);
+    assert_eq!(
+        Tessom::<Color>::try_from_bytes(&[1, 5, 0])
+            .unwrap()
+            .to_vec(),
+        [Color::Green, Color::Blue, Color::Red]
+    );
     assert_eq!(
         Tessom::<Color>::try_from_bytes(&[1, 2]).err(),
         Some(UleError::parse::<Color>().at_element::<TessomSlice<Color>>(1))
@@ -232,9 +311,16 @@ fn map_kv_types_name_the_companion() {
     assert_eq!(owned::<Color>(Color::from_unaligned(color)), Color::Blue);
 
     // Keys and values of a map, ordered by the types' own `Ord`.
-    let counts: TessomMap<Color, Reading> =
-        [(Color::Blue, value), (Color::Red, value)].into_iter().collect();
-    assert_eq!(counts.keys().map(|k| Color::from_unaligned(*k)).collect::<Vec<_>>(), [Color::Red, Color::Blue]);
+    let counts: TessomMap<Color, Reading> = [(Color::Blue, value), (Color::Red, value)]
+        .into_iter()
+        .collect();
+    assert_eq!(
+        counts
+            .keys()
+            .map(|k| Color::from_unaligned(*k))
+            .collect::<Vec<_>>(),
+        [Color::Red, Color::Blue]
+    );
     assert_eq!(counts.get_copied(&Color::Blue), Some(value));
     assert_eq!(counts.get(&Color::Green), None);
 }
@@ -258,15 +344,35 @@ fn enum_companion_validates_exactly_the_discriminants() {
         assert_eq!(Color::new_from_u8(byte), color, "{byte}");
         assert_eq!(Level::new_from_u8(byte), level, "{byte}");
         let color_check = ColorULE::validate_bytes(&[byte]);
-        assert_eq!(color_check, if color.is_some() { Ok(()) } else { Err(UleError::parse::<ColorULE>()) });
-        assert_eq!(LevelULE::validate_bytes(&[byte]).is_ok(), level.is_some(), "{byte}");
+        assert_eq!(
+            color_check,
+            if color.is_some() {
+                Ok(())
+            } else {
+                Err(UleError::parse::<ColorULE>())
+            }
+        );
+        assert_eq!(
+            LevelULE::validate_bytes(&[byte]).is_ok(),
+            level.is_some(),
+            "{byte}"
+        );
     }
     assert_eq!(ColorULE::validate_bytes(&[0, 1, 5, 5, 0]), Ok(()));
-    assert_eq!(ColorULE::validate_bytes(&[0, 1, 4]), Err(UleError::parse::<ColorULE>()));
+    assert_eq!(
+        ColorULE::validate_bytes(&[0, 1, 4]),
+        Err(UleError::parse::<ColorULE>())
+    );
     assert_eq!(size_of::<ColorULE>(), 1);
 
     round_trip(&[Color::Red, Color::Green, Color::Blue]);
     round_trip(&[Level::Top, Level::Bottom, Level::Middle, Level::Low]);
-    assert_eq!(ColorULE::slice_as_bytes(&[Color::Blue.to_unaligned()]), &[5]);
-    assert_eq!(LevelULE::slice_as_bytes(&[Level::Top.to_unaligned()]), &[255]);
+    assert_eq!(
+        ColorULE::slice_as_bytes(&[Color::Blue.to_unaligned()]),
+        &[5]
+    );
+    assert_eq!(
+        LevelULE::slice_as_bytes(&[Level::Top.to_unaligned()]),
+        &[255]
+    );
 }

@@ -96,10 +96,18 @@ struct Name<'a>(Cow<'a, str>);
 struct Record<'a>(u16, char, &'a str, &'a [u8]);
 
 fn person(age: u32, name: &str) -> Person<'_> {
-    Person { age, initial: name.chars().next().unwrap_or('?'), name: Cow::Borrowed(name) }
+    Person {
+        age,
+        initial: name.chars().next().unwrap_or('?'),
+        name: Cow::Borrowed(name),
+    }
 }
 
-fn borrowed<'a>(inner_label: &'a str, words: &'a VarTessom<'a, str>, numbers: &'a [u32]) -> Borrowed<'a> {
+fn borrowed<'a>(
+    inner_label: &'a str,
+    words: &'a VarTessom<'a, str>,
+    numbers: &'a [u32],
+) -> Borrowed<'a> {
     Borrowed {
         text: "text",
         flag: true,
@@ -110,7 +118,11 @@ fn borrowed<'a>(inner_label: &'a str, words: &'a VarTessom<'a, str>, numbers: &'
         var_cow: VarTessomCow::new_borrowed("var cow"),
         numbers: Tessom::from(numbers),
         words: VarTessom::new_borrowed(words.as_slice()),
-        inner: Inner { tag: 9, label: inner_label, data: &[0xff, 0] },
+        inner: Inner {
+            tag: 9,
+            label: inner_label,
+            data: &[0xff, 0],
+        },
     }
 }
 
@@ -123,7 +135,10 @@ fn encode<T: VarULE + ?Sized, S: EncodeAsVarULE<T>>(value: &S) -> Vec<u8> {
 fn check_prefixes<T: VarULE + ?Sized>(bytes: &[u8], sized_prefix: usize) {
     for len in 0..bytes.len() {
         if let Ok(value) = T::parse_bytes(&bytes[..len]) {
-            assert!(len >= sized_prefix, "a cut sized prefix of {len} bytes was accepted");
+            assert!(
+                len >= sized_prefix,
+                "a cut sized prefix of {len} bytes was accepted"
+            );
             assert_eq!(value.as_bytes(), &bytes[..len]);
         }
     }
@@ -131,7 +146,11 @@ fn check_prefixes<T: VarULE + ?Sized>(bytes: &[u8], sized_prefix: usize) {
 
 #[test]
 fn single_layout_reads_fields_in_place_and_rebuilds_borrowing() {
-    let alice = Person { age: 31, initial: 'A', name: Cow::Owned("Alice".to_string()) };
+    let alice = Person {
+        age: 31,
+        initial: 'A',
+        name: Cow::Owned("Alice".to_string()),
+    };
     let bytes = encode::<PersonULE, _>(&alice);
     assert_eq!(bytes.len(), 4 + 3 + 5);
 
@@ -141,7 +160,10 @@ fn single_layout_reads_fields_in_place_and_rebuilds_borrowing() {
 
     let back = Person::from(ule);
     assert_eq!(back, alice);
-    assert!(matches!(back.name, Cow::Borrowed(_)), "the name is borrowed from the bytes");
+    assert!(
+        matches!(back.name, Cow::Borrowed(_)),
+        "the name is borrowed from the bytes"
+    );
 
     // Encoding a reference gives the same bytes.
     assert_eq!(encode::<PersonULE, _>(&&alice), bytes);
@@ -161,7 +183,10 @@ fn every_field_kind_round_trips_through_one_multi_tail() {
     assert_eq!(ule.cow_bytes(), &[] as &[u8]);
     assert_eq!(ule.var_cow(), "var cow");
     assert_eq!(ule.numbers().to_vec(), vec![7, 0, u32::MAX]);
-    assert_eq!(ule.words().iter().collect::<Vec<_>>(), vec!["one", "", "three"]);
+    assert_eq!(
+        ule.words().iter().collect::<Vec<_>>(),
+        vec!["one", "", "three"]
+    );
     assert_eq!(ule.inner().data(), &[0xff, 0]);
 
     let back = Borrowed::from(ule);
@@ -201,14 +226,24 @@ fn index_formats_change_the_layout_not_the_values() {
     let narrow_bytes = encode::<Narrow8ULE, _>(&narrow);
     let wide_bytes = encode::<Wide32ULE, _>(&wide);
     assert!(narrow_bytes.len() < wide_bytes.len());
-    assert_eq!(Narrow8::from(Narrow8ULE::parse_bytes(&narrow_bytes).unwrap()), narrow);
-    assert_eq!(Wide32::from(Wide32ULE::parse_bytes(&wide_bytes).unwrap()), wide);
+    assert_eq!(
+        Narrow8::from(Narrow8ULE::parse_bytes(&narrow_bytes).unwrap()),
+        narrow
+    );
+    assert_eq!(
+        Wide32::from(Wide32ULE::parse_bytes(&wide_bytes).unwrap()),
+        wide
+    );
     // The same bytes are not valid under the other format.
     assert!(Wide32ULE::parse_bytes(&narrow_bytes).is_err());
     let _ = (Index8, Index32);
 
     let names = VarTessom::<str, Index8>::from(&["ab", "c"][..]);
-    let listed = Listed { id: 3, names: names.clone(), title: "t" };
+    let listed = Listed {
+        id: 3,
+        names: names.clone(),
+        title: "t",
+    };
     let bytes = encode::<ListedULE, _>(&listed);
     let ule = ListedULE::parse_bytes(&bytes).unwrap();
     let read: &tessom::VarTessomSlice<str, Index8> = ule.names();
@@ -245,27 +280,50 @@ fn corrupted_bytes_are_refused() {
     // age: u32 at 0..4, initial: char at 4..7, then the name.
     let person_bytes = encode::<PersonULE, _>(&person(31, "Alice"));
     let person_ok = |b: &[u8]| PersonULE::parse_bytes(b).is_ok();
-    assert!(refused(&person_bytes, 7, 0xff, person_ok), "bad UTF-8 in the name");
+    assert!(
+        refused(&person_bytes, 7, 0xff, person_ok),
+        "bad UTF-8 in the name"
+    );
     let mut surrogate = person_bytes.clone();
     surrogate[4..7].copy_from_slice(&0xd800u32.to_le_bytes()[..3]);
-    assert!(PersonULE::parse_bytes(&surrogate).is_err(), "a surrogate is no char");
+    assert!(
+        PersonULE::parse_bytes(&surrogate).is_err(),
+        "a surrogate is no char"
+    );
 
     // u16 at 0..2, char at 2..5, then the index: count, two ends, data.
     let record_bytes = encode::<RecordULE, _>(&Record(1, 'x', "ab", &[1]));
     let record_ok = |b: &[u8]| RecordULE::parse_bytes(b).is_ok();
-    assert!(refused(&record_bytes, 5, 3, record_ok), "three fields where two are declared");
-    assert!(refused(&record_bytes, 7, 0xff, record_ok), "a field end past the data");
-    assert!(refused(&record_bytes, 11, 0xc3, record_ok), "bad UTF-8 in the first unsized field");
+    assert!(
+        refused(&record_bytes, 5, 3, record_ok),
+        "three fields where two are declared"
+    );
+    assert!(
+        refused(&record_bytes, 7, 0xff, record_ok),
+        "a field end past the data"
+    );
+    assert!(
+        refused(&record_bytes, 11, 0xc3, record_ok),
+        "bad UTF-8 in the first unsized field"
+    );
 
     let words = VarTessom::new();
     let borrowed_bytes = encode::<BorrowedULE, _>(&borrowed("", &words, &[]));
     let borrowed_ok = |b: &[u8]| BorrowedULE::parse_bytes(b).is_ok();
-    assert!(refused(&borrowed_bytes, 0, 2, borrowed_ok), "`flag` is the first sized field: 2 is no bool");
+    assert!(
+        refused(&borrowed_bytes, 0, 2, borrowed_ok),
+        "`flag` is the first sized field: 2 is no bool"
+    );
 }
 
 #[test]
 fn companions_sort_hash_and_print_like_their_values() {
-    let people = [person(40, "Bea"), person(30, "Zed"), person(30, "Abe"), person(30, "Abe")];
+    let people = [
+        person(40, "Bea"),
+        person(30, "Zed"),
+        person(30, "Abe"),
+        person(30, "Abe"),
+    ];
     let mut boxes: Vec<Box<PersonULE>> = people.iter().map(encode_varule_to_box).collect();
     boxes.sort();
     let sorted: Vec<Person> = boxes.iter().map(|b| Person::from(&**b)).collect();
@@ -297,7 +355,13 @@ fn companions_live_in_var_tessoms_and_maps() {
     // Values of a map, from references to the structs; and keys.
     let by_id: TessomMap<u32, PersonULE> = people.iter().map(|p| (10 - p.age, p)).collect();
     assert_eq!(by_id.get(&8).map(Person::from), Some(people[1].clone()));
-    assert_eq!(by_id.keys().map(|k| u32::from_unaligned(*k)).collect::<Vec<_>>(), [7, 8, 9]);
+    assert_eq!(
+        by_id
+            .keys()
+            .map(|k| u32::from_unaligned(*k))
+            .collect::<Vec<_>>(),
+        [7, 8, 9]
+    );
     let bytes = by_id.to_bytes();
     let view = TessomMap::<u32, PersonULE>::try_from_bytes(&bytes).unwrap();
     assert_eq!(view.get(&9).map(|p| &p.name), Some("a"));
@@ -351,19 +415,38 @@ impl<'a> TessomMapKV<'a> for HandULE {
 
 impl<'a> From<&'a HandULE> for Hand<'a> {
     fn from(other: &'a HandULE) -> Self {
-        Hand { rank: 0, name: &other.name }
+        Hand {
+            rank: 0,
+            name: &other.name,
+        }
     }
 }
 
 #[test]
 fn skipped_impls_leave_room_for_the_crates_own() {
-    let long: Box<HandULE> = encode_varule_to_box(&Hand { rank: 1, name: "Long" });
-    let short: Box<HandULE> = encode_varule_to_box(&Hand { rank: 2, name: "lo" });
-    let upper: Box<HandULE> = encode_varule_to_box(&Hand { rank: 2, name: "LO" });
+    let long: Box<HandULE> = encode_varule_to_box(&Hand {
+        rank: 1,
+        name: "Long",
+    });
+    let short: Box<HandULE> = encode_varule_to_box(&Hand {
+        rank: 2,
+        name: "lo",
+    });
+    let upper: Box<HandULE> = encode_varule_to_box(&Hand {
+        rank: 2,
+        name: "LO",
+    });
     assert!(short < long, "the crate's own order");
     assert_eq!(Hand::from(&*long).rank, 0, "the crate's own From");
-    assert_eq!(Hand::from(&*short), Hand::from(&*upper), "equal to the user");
-    assert!(short != upper, "not equal as companions: their bytes differ");
+    assert_eq!(
+        Hand::from(&*short),
+        Hand::from(&*upper),
+        "equal to the user"
+    );
+    assert!(
+        short != upper,
+        "not equal as companions: their bytes differ"
+    );
     let set: HashSet<&HandULE> = [&*short, &*upper, &*short].into_iter().collect();
     assert_eq!(set.len(), 2);
     assert!(std::any::type_name::<<HandULE as TessomMapKV>::Container>().contains("Index8"));
@@ -385,8 +468,85 @@ pub struct Gated<'a> {
 
 #[test]
 fn compiled_out_fields_are_not_encoded() {
-    let value = Gated { present: 0x0102, kept: 3, name: "gate" };
+    let value = Gated {
+        present: 0x0102,
+        kept: 3,
+        name: "gate",
+    };
     let bytes = encode::<GatedULE, _>(&value);
     assert_eq!(bytes, [2, 1, 3, b'g', b'a', b't', b'e']);
     assert_eq!(Gated::from(GatedULE::parse_bytes(&bytes).unwrap()), value);
+}
+
+#[make_varule(CountryULE)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+struct Country<'a> {
+    code: u16,
+    flag: char,
+    name: &'a str,
+    subdivisions: VarTessom<'a, str>,
+}
+
+#[make_varule(CityULE)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+struct City<'a> {
+    id: u32,
+    name: &'a str,
+}
+
+#[test]
+fn a_refused_file_names_the_companion_the_field_and_the_element() {
+    let countries: Vec<Country> = (0..5u16)
+        .map(|i| Country {
+            code: i,
+            flag: 'x',
+            name: "Land",
+            subdivisions: VarTessom::from(&["North", "South"][..]),
+        })
+        .collect();
+    let file = VarTessom::<CountryULE, Index32>::from(&countries);
+    let at = |i: usize, needle: &[u8]| {
+        let start: usize = (0..i).map(|j| file.get(j).unwrap().as_bytes().len()).sum();
+        let header = 4 * (countries.len() + 1);
+        let own = file.get(i).unwrap().as_bytes();
+        header + start + own.windows(needle.len()).position(|w| w == needle).unwrap()
+    };
+    let refused = |offset: usize, byte: u8| {
+        let mut bytes = file.as_bytes().to_vec();
+        bytes[offset] = byte;
+        match VarTessom::<CountryULE, Index32>::try_from_bytes(&bytes) {
+            Ok(_) => panic!("byte {offset} set to {byte} was accepted"),
+            Err(error) => error.to_string(),
+        }
+    };
+    assert_eq!(
+        refused(at(3, b"South"), 0xFF),
+        "bytes do not form a valid str (field `subdivisions` of CountryULE; \
+         element 3 of VarTessomSlice<CountryULE, Index32>)"
+    );
+    assert_eq!(
+        refused(at(1, b"Land"), 0xC3),
+        "bytes do not form a valid str (field `name` of CountryULE; element 1 of VarTessomSlice<CountryULE, Index32>)"
+    );
+    // The flag, a sized field: its bytes follow the code's two.
+    let flag = at(2, &[2, 0, b'x']) + 2;
+    assert_eq!(
+        refused(flag + 1, 0xD8),
+        "bytes do not form a valid CharULE (field `flag` of CountryULE; \
+         element 2 of VarTessomSlice<CountryULE, Index32>)"
+    );
+    // The tail's own index is the companion's, whose type users never write.
+    let count = at(4, &[4, 0, b'x']) + 5;
+    assert_eq!(
+        refused(count, 3),
+        "bytes do not form a valid CountryULE (element 4 of VarTessomSlice<CountryULE, Index32>)"
+    );
+    // One unsized field: the companion's tail is that field.
+    let city = encode_varule_to_box::<_, CityULE>(&City { id: 1, name: "ok" });
+    let mut bytes = city.as_bytes().to_vec();
+    *bytes.last_mut().unwrap() = 0xFF;
+    assert_eq!(
+        CityULE::validate_bytes(&bytes).unwrap_err().to_string(),
+        "bytes do not form a valid str (field `name` of CityULE)"
+    );
 }

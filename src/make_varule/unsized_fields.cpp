@@ -64,10 +64,16 @@ syntax::TokenStream UnsizedFields::varule_accessor() const {
     return fields.front().field.accessor;
 }
 
-const syntax::Template varule_validator_template({"multi_ty", "varule_ty", "i"}, R"(
-    let __tessom_multi = #multi_ty::parse_bytes(__tessom_last_field_bytes)?;
+// Errors name the companion and the field, not the tail's own type, which
+// users never write.
+const syntax::Template varule_validator_template({"multi_ty", "varule_ty", "i", "field_name"}, R"(
+    let __tessom_multi = #multi_ty::parse_bytes(__tessom_last_field_bytes)
+        .map_err(|_| tessom::ule::UleError::parse::<Self>())?;
     unsafe {
-        #( __tessom_multi.validate_field_at_depth::<#varule_ty>(#i, __tessom_depth + 1)?; )*
+        #(
+            __tessom_multi.validate_field_at_depth::<#varule_ty>(#i, __tessom_depth + 1)
+                .map_err(|__tessom_error| __tessom_error.in_field::<Self>(#field_name))?;
+        )*
     }
 )");
 
@@ -75,12 +81,16 @@ syntax::Optional<syntax::TokenStream> UnsizedFields::varule_validator() const {
     if (!multi()) return syntax::nullopt;
     syntax::Vector<syntax::TokenStream> varule_tys;
     syntax::Vector<syntax::TokenStream> positions;
+    syntax::Vector<syntax::TokenStream> names;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         varule_tys.push_back(fields[i].kind.varule_ty());
         positions.push_back(group_detail::usize_literal(i));
+        names.push_back(fields[i].field.name_literal());
     }
-    return varule_validator_template.expand(
-        {{"multi_ty", multi_ty()}, {"varule_ty", std::move(varule_tys)}, {"i", std::move(positions)}});
+    return varule_validator_template.expand({{"multi_ty", multi_ty()},
+                                             {"varule_ty", std::move(varule_tys)},
+                                             {"i", std::move(positions)},
+                                             {"field_name", std::move(names)}});
 }
 
 const syntax::Template maybe_multi_getters_template({"doc", "getter", "varule_ty", "multi_accessor", "i"}, R"(

@@ -105,6 +105,11 @@ std::string FieldInfo::getter_doc_name() const {
     return "tuple struct field #" + std::to_string(index);
 }
 
+TokenStream FieldInfo::name_literal() const {
+    std::string name = fields_detail::is_named(*field) ? std::string(field->ident->ident_name()) : std::to_string(index);
+    return syntax::literal(syntax::string_literal(name));
+}
+
 TokenStream FieldInfo::cfg() const { return cfg_attributes(field->attrs); }
 
 Span FieldInfo::type_span() const { return field->ty.span().start; }

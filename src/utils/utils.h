@@ -58,6 +58,9 @@ struct FieldInfo {
     TokenStream getter() const;
     TokenStream setter() const;
     std::string getter_doc_name() const;
+    // The field as errors name it: its name without `r#`, or a tuple
+    // field's position, as a string literal.
+    TokenStream name_literal() const;
     // `cfg_attributes` of the field.
     TokenStream cfg() const;
     // Where emitted code that names the field's type points: the type's first

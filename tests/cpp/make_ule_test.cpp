@@ -189,7 +189,8 @@ TEST(MakeUleStruct, NamedFieldsGiveTheWholeOutputInOrder) {
                     let __tessom_size_0: ::core::primitive::usize = const { ::core::mem::size_of::<<u32 as tessom::ule::AsULE>::ULE>() };
                     let __tessom_offset_0: ::core::primitive::usize = __tessom_zero + __tessom_size_0;
                     if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__tessom_zero..__tessom_zero + __tessom_size_0) {
-                        <<u32 as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;
+                        <<u32 as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::validate_bytes(__tessom_bytes)
+                            .map_err(|__tessom_error| __tessom_error.in_field::<Self>("a"))?;
                     } else {
                         return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
                     }
@@ -198,7 +199,8 @@ TEST(MakeUleStruct, NamedFieldsGiveTheWholeOutputInOrder) {
                     let __tessom_size_1: ::core::primitive::usize = const { ::core::mem::size_of::<<char as tessom::ule::AsULE>::ULE>() };
                     let __tessom_offset_1: ::core::primitive::usize = __tessom_offset_0 + __tessom_size_1;
                     if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__tessom_offset_0..__tessom_offset_0 + __tessom_size_1) {
-                        <<char as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;
+                        <<char as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::validate_bytes(__tessom_bytes)
+                            .map_err(|__tessom_error| __tessom_error.in_field::<Self>("b"))?;
                     } else {
                         return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
                     }
@@ -402,7 +404,8 @@ TEST(MakeUleStruct, ConditionalFieldsAreConditionalEverywhere) {
         #[cfg(x)]
     )")) << compact(output);
     EXPECT_TRUE(
-        contains(output, "<<B as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;"));
+        contains(output, "<<B as tessom::ule::AsULE>::ULE as tessom::ule::ULE>::validate_bytes(__tessom_bytes)"
+                         ".map_err(|__tessom_error| __tessom_error.in_field::<Self>(\"b\"))?;"));
     // Its type, which may not exist, is checked under its condition and left
     // out of the guard, which cannot carry one.
     EXPECT_TRUE(contains(output, "__tessom_check::<u8>(); #[cfg(x)] __tessom_check::<B>(); __tessom_check::<char>();"));

@@ -214,10 +214,13 @@ TEST(MakeVarULEGroup, MultiTailValidatesWritesAndReadsEachFieldByPosition) {
     auto group = make_varule::UnsizedFields::new_(std::move(fields), syntax::nullopt);
     EXPECT_TOKENS(*group.varule_validator(), R"(
         let __tessom_multi =
-            tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>::parse_bytes(__tessom_last_field_bytes)?;
+            tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>::parse_bytes(__tessom_last_field_bytes)
+                .map_err(|_| tessom::ule::UleError::parse::<Self>())?;
         unsafe {
-            __tessom_multi.validate_field_at_depth::<::core::primitive::str>(0usize, __tessom_depth + 1)?;
-            __tessom_multi.validate_field_at_depth::<[u8]>(1usize, __tessom_depth + 1)?;
+            __tessom_multi.validate_field_at_depth::<::core::primitive::str>(0usize, __tessom_depth + 1)
+                .map_err(|__tessom_error| __tessom_error.in_field::<Self>("1"))?;
+            __tessom_multi.validate_field_at_depth::<[u8]>(1usize, __tessom_depth + 1)
+                .map_err(|__tessom_error| __tessom_error.in_field::<Self>("2"))?;
         }
     )");
     EXPECT_TOKENS(*group.maybe_multi_getters(), R"(

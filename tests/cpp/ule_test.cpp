@@ -11,14 +11,18 @@
 namespace {
 
 // The validator of one field starting at `prev` with size `size`.
-std::string field_check(const std::string& prev, const std::string& size, const std::string& ty) {
+std::string field_check(const std::string& prev, const std::string& size, const std::string& ty,
+                        const std::string& name) {
     return "if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(" + prev + ".." + prev +
-           " + " + size + ") {" + "<" + ty + " as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;" +
+           " + " + size + ") {" + "<" + ty +
+           " as tessom::ule::ULE>::validate_bytes(__tessom_bytes).map_err(|__tessom_error| "
+           "__tessom_error.in_field::<Self>(\"" +
+           name + "\"))?;" +
            "} else { return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>()); }";
 }
 
-// The offsets and checks of consecutive fields of the given types.
-std::string validators_for(const syntax::Vector<std::string>& types) {
+// The offsets and checks of consecutive fields of the given types and names.
+std::string validators_for(const syntax::Vector<std::string>& types, const syntax::Vector<std::string>& names) {
     std::string code = "let __tessom_zero: ::core::primitive::usize = 0;";
     std::string prev = "__tessom_zero";
     for (std::size_t i = 0; i < types.size(); ++i) {
@@ -26,7 +30,7 @@ std::string validators_for(const syntax::Vector<std::string>& types) {
         std::string offset = "__tessom_offset_" + std::to_string(i);
         code += "; let " + size + ": ::core::primitive::usize = const { ::core::mem::size_of::<" + types[i] + ">() };";
         code += "let " + offset + ": ::core::primitive::usize = " + prev + " + " + size + ";";
-        code += field_check(prev, size, types[i]) + ";";
+        code += field_check(prev, size, types[i], names[i]) + ";";
         prev = offset;
     }
     return code;
@@ -75,7 +79,8 @@ TEST(UleDerive, ValidatorsAreExactlyTheFieldChecksBetweenOffsets) {
         let __tessom_size_0: ::core::primitive::usize = const { ::core::mem::size_of::<A>() };
         let __tessom_offset_0: ::core::primitive::usize = __tessom_zero + __tessom_size_0;
         if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__tessom_zero..__tessom_zero + __tessom_size_0) {
-            <A as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;
+            <A as tessom::ule::ULE>::validate_bytes(__tessom_bytes)
+                .map_err(|__tessom_error| __tessom_error.in_field::<Self>("a"))?;
         } else {
             return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
         }
@@ -84,7 +89,8 @@ TEST(UleDerive, ValidatorsAreExactlyTheFieldChecksBetweenOffsets) {
         let __tessom_size_1: ::core::primitive::usize = const { ::core::mem::size_of::<B>() };
         let __tessom_offset_1: ::core::primitive::usize = __tessom_offset_0 + __tessom_size_1;
         if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__tessom_offset_0..__tessom_offset_0 + __tessom_size_1) {
-            <B as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;
+            <B as tessom::ule::ULE>::validate_bytes(__tessom_bytes)
+                .map_err(|__tessom_error| __tessom_error.in_field::<Self>("b"))?;
         } else {
             return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
         }
@@ -98,21 +104,25 @@ TEST(UleDerive, EmitsTheUleImplementation) {
         const char* source;
         const char* name;
         syntax::Vector<std::string> types;
+        // What errors call the fields: their names, a tuple field's position.
+        syntax::Vector<std::string> names;
         const char* where_clause = "";
     };
     const syntax::Vector<Case> cases = {
-        {"#[repr(C, packed)] struct Foo { a: A, b: B }", "Foo", {"A", "B"}},
-        {"#[repr(transparent)] pub struct Wrapper { x: T }", "Wrapper", {"T"}},
+        {"#[repr(C, packed)] struct Foo { a: A, b: B }", "Foo", {"A", "B"}, {"a", "b"}},
+        {"#[repr(transparent)] pub struct Wrapper { x: T }", "Wrapper", {"T"}, {"x"}},
         // Tuple structs only differ in accessors, which the validator does not use.
         {"#[repr(C, packed)] pub(crate) struct Triple(u8, [u16; 4], crate::ule::CharULE);",
          "Triple",
-         {"u8", "[u16; 4]", "crate::ule::CharULE"}},
+         {"u8", "[u16; 4]", "crate::ule::CharULE"},
+         {"0", "1", "2"}},
         // Flags may be spread over several attributes between others; a
         // where-clause without parameters is not a generic, and the impl
         // keeps it.
         {"/// Docs.\n#[repr(C)] #[derive(Copy, Clone)] #[repr(packed)] struct Odd where u8: Copy { pub a: <X as Y>::Z }",
          "Odd",
          {"<X as Y>::Z"},
+         {"a"},
          "where u8: Copy"},
     };
     for (const auto& tc : cases) {
@@ -120,7 +130,7 @@ TEST(UleDerive, EmitsTheUleImplementation) {
         auto item = test_support::item(tc.source);
         std::string last_offset = "__tessom_offset_" + std::to_string(tc.types.size() - 1);
         EXPECT_TOKENS(test_support::generated(ule::derive_impl(item)),
-                      ule_impl(tc.name, tc.where_clause, validators_for(tc.types), last_offset));
+                      ule_impl(tc.name, tc.where_clause, validators_for(tc.types, tc.names), last_offset));
     }
 }
 

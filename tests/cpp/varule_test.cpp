@@ -71,17 +71,24 @@ std::string varule_impl(const Expected& e) {
     })";
 }
 
-std::string default_tail(const std::string& ty) {
-    return "<" + ty + " as tessom::ule::VarULE>::validate_bytes_at_depth(__tessom_last_field_bytes, __tessom_depth + 1)?;";
+std::string default_tail(const std::string& ty, const std::string& name) {
+    return "<" + ty +
+           " as tessom::ule::VarULE>::validate_bytes_at_depth(__tessom_last_field_bytes, __tessom_depth + 1)"
+           ".map_err(|__tessom_error| __tessom_error.in_field::<Self>(\"" +
+           name + "\"))?;";
 }
 
-const char* const two_prefix_validators = R"(
+// The checks of two prefix fields of types A and B, named as errors name
+// them.
+std::string two_prefix_validators(const std::string& a = "a", const std::string& b = "b") {
+    return R"(
     let __tessom_zero: ::core::primitive::usize = 0;
     ;
     let __tessom_size_0: ::core::primitive::usize = const { ::core::mem::size_of::<A>() };
     let __tessom_offset_0: ::core::primitive::usize = __tessom_zero + __tessom_size_0;
     if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__tessom_zero..__tessom_zero + __tessom_size_0) {
-        <A as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;
+        <A as tessom::ule::ULE>::validate_bytes(__tessom_bytes)
+            .map_err(|__tessom_error| __tessom_error.in_field::<Self>(")" + a + R"("))?;
     } else {
         return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
     }
@@ -90,12 +97,14 @@ const char* const two_prefix_validators = R"(
     let __tessom_size_1: ::core::primitive::usize = const { ::core::mem::size_of::<B>() };
     let __tessom_offset_1: ::core::primitive::usize = __tessom_offset_0 + __tessom_size_1;
     if let ::core::option::Option::Some(__tessom_bytes) = __tessom_bytes_one.get(__tessom_offset_0..__tessom_offset_0 + __tessom_size_1) {
-        <B as tessom::ule::ULE>::validate_bytes(__tessom_bytes)?;
+        <B as tessom::ule::ULE>::validate_bytes(__tessom_bytes)
+            .map_err(|__tessom_error| __tessom_error.in_field::<Self>(")" + b + R"("))?;
     } else {
         return ::core::result::Result::Err(tessom::ule::UleError::parse::<Self>());
     }
     ;
 )";
+}
 
 TEST(VarUleDerive, ChecksInOrderAtTheirNodes) {
     derive_checks::run_cases("derive(VarULE)",
@@ -109,19 +118,19 @@ TEST(VarUleDerive, EmitsPrefixSizeValidatorAndReferenceConstruction) {
     };
     const syntax::Vector<Case> cases = {
         {"#[repr(C, packed)] struct Foo { tail: [u8] }",
-         {"Foo", "__IMPL_VarULE_FOR_Foo_ULE_SIZE", "0", "__tessom_zero", "let __tessom_zero: ::core::primitive::usize = 0;", default_tail("[u8]"),
+         {"Foo", "__IMPL_VarULE_FOR_Foo_ULE_SIZE", "0", "__tessom_zero", "let __tessom_zero: ::core::primitive::usize = 0;", default_tail("[u8]", "tail"),
           "[u8]"}},
         {"#[repr(C, packed)] pub struct FooULE { a: A, pub b: B, tail: tessom::VarTessomSlice<str> }",
          {"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
-          "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1", two_prefix_validators,
-          default_tail("tessom::VarTessomSlice<str>"), "tessom::VarTessomSlice<str>"}},
+          "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1", two_prefix_validators(),
+          default_tail("tessom::VarTessomSlice<str>", "tail"), "tessom::VarTessomSlice<str>"}},
         {"#[repr(C, packed)] struct Pair(A, B, str);",
          {"Pair", "__IMPL_VarULE_FOR_Pair_ULE_SIZE",
-          "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1", two_prefix_validators,
-          default_tail("str"), "str"}},
+          "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1",
+          two_prefix_validators("0", "1"), default_tail("str", "2"), "str"}},
         // A raw name gives its bare text to the constant, which must stay one identifier.
         {"#[repr(transparent)] struct r#Type(str);",
-         {"r#Type", "__IMPL_VarULE_FOR_Type_ULE_SIZE", "0", "__tessom_zero", "let __tessom_zero: ::core::primitive::usize = 0;", default_tail("str"),
+         {"r#Type", "__IMPL_VarULE_FOR_Type_ULE_SIZE", "0", "__tessom_zero", "let __tessom_zero: ::core::primitive::usize = 0;", default_tail("str", "0"),
           "str"}},
     };
     for (const auto& tc : cases) {
@@ -138,13 +147,13 @@ TEST(VarUleDerive, ReplacementValidatorTakesThePlaceOfTheTailCheck) {
     auto out = test_support::generated(varule::derive_impl(item, test_support::tokens(replacement)));
     EXPECT_TOKENS(out, varule_impl({"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
                                     "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1",
-                                    two_prefix_validators, replacement, "Multi"}));
+                                    two_prefix_validators(), replacement, "Multi"}));
 
     // An empty replacement is still a replacement: nothing validates the tail.
     auto bare = test_support::generated(varule::derive_impl(item, syntax::TokenStream{}));
     EXPECT_TOKENS(bare, varule_impl({"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
                                      "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1",
-                                     two_prefix_validators, "", "Multi"}));
+                                     two_prefix_validators(), "", "Multi"}));
 }
 
 TEST(VarUleDerive, EmittedNamesKeepTheirSpans) {

@@ -89,11 +89,18 @@ mod tests {
         assert_eq!(u16::from_unaligned(glyph.width), 8);
         assert_eq!(text, "tail");
         assert_eq!(parse_run(&bytes[..5]), Err(UleError::parse::<Run>()));
-        let styled = Styled { code: 'x', style: Style::Italic, size: 12 };
+        let styled = Styled {
+            code: 'x',
+            style: Style::Italic,
+            size: 12,
+        };
         assert_eq!(Styled::from_unaligned(styled.to_unaligned()), styled);
         assert_eq!(Style::new_from_u8(1), None);
 
-        assert_eq!(Widths::parse_bytes(&[1, 0, 2]).err(), Some(UleError::length::<<u16 as AsULE>::ULE>(3)));
+        assert_eq!(
+            Widths::parse_bytes(&[1, 0, 2]).err(),
+            Some(UleError::length::<<u16 as AsULE>::ULE>(3).in_field::<Widths>("0"))
+        );
         assert_eq!(Weight::validate_bytes(&[0; 8]), Ok(()));
     }
 }
