@@ -198,6 +198,34 @@ fn encode_set_ours(records: &[Record<'_>]) -> VarTessom<'static, RecordULE, Inde
     VarTessom::from(records)
 }
 
+/// The bytes `encode_set_ours` writes, written by hand for these records
+/// alone: what an encoder that knows the layout costs. One pass for the
+/// length, then each record appended in turn, its end put in the index.
+fn encode_set_by_hand(records: &[Record<'_>]) -> Vec<u8> {
+    // A record: id (4) | grade (3) | tail: count 2, two ends (u16 each) |
+    // name | tags (the bytes of a VarTessom<str>).
+    const FIXED: usize = 4 + 3 + 3 * 2;
+    let data_len: usize = records.iter().map(|r| FIXED + r.name.len() + r.tags.as_bytes().len()).sum();
+    let header = 4 * (records.len() + 1);
+    let mut out = Vec::with_capacity(header + data_len);
+    out.extend_from_slice(&(records.len() as u32).to_le_bytes());
+    out.resize(header, 0);
+    for (i, r) in records.iter().enumerate() {
+        let (name, tags) = (r.name.as_bytes(), r.tags.as_bytes());
+        out.extend_from_slice(&r.id.to_le_bytes());
+        out.extend_from_slice(&(r.grade as u32).to_le_bytes()[..3]);
+        let (name_end, tags_end) = (name.len() as u16, (name.len() + tags.len()) as u16);
+        for word in [2, name_end, tags_end] {
+            out.extend_from_slice(&word.to_le_bytes());
+        }
+        out.extend_from_slice(name);
+        out.extend_from_slice(tags);
+        let end = (out.len() - header) as u32;
+        out[4 * (i + 1)..4 * (i + 2)].copy_from_slice(&end.to_le_bytes());
+    }
+    out
+}
+
 fn encode_set_bincode(records: &[SerdeRecord]) -> Vec<u8> {
     bincode::serialize(records).unwrap()
 }
@@ -301,7 +329,9 @@ fn lookup_name_rkyv(data: &Data) -> u64 {
 const OURS: &str = "tessom";
 const BINCODE: &str = "bincode";
 const RKYV: &str = "rkyv";
-const LIBRARIES: [&str; 3] = [OURS, BINCODE, RKYV];
+/// A hand-written encoder of our own bytes, where one is the yardstick.
+const BY_HAND: &str = "by hand";
+const LIBRARIES: [&str; 4] = [OURS, BINCODE, RKYV, BY_HAND];
 
 /// One row of the table: for each library that takes part, what it runs.
 struct Phase {
@@ -339,11 +369,12 @@ fn phases() -> Vec<Phase> {
         },
         Phase {
             name: "encode the whole set as one container",
-            note: "ours: VarTessom<RecordULE, Index32>",
+            note: "ours: VarTessom<RecordULE, Index32>; by hand: the same bytes by an encoder of this layout alone",
             runs: vec![
                 (OURS, run(|d| encode_set_ours(&d.ours).as_bytes().len() as u64)),
                 (BINCODE, run(|d| encode_set_bincode(&d.serde).len() as u64)),
                 (RKYV, run(|d| encode_set_rkyv(&d.rkyv).len() as u64)),
+                (BY_HAND, run(|d| encode_set_by_hand(&d.ours).len() as u64)),
             ],
             lookups: false,
         },
@@ -405,6 +436,7 @@ fn check_agreement(data: &Data) {
     assert_eq!(lookup_id_ours(data), lookup_id_rkyv(data), "id lookups differ");
     assert_eq!(lookup_name_ours(data), lookup_name_rkyv(data), "name lookups differ");
     assert_eq!(encode_set_ours(&data.ours).as_bytes(), &data.ours_bytes[..]);
+    assert_eq!(encode_set_by_hand(&data.ours), data.ours_bytes, "the hand-written encoder writes other bytes");
     let each: u64 = data.ours.iter().map(|r| EncodeAsVarULE::<RecordULE>::encode_var_ule_len(r) as u64).sum();
     assert_eq!(encode_each_ours(&data.ours), each);
     assert_eq!(append_each_ours(&data.ours), each);
@@ -487,8 +519,8 @@ fn print_table(samples: &Samples) {
     println!("ns per record (per lookup for lookups); median [first–third quartile] of {rounds} rounds;");
     println!("ratio = tessom / theirs: of the medians, and [quartiles of the per-round ratios]");
     println!();
-    println!("| phase | tessom | bincode | rkyv 0.7 | vs bincode | vs rkyv |");
-    println!("|---|--:|--:|--:|--:|--:|");
+    println!("| phase | tessom | bincode | rkyv 0.7 | by hand | vs bincode | vs rkyv | vs by hand |");
+    println!("|---|--:|--:|--:|--:|--:|--:|--:|");
     for phase in phases() {
         let get = |library: &str| samples.get(&(phase.name.to_string(), library.to_string()));
         let cell = |library: &str| match get(library) {
@@ -509,12 +541,14 @@ fn print_table(samples: &Samples) {
         };
         let name = if phase.note.is_empty() { phase.name.to_string() } else { format!("{} ({})", phase.name, phase.note) };
         println!(
-            "| {name} | {} | {} | {} | {} | {} |",
+            "| {name} | {} | {} | {} | {} | {} | {} | {} |",
             cell(OURS),
             cell(BINCODE),
             cell(RKYV),
+            cell(BY_HAND),
             ratio(BINCODE),
-            ratio(RKYV)
+            ratio(RKYV),
+            ratio(BY_HAND)
         );
     }
 }
