@@ -18,6 +18,10 @@
 //! vectors), and owned ones are edited as vectors are ([`Tessom`] and
 //! [`VarTessom`] say at what cost).
 //!
+//! A `#[make_varule]` struct's optional values are kept as
+//! [`ule::OptionVarULE`]s and its lists as the [`VarTessomSlice`] of their
+//! elements' forms, which [`ListElement`] names for each element type.
+//!
 //! [`TessomFrom`] rebuilds a value from its stored form without copying, and
 //! [`requirements`] lists what the macros' generated code asks of your
 //! types, with the compile errors that say so.
