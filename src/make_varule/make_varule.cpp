@@ -399,7 +399,8 @@ inline void kind_checks(const UnsizedFieldKind& kind, syntax::Vector<syntax::Tok
     // Only a custom type can fail to encode where its VarULE type is one:
     // every other kind encodes as itself.
     if (kind.kind == UnsizedFieldKind::Kind::Custom) {
-        checks.push_back(field_checks_encodes.expand({{"encodeable_ty", kind.encodeable_ty()}, {"varule_ty", varule_ty}}));
+        checks.push_back(
+            field_checks_encodes.expand({{"encodeable_ty", kind.encodeable_ty()}, {"varule_ty", varule_ty}}));
     }
 }
 
@@ -410,7 +411,9 @@ const syntax::Template field_checks_template({"maybe_lt_bound", "checks"}, R"(
             fn __tessom_slice_element<__TessomT: tessom::requirements::SliceElement>() {}
             fn __tessom_list_element<__TessomT: tessom::ListElement>() {}
             fn __tessom_tessom_element<__TessomT: tessom::requirements::TessomElement>() {}
-            fn __tessom_var_tessom_element<__TessomT: ?::core::marker::Sized + tessom::requirements::VarTessomElement>() {}
+            fn __tessom_var_tessom_element<
+                __TessomT: ?::core::marker::Sized + tessom::requirements::VarTessomElement,
+            >() {}
             fn __tessom_orders<__TessomT: ?::core::marker::Sized + tessom::requirements::OrdersCompanion>() {}
             fn __tessom_prints<__TessomT: ?::core::marker::Sized + tessom::requirements::PrintsCompanion>() {}
             fn __tessom_varule<__TessomT: ?::core::marker::Sized + tessom::ule::VarULE>() {}

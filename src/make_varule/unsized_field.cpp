@@ -271,7 +271,8 @@ inline syntax::Result<UnsizedFieldKind> classify_path(const syntax::Type& ty) {
             if (!classified) return classified.take_error();
             map = std::move(*classified);
         } else {
-            return message(with_forms(utils::with_help(std::string(map_generics_error), syntax::concat("write `", *form, "`"))));
+            return message(
+                with_forms(utils::with_help(std::string(map_generics_error), syntax::concat("write `", *form, "`"))));
         }
         map.written = &ty;
         return map;
@@ -391,8 +392,8 @@ syntax::Optional<std::string> stored_form_instead(const syntax::Type& ty) {
 std::string_view unsized_forms() {
     return "#[make_varule] stores as unsized a field written `&'a str`, `&'a [T]`, `String`, `Vec<T>`, `Box<str>`, "
            "`Box<[T]>`, `Cow<'a, str>`, `Cow<'a, [T]>`, `VarTessomCow<'a, T>`, `Tessom<'a, T>`, `VarTessom<'a, T>`, "
-           "`VarTessom<'a, T, F>`, `TessomMap<'a, K, V>` or `TessomMap<'a, K, V, F>` (as the field's whole type, by the "
-           "type's name alone, not a path), `Option<X>` of any of these, a list of texts, byte lists, options or "
+           "`VarTessom<'a, T, F>`, `TessomMap<'a, K, V>` or `TessomMap<'a, K, V, F>` (as the field's whole type, by "
+           "the type's name alone, not a path), `Option<X>` of any of these, a list of texts, byte lists, options or "
            "#[make_varule] structs (`Vec<String>`, `&'a [Sub<'a>]`, ...), or any path type with "
            "`#[tessom::varule(ItsULE)]`";
 }
