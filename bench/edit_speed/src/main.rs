@@ -100,6 +100,37 @@ fn append_phases(names: &'static [String]) -> Vec<Phase> {
                 took
             }),
         ),
+        // One at a time: a loop of pushes moves all the data each time,
+        // the builder writes each value once.
+        phase(
+            "build 10,000: push each",
+            1,
+            Box::new(move || {
+                let start = Instant::now();
+                let mut built = Names::new();
+                for name in &names[..10_000] {
+                    built.push(name.as_str());
+                }
+                let took = start.elapsed();
+                black_box(built);
+                took
+            }),
+        ),
+        phase(
+            "build 10,000: builder",
+            1,
+            Box::new(move || {
+                let start = Instant::now();
+                let mut builder = VarTessomBuilder::<str, Index32>::new();
+                for name in &names[..10_000] {
+                    builder.push(name.as_str());
+                }
+                let built = builder.finish();
+                let took = start.elapsed();
+                black_box(built);
+                took
+            }),
+        ),
         phase(
             "build 100,000: collect",
             1,

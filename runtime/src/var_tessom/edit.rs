@@ -574,11 +574,16 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomBuilder<T, F> {
         if count == 0 {
             return VarTessom::new();
         }
-        let mut bytes = Vec::with_capacity(self.ends.len() + self.data.len());
-        bytes.extend_from_slice(&self.ends);
+        // The data, the larger part, stays where it is: its allocation
+        // grows by the index (in place, for a large one) and the data moves
+        // up within it, which spares a fresh allocation of the whole.
+        let (ends, mut bytes) = (self.ends, self.data);
+        let data_len = bytes.len();
+        bytes.resize(data_len + ends.len(), 0);
+        bytes.copy_within(..data_len, ends.len());
+        bytes[..ends.len()].copy_from_slice(&ends);
         // SAFETY: the count's slot; `count` fits `F` (checked by `try_push`).
         unsafe { write_entry_at::<F>(&mut bytes, 0, count) };
-        bytes.extend_from_slice(&self.data);
         debug_assert!(VarTessomSlice::<T, F>::validate_bytes(&bytes).is_ok());
         // SAFETY: the count, ends that never decrease and end at the data's
         // length, and the data of values each encoded as a `T`.
