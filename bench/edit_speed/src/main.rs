@@ -186,7 +186,7 @@ fn main() {
             }
         }
     }
-    println!("{COUNT} strings of about 36 bytes, VarTessom<str, Index32>; {rounds} rounds");
+    println!("{COUNT} strings of about 30 bytes, VarTessom<str, Index32>; {rounds} rounds");
     println!("| operation | µs per operation, median [q1, q3] |");
     println!("|---|---|");
     for phase in &phases {
