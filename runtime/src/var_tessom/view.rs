@@ -15,9 +15,9 @@ use crate::vecs::{read_entry_at, write_entry_at, Index16, VarTessomFormat};
 /// and [`split_first`](VarTessomSlice::split_first) return, as a slice of a
 /// slice is for `[T]`.
 ///
-/// A view copies nothing and allocates nothing; it is three words and two
-/// offsets into the bytes it was taken from, and has the same read methods
-/// as the slice. Its values are not a [`VarTessomSlice`] of their own (those
+/// A view copies nothing and allocates nothing: it is the run of index
+/// entries of its values, the data they lie in and where the first one
+/// starts (five words), and has the same read methods as the slice. Its values are not a [`VarTessomSlice`] of their own (those
 /// start with their own index), so to store them, encode them again:
 /// `VarTessom::from(view)`.
 ///
