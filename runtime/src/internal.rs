@@ -38,7 +38,8 @@ use alloc::borrow::{Cow, ToOwned};
             its unsized fields borrow (`&'a str`, `Cow<'a, str>`, `Option<&'a str>`, `Tessom<'a, T>`, ...); \
             `String`, `Vec` and `Box` fields own their data, and lists of texts or records (`Vec<String>`, \
             `&'a [Sub<'a>]`) are rebuilt value by value",
-    note = "give the struct a lifetime and borrowing fields, or turn off the companion's impls that rebuild \
+    note = "give the struct a lifetime and borrowing fields (`VarTessom<'a, str>` for a list of texts, \
+            `VarTessom<'a, SubULE>` for a list of records), or turn off the companion's impls that rebuild \
             it: #[tessom::skip_derive(Ord)], and no #[tessom::derive(Debug)] or #[tessom::derive(Serialize)]"
 )]
 pub trait TessomFrom<'a, C: ?Sized> {
