@@ -34,6 +34,26 @@ pub struct Record<'a> {
     tags: VarTessom<'a, str>,
 }
 
+/// The same record as plain borrowed data: nothing is built before it is
+/// encoded (`tags` is a list field, stored as `Record`'s `VarTessom<str>` is).
+#[make_varule(PlainRecordULE)]
+#[tessom::skip_derive(Ord)]
+pub struct PlainRecord<'a> {
+    id: u32,
+    grade: char,
+    name: &'a str,
+    tags: Vec<&'a str>,
+}
+
+/// bincode's side of the same plain data.
+#[derive(serde::Serialize)]
+struct PlainSerdeRecord<'a> {
+    id: u32,
+    grade: char,
+    name: &'a str,
+    tags: Vec<&'a str>,
+}
+
 #[derive(serde::Serialize)]
 struct SerdeRecord {
     id: u32,
@@ -67,6 +87,9 @@ struct Data {
     ours: Vec<Record<'static>>,
     serde: Vec<SerdeRecord>,
     rkyv: Vec<RkyvRecord>,
+    /// The records as `&str` and `Vec<&str>`, for ours and for bincode.
+    plain_ours: Vec<PlainRecord<'static>>,
+    plain_serde: Vec<PlainSerdeRecord<'static>>,
     ours_bytes: Vec<u8>,
     bincode_bytes: Vec<u8>,
     rkyv_bytes: AlignedVec,
@@ -123,6 +146,16 @@ fn make_data() -> Data {
         .iter()
         .map(|(id, grade, name, tags)| SerdeRecord { id: *id, grade: *grade, name: name.clone(), tags: tags.clone() })
         .collect();
+    // Plain data borrows: the strings live as long as the process.
+    let leaked: &'static [(u32, char, String, Vec<String>)] = plain.clone().leak();
+    let plain_ours: Vec<PlainRecord<'static>> = leaked
+        .iter()
+        .map(|(id, grade, name, tags)| PlainRecord { id: *id, grade: *grade, name, tags: tags.iter().map(String::as_str).collect() })
+        .collect();
+    let plain_serde: Vec<PlainSerdeRecord<'static>> = leaked
+        .iter()
+        .map(|(id, grade, name, tags)| PlainSerdeRecord { id: *id, grade: *grade, name, tags: tags.iter().map(String::as_str).collect() })
+        .collect();
     let rkyv: Vec<RkyvRecord> = plain
         .into_iter()
         .map(|(id, grade, name, tags)| RkyvRecord { id, grade, name, tags })
@@ -131,7 +164,7 @@ fn make_data() -> Data {
     let bincode_bytes = encode_set_bincode(&serde);
     let rkyv_bytes = encode_set_rkyv(&rkyv);
     let lookups = (0..RECORDS).map(|_| rng.below(RECORDS)).collect();
-    Data { ours, serde, rkyv, ours_bytes, bincode_bytes, rkyv_bytes, lookups }
+    Data { ours, serde, rkyv, plain_ours, plain_serde, ours_bytes, bincode_bytes, rkyv_bytes, lookups }
 }
 
 // What every reader adds up, so that all three are seen to read the same
@@ -224,6 +257,14 @@ fn encode_set_by_hand(records: &[Record<'_>]) -> Vec<u8> {
         out[4 * (i + 1)..4 * (i + 2)].copy_from_slice(&end.to_le_bytes());
     }
     out
+}
+
+fn encode_plain_ours(records: &[PlainRecord<'_>]) -> VarTessom<'static, PlainRecordULE, Index32> {
+    VarTessom::from(records)
+}
+
+fn encode_plain_bincode(records: &[PlainSerdeRecord<'_>]) -> Vec<u8> {
+    bincode::serialize(records).unwrap()
 }
 
 fn encode_set_bincode(records: &[SerdeRecord]) -> Vec<u8> {
@@ -379,6 +420,15 @@ fn phases() -> Vec<Phase> {
             lookups: false,
         },
         Phase {
+            name: "encode the whole set from plain data",
+            note: "name: &str, tags: Vec<&str>; ours a #[make_varule] with a list field, the same bytes",
+            runs: vec![
+                (OURS, run(|d| encode_plain_ours(&d.plain_ours).as_bytes().len() as u64)),
+                (BINCODE, run(|d| encode_plain_bincode(&d.plain_serde).len() as u64)),
+            ],
+            lookups: false,
+        },
+        Phase {
             name: "encode one record into a reused buffer",
             note: "",
             runs: vec![
@@ -437,6 +487,8 @@ fn check_agreement(data: &Data) {
     assert_eq!(lookup_name_ours(data), lookup_name_rkyv(data), "name lookups differ");
     assert_eq!(encode_set_ours(&data.ours).as_bytes(), &data.ours_bytes[..]);
     assert_eq!(encode_set_by_hand(&data.ours), data.ours_bytes, "the hand-written encoder writes other bytes");
+    assert_eq!(encode_plain_ours(&data.plain_ours).as_bytes(), &data.ours_bytes[..], "plain data encodes otherwise");
+    assert_eq!(encode_plain_bincode(&data.plain_serde), data.bincode_bytes, "bincode encodes plain data otherwise");
     let each: u64 = data.ours.iter().map(|r| EncodeAsVarULE::<RecordULE>::encode_var_ule_len(r) as u64).sum();
     assert_eq!(encode_each_ours(&data.ours), each);
     assert_eq!(append_each_ours(&data.ours), each);
