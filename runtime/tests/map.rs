@@ -444,3 +444,16 @@ fn a_map_is_its_bytes() {
 fn bytes_of(map: &TessomMap<str, u32>) -> Vec<u8> {
     map.to_bytes()
 }
+
+#[test]
+fn keys_are_ordered_by_their_type_not_their_bytes() {
+    // 256 is stored as 00 01 00 00, before 1's 01 00 00 00 in byte order.
+    let ids: TessomMap<u32, u8> = [(256, 2), (1, 1)].into_iter().collect();
+    assert_eq!(ids.keys().map(|k| u32::from_unaligned(*k)).collect::<Vec<_>>(), [1, 256]);
+    assert_eq!(ids.get_copied(&256), Some(2));
+    // The same bytes with keys of another order are another map, or none:
+    // 0x8000_0000 is the largest u32 and the smallest i32.
+    let unsigned: TessomMap<u32, u8> = [(1, 1), (0x8000_0000, 2)].into_iter().collect();
+    let error = TessomMap::<i32, u8>::try_from_bytes(unsigned.as_bytes()).unwrap_err();
+    assert_eq!(error, UleError::map::<TessomMap<i32, u8>>(MapFault::KeysOutOfOrder { entry: 1 }));
+}

@@ -229,7 +229,7 @@ map_iterator!(TessomMapKeys<K>, &'m K::GetType);
 
 /// The values of a [`TessomMap`](crate::TessomMap) in the order of their
 /// keys: [`TessomMapSlice::values`](crate::TessomMapSlice::values). The
-/// same steps as [`Iter`].
+/// same steps as [`TessomMapIter`].
 #[must_use = "iterators are lazy and do nothing unless consumed"]
 pub struct TessomMapValues<'m, V, F>
 where
