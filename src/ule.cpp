@@ -78,9 +78,10 @@ const syntax::Template nonzero_size_item_template({"assertion"}, R"(
 )");
 
 const syntax::Template derive_impl_template({"nonzero_size_item", "name", "where_clause", "assertion", "validators",
-                                             "last_offset"},
+                                             "last_offset", "layout", "layout_impl"},
                                             R"(
     unsafe impl tessom::ule::ULE for #name #where_clause {
+        const __TESSOM_LAYOUT_PARTS: &'static [&'static ::core::primitive::str] = #layout;
         #[inline]
         fn validate_bytes(__tessom_bytes_all: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
             let __tessom_size: ::core::primitive::usize = const {
@@ -99,14 +100,19 @@ const syntax::Template derive_impl_template({"nonzero_size_item", "name", "where
             ::core::result::Result::Ok(())
         }
     }
+    #layout_impl
     #nonzero_size_item
 )");
 
-syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input, bool zero_size_checked) {
+syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input, bool zero_size_checked,
+                                                const utils::LayoutNaming& naming) {
     if (auto error = ule_detail::check_input(input)) return std::move(*error);
 
     auto fields = utils::FieldInfo::make_list(input.fields.fields);
     auto validators = generate_ule_validators(fields);
+    syntax::Vector<utils::LayoutEntry> layout_entries;
+    layout_entries.reserve(fields.size());
+    for (const utils::FieldInfo& info : fields) layout_entries.push_back(utils::field_layout_entry(info, "ULE", {}, naming.name.has_value()));
 
     syntax::TokenStream assertion = nonzero_size_assertion.expand_spanned(input.ident.span, {{"name", input.ident}});
     syntax::TokenStream nonzero_size_item;
@@ -120,6 +126,8 @@ syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input, bool 
         {"assertion", std::move(assertion)},
         {"validators", std::move(validators.code)},
         {"last_offset", validators.last_offset},
+        {"layout", utils::struct_layout(naming.name ? *naming.name : input.ident, layout_entries)},
+        {"layout_impl", utils::ule_layout_impl(input.ident, input.generics.where_clause)},
     });
 }
 

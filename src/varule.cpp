@@ -70,10 +70,12 @@ const syntax::Template derive_impl_tail_from_bytes(
     {"last_field_type"}, R"(<#last_field_type as tessom::ule::VarULE>::from_bytes_unchecked)");
 
 const syntax::Template derive_impl_template({"size_const", "prefix_size", "name", "where_clause", "validators",
-                                             "last_offset", "last_validation", "tail_ref", "tail_from_bytes"},
+                                             "last_offset", "last_validation", "tail_ref", "tail_from_bytes",
+                                             "layout"},
                                             R"tpl(
     const #size_const: ::core::primitive::usize = 0 #( + #prefix_size )*;
     unsafe impl tessom::ule::VarULE for #name #where_clause {
+        const __TESSOM_LAYOUT_PARTS: &'static [&'static ::core::primitive::str] = #layout;
         #[inline]
         fn validate_bytes(__tessom_bytes_one: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
             <Self as tessom::ule::VarULE>::validate_bytes_at_depth(__tessom_bytes_one, 0)
@@ -118,7 +120,8 @@ const syntax::Template derive_impl_template({"size_const", "prefix_size", "name"
 )tpl");
 
 syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input,
-                                                const syntax::Optional<syntax::TokenStream>& last_field_validator) {
+                                                const syntax::Optional<syntax::TokenStream>& last_field_validator,
+                                                const utils::LayoutNaming& naming) {
     if (auto error = varule_detail::check_input(input)) return std::move(*error);
 
     const syntax::Vector<syntax::Field>& fields = input.fields.fields;
@@ -154,7 +157,17 @@ syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input,
             : varule_detail::default_last_validation(
                   last_field_type, last_span,
                   utils::FieldInfo::new_for_field(last_field, fields.size() - 1).name_literal());
-    // The pieces of the reference construction that name the tail's type.
+    syntax::Vector<utils::LayoutEntry> layout_entries;
+    layout_entries.reserve(fields.size());
+    for (const utils::FieldInfo& info : prefix) {
+        layout_entries.push_back(utils::field_layout_entry(info, "ULE", {}, naming.name.has_value()));
+    }
+    syntax::Vector<std::string_view> own_names{input.ident.ident_name()};
+    if (naming.name) own_names.push_back(naming.name->ident_name());
+    layout_entries.push_back(naming.tail ? *naming.tail
+                                         : utils::field_layout_entry(
+                                               utils::FieldInfo::new_for_field(last_field, fields.size() - 1),
+                                               "VarULE", own_names, naming.name.has_value()));
 
     return derive_impl_template.expand({
         {"size_const", varule_detail::size_const_ident(input.ident)},
@@ -167,6 +180,7 @@ syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input,
         {"tail_ref", derive_impl_tail_ref.expand_spanned(last_span, {{"last_field_type", last_field_type}})},
         {"tail_from_bytes",
          derive_impl_tail_from_bytes.expand_spanned(last_span, {{"last_field_type", last_field_type}})},
+        {"layout", utils::struct_layout(naming.name ? *naming.name : input.ident, layout_entries)},
     });
 }
 

@@ -88,6 +88,7 @@ extern crate alloc;
 mod cow;
 mod index;
 mod internal;
+pub mod layout;
 mod list_element;
 mod map;
 pub mod maps;

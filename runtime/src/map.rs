@@ -788,6 +788,14 @@ where
     V: ?Sized + TessomMapKV<'static> + 'static,
     F: VarTessomFormat,
 {
+    const LAYOUT: &'static str = crate::__tessom_layout!(
+        "TessomMap<",
+        <crate::maps::MapSlot<K, F> as crate::maps::MapSlice>::KV_LAYOUT,
+        ", ",
+        <crate::maps::MapSlot<V, F> as crate::maps::MapSlice>::KV_LAYOUT,
+        ">"
+    );
+
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         Self::validate_as::<TessomMap<'static, K, V, F>>(bytes, 0)

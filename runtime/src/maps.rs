@@ -126,6 +126,9 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> sealed::Sealed for VarTessomSlice<T
 /// The methods are the map's building blocks, named apart from the
 /// slices' own so that neither shadows the other.
 pub trait MapSlice: sealed::Sealed {
+    /// The description of these values' bytes, for the map's
+    /// [`Layout`](crate::layout::Layout): `[u32]`, `VarTessom<str, Index32>`.
+    const KV_LAYOUT: &'static str;
     /// The type of the stored values: the map's key or value type.
     type Elem: ?Sized;
     /// What a lookup returns a reference to: the unaligned form of a
@@ -273,6 +276,7 @@ pub trait MapCollect<A>: MapSlice {
 }
 
 impl<T: AsULE> MapSlice for TessomSlice<T> {
+    const KV_LAYOUT: &'static str = crate::__tessom_layout!("[", <T as AsULE>::LAYOUT, "]");
     type Elem = T;
     type Get = T::ULE;
     type Owned = T;
@@ -372,6 +376,7 @@ impl<T: AsULE> MapCollect<T> for TessomSlice<T> {
 }
 
 impl<T: VarULE + ?Sized, F: VarTessomFormat> MapSlice for VarTessomSlice<T, F> {
+    const KV_LAYOUT: &'static str = <Self as VarULE>::LAYOUT;
     type Elem = T;
     type Get = T;
     type Owned = Box<T>;

@@ -200,6 +200,8 @@ impl<T: AsULE> TessomSlice<T> {
 // SAFETY: `repr(transparent)` over `[T::ULE]`, whose `VarULE` impl this
 // repeats: alignment 1, no padding, same address and length.
 unsafe impl<T: AsULE + 'static> VarULE for TessomSlice<T> {
+    const LAYOUT: &'static str = crate::__tessom_layout!("[", <T as AsULE>::LAYOUT, "]");
+
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         crate::ule::validate_forms::<T, Self>(bytes)

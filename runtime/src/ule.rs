@@ -575,6 +575,19 @@ impl core::error::Error for UleError {}
     note = "an integer, `char` or other `AsULE` type `T` is stored as `<T as AsULE>::ULE`"
 )]
 pub unsafe trait ULE: Sized + Copy + 'static {
+    /// The description of the type's bytes, for
+    /// [`Layout`](crate::layout::Layout); unknown (`?`) unless the impl
+    /// gives it. The macros give it for the types they generate.
+    const LAYOUT: &'static str = crate::__tessom_layout!(@parts Self::__TESSOM_LAYOUT_PARTS);
+    /// The fingerprint of [`LAYOUT`](Self::LAYOUT); an impl keeps this
+    /// default.
+    const FINGERPRINT: u64 = crate::layout::fingerprint(Self::LAYOUT);
+    /// The parts of the default `LAYOUT`, which the macros give; not a
+    /// stable API. Put together only where the layout is used: a generated
+    /// type that nobody asks costs no work when it is built.
+    #[doc(hidden)]
+    const __TESSOM_LAYOUT_PARTS: &'static [&'static str] = &[crate::layout::UNKNOWN_LAYOUT];
+
     /// Checks that `bytes` holds zero or more whole, valid values of `Self`.
     ///
     /// # Errors
@@ -707,6 +720,14 @@ pub trait AsULE: Copy {
     /// The unaligned form.
     type ULE: ULE;
 
+    /// The description of the form's bytes as this type reads them: `u32`
+    /// for `u32`, where the form `RawBytesULE<4>` says `[u8; 4]`. By default
+    /// the form's own (see [`Layout`](crate::layout::Layout)).
+    const LAYOUT: &'static str = <Self::ULE as ULE>::LAYOUT;
+    /// The fingerprint of [`LAYOUT`](Self::LAYOUT); an impl keeps this
+    /// default.
+    const FINGERPRINT: u64 = crate::layout::fingerprint(Self::LAYOUT);
+
     /// Converts a value into its unaligned form.
     fn to_unaligned(self) -> Self::ULE;
 
@@ -778,6 +799,19 @@ pub trait AsULE: Copy {
             `TessomSlice<T>`, `VarTessomSlice<T>`, or a type with #[derive(VarULE)] or #[make_varule]"
 )]
 pub unsafe trait VarULE: 'static {
+    /// The description of the type's bytes, for
+    /// [`Layout`](crate::layout::Layout); unknown (`?`) unless the impl
+    /// gives it. The macros give it for the types they generate.
+    const LAYOUT: &'static str = crate::__tessom_layout!(@parts Self::__TESSOM_LAYOUT_PARTS);
+    /// The fingerprint of [`LAYOUT`](Self::LAYOUT); an impl keeps this
+    /// default.
+    const FINGERPRINT: u64 = crate::layout::fingerprint(Self::LAYOUT);
+    /// The parts of the default `LAYOUT`, which the macros give; not a
+    /// stable API. Put together only where the layout is used: a generated
+    /// type that nobody asks costs no work when it is built.
+    #[doc(hidden)]
+    const __TESSOM_LAYOUT_PARTS: &'static [&'static str] = &[crate::layout::UNKNOWN_LAYOUT];
+
     /// Checks that `bytes` is exactly one valid value of `Self`.
     ///
     /// # Errors

@@ -283,6 +283,8 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomSlice<T, F> {
 // and a reference to it has the address and length of the bytes it was made
 // from. Validation checks the index and then every value.
 unsafe impl<T: VarULE + ?Sized, F: VarTessomFormat> VarULE for VarTessomSlice<T, F> {
+    const LAYOUT: &'static str = crate::__tessom_layout!("VarTessom<", T::LAYOUT, ", ", F::NAME, ">");
+
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         Self::validate_bytes_at_depth(bytes, 0)

@@ -7,6 +7,7 @@
 #include "../syntax/parser.h"
 #include "../syntax/template.h"
 #include "../syntax/vector.h"
+#include "../utils/layout.h"
 #include "make_ule.h"
 
 namespace make_ule {
@@ -14,7 +15,7 @@ namespace make_ule {
 namespace enum_detail {
 
 const syntax::Template ule_type_template({"byte_module", "ordering_derives", "doc", "vis", "ule_name", "valid_arms",
-                                          "name", "guard"},
+                                          "name", "guard", "layout", "layout_impl"},
                                          R"tpl(
     #[allow(non_snake_case)]
     mod #byte_module {
@@ -43,6 +44,7 @@ const syntax::Template ule_type_template({"byte_module", "ordering_derives", "do
     #[doc = #doc]
     #vis struct #ule_name(#byte_module::Discriminant);
     unsafe impl tessom::ule::ULE for #ule_name {
+        const __TESSOM_LAYOUT_PARTS: &'static [&'static ::core::primitive::str] = #layout;
         #[inline]
         fn validate_bytes(__tessom_bytes: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
             for __tessom_byte in __tessom_bytes {
@@ -55,6 +57,7 @@ const syntax::Template ule_type_template({"byte_module", "ordering_derives", "do
             ::core::result::Result::Ok(())
         }
     }
+    #layout_impl
     impl tessom::ule::AsULE for #name #guard {
         type ULE = #ule_name;
         fn to_unaligned(self) -> Self::ULE {
@@ -89,7 +92,7 @@ const syntax::Template ule_type_template({"byte_module", "ordering_derives", "do
 // its panic branch keeps the loop from being vectorised.)
 inline syntax::TokenStream ule_type(const syntax::Item& input, const syntax::Token& name, const syntax::Token& ule_name,
                                     const syntax::Visibility& vis, const syntax::Vector<syntax::TokenStream>& valid_arms,
-                                    syntax::TokenStream ordering_derives) {
+                                    syntax::TokenStream ordering_derives, const syntax::TokenStream& layout) {
     std::string doc = syntax::runtime_doc_link("ULE", "ule::ULE") + " type for " + std::string(name.text);
     return ule_type_template.expand(
         {{"name", name},
@@ -99,7 +102,9 @@ inline syntax::TokenStream ule_type(const syntax::Item& input, const syntax::Tok
          {"doc", syntax::literal(syntax::string_literal(doc))},
          {"valid_arms", valid_arms},
          {"ordering_derives", std::move(ordering_derives)},
-         {"guard", item_guard(input)}});
+         {"guard", item_guard(input)},
+         {"layout", layout},
+         {"layout_impl", utils::ule_layout_impl(ule_name, {})}});
 }
 
 const syntax::Template ordering_derives_template({}, R"(#[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)])");
@@ -126,6 +131,20 @@ inline syntax::Vector<syntax::TokenStream> valid_arms(const std::array<bool, 256
     return arms;
 }
 
+// `enum Name { A = 0, B = 1 }`, by discriminant: the order of the
+// declarations does not change the bytes, so it does not change the text.
+inline syntax::TokenStream enum_layout(const syntax::Token& name,
+                                       const syntax::Vector<std::pair<unsigned, utils::LayoutEntry>>& variants) {
+    syntax::Vector<utils::LayoutEntry> entries;
+    entries.reserve(variants.size());
+    for (unsigned value = 0; value < 256; ++value) {
+        for (const auto& variant : variants) {
+            if (variant.first == value) entries.push_back(variant.second);
+        }
+    }
+    return utils::layout_text("enum " + std::string(name.ident_name()) + " { ", entries, " }");
+}
+
 }  // namespace enum_detail
 
 syntax::Optional<std::uint64_t> get_expr_int(const syntax::TokenStream& expression) {
@@ -150,6 +169,7 @@ syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name
     // in ascending order, whatever order the variants were declared in.
     std::array<bool, 256> unconditional{};
     syntax::Vector<syntax::TokenStream> conditional_arms;
+    syntax::Vector<std::pair<unsigned, utils::LayoutEntry>> layout_variants;
     for (const syntax::Variant& variant : enum_data) {
         if (variant.fields.kind != syntax::Fields::Kind::Unit) {
             return syntax::error_at(variant.span(), "#[make_ule] can only be applied to enums with dataless variants");
@@ -165,6 +185,10 @@ syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name
         if (*value > 255) {
             return syntax::error_at(variant.span(), "#[make_ule] only supports discriminants from 0 to 255");
         }
+        utils::LayoutEntry layout;
+        layout.label = std::string(variant.ident.ident_name()) + " = " + std::to_string(*value);
+        layout.predicate = utils::cfg_predicate(variant.attrs);
+        layout_variants.emplace_back(static_cast<unsigned>(*value), std::move(layout));
         syntax::TokenStream cfg = utils::cfg_attributes(variant.attrs);
         syntax::TokenStream literal = syntax::literal(syntax::u8_literal(static_cast<unsigned>(*value)));
         if (cfg.empty()) {
@@ -176,7 +200,7 @@ syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name
 
     syntax::TokenStream ordering = attrs.skip_ord ? syntax::TokenStream() : enum_detail::ordering_derives();
     return enum_detail::ule_type(input, name, ule_name, input.vis, enum_detail::valid_arms(unconditional, conditional_arms),
-                                 std::move(ordering));
+                                 std::move(ordering), enum_detail::enum_layout(name, layout_variants));
 }
 
 }  // namespace make_ule

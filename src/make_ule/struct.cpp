@@ -209,7 +209,7 @@ syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& na
     // The companion is built to pass derive(ULE)'s checks. It is zero-sized
     // only when every field is compiled out, which `zero_size_refusal`
     // reports; a companion with a field that always stays has a guard.
-    syntax::Result<syntax::TokenStream> derived = ule::derive_impl(ule_struct.value(), true);
+    syntax::Result<syntax::TokenStream> derived = ule::derive_impl(ule_struct.value(), true, utils::LayoutNaming{name, {}});
     if (!derived) return derived.take_error();
 
     syntax::Vector<syntax::TokenStream> to_unaligned_parts;

@@ -545,6 +545,39 @@ inline syntax::TokenStream with_serde(syntax::TokenStream serialize, syntax::Tok
                                               {{"impls", std::move(impls)}, {"checks", std::move(checks)}});
 }
 
+const syntax::Template format_name_template({"format"}, R"(<#format as tessom::vecs::VarTessomFormat>::NAME)");
+
+// Several unsized fields are described as the container that holds them,
+// `fields<Index16> { name: str, .. }`; one is its own tail's field.
+// A field whose type names the struct or its companion (a tree) is `?`:
+// its description would never end.
+inline syntax::Optional<utils::LayoutEntry> multi_tail_layout(const UnsizedFields& unsized, const syntax::Token& name,
+                                                           const syntax::Token& ule_name) {
+    if (unsized.fields.size() < 2) return syntax::nullopt;
+    const syntax::Vector<std::string_view> own_names{name.ident_name(), ule_name.ident_name()};
+    syntax::Vector<utils::LayoutEntry> entries;
+    for (const UnsizedField& field : unsized.fields) {
+        const utils::FieldInfo& info = field.field;
+        utils::LayoutEntry entry;
+        entry.label = info.field->ident ? std::string(info.field->ident->ident_name()) : std::to_string(info.index);
+        entry.label += ": ";
+        syntax::TokenStream varule_ty = field.kind.varule_ty();
+        if (utils::mentions_any(info.field->ty.tokens.view(), own_names) || utils::mentions_any(varule_ty.view(), own_names)) {
+            entry.label += "?";
+        } else {
+            entry.value = utils::varule_layout(varule_ty, info.type_span());
+        }
+        entries.push_back(std::move(entry));
+    }
+    utils::LayoutEntry tail;
+    tail.label = "fields<";
+    tail.value = format_name_template.expand({{"format", unsized.format_param}});
+    tail.list_open = "> { ";
+    tail.list = std::move(entries);
+    tail.list_close = " }";
+    return tail;
+}
+
 }  // namespace driver_detail
 
 syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
@@ -611,8 +644,9 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     syntax::Result<syntax::Item> ule_struct = syntax::parse_item(companion.view(), syntax::deep_nesting_depth + 1);
     if (!ule_struct) return refused(ule_struct.take_error());
     // The companion is built to pass derive(VarULE)'s checks.
-    syntax::Result<syntax::TokenStream> varule_impl =
-        varule::derive_impl(ule_struct.value(), unsized.varule_validator());
+    syntax::Result<syntax::TokenStream> varule_impl = varule::derive_impl(
+        ule_struct.value(), unsized.varule_validator(),
+        utils::LayoutNaming{name, detail::multi_tail_layout(unsized, name, ule_name)});
     if (!varule_impl) return refused(varule_impl.take_error());
 
     syntax::TokenStream encode_impl = make_encode_impl(sized, unsized, name, ule_name, maybe_lt_bound, encoding_guard);

@@ -45,9 +45,14 @@ std::string nonzero_size_assertion(const std::string& name) {
 }
 
 std::string ule_impl(const std::string& name, const std::string& where_clause, const std::string& validators,
-                     const std::string& last_offset) {
+                     const std::string& last_offset, const std::string& layout_parts) {
     const std::string outside = where_clause.empty() ? "const _: () = {" + nonzero_size_assertion(name) + "};" : "";
+    const std::string layout_impl = "impl tessom::layout::Layout for " + name + " " + where_clause + R"( {
+        const LAYOUT: &'static ::core::primitive::str = tessom::layout::__ule_layout::<Self>();
+        const FINGERPRINT: ::core::primitive::u64 = tessom::layout::__ule_fingerprint::<Self>();
+    })";
     return "unsafe impl tessom::ule::ULE for " + name + " " + where_clause + R"( {
+        const __TESSOM_LAYOUT_PARTS: &'static [&'static ::core::primitive::str] = &{ let __tessom_parts = [)" + layout_parts + R"(]; __tessom_parts };
         #[inline]
         fn validate_bytes(__tessom_bytes_all: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
             let __tessom_size: ::core::primitive::usize = const { )" +
@@ -63,7 +68,7 @@ std::string ule_impl(const std::string& name, const std::string& where_clause, c
             }
             ::core::result::Result::Ok(())
         }
-    })" + outside;
+    })" + layout_impl + outside;
 }
 
 TEST(UleDerive, ChecksInOrderAtTheirNodes) {
@@ -106,23 +111,34 @@ TEST(UleDerive, EmitsTheUleImplementation) {
         syntax::Vector<std::string> types;
         // What errors call the fields: their names, a tuple field's position.
         syntax::Vector<std::string> names;
+        // The description's parts: names, then each type's own.
+        const char* layout;
         const char* where_clause = "";
     };
     const syntax::Vector<Case> cases = {
-        {"#[repr(C, packed)] struct Foo { a: A, b: B }", "Foo", {"A", "B"}, {"a", "b"}},
-        {"#[repr(transparent)] pub struct Wrapper { x: T }", "Wrapper", {"T"}, {"x"}},
-        // Tuple structs only differ in accessors, which the validator does not use.
+        {"#[repr(C, packed)] struct Foo { a: A, b: B }", "Foo", {"A", "B"}, {"a", "b"},
+         R"("struct Foo { a: ", { let _ = <A as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<A>() }, ", b: ", { let _ = <B as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<B>() }, " }")"},
+        {"#[repr(transparent)] pub struct Wrapper { x: T }", "Wrapper", {"T"}, {"x"},
+         R"("struct Wrapper { x: ", { let _ = <T as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<T>() }, " }")"},
+        // Tuple structs only differ in accessors, which the validator does
+        // not use, and in the description, which numbers the fields.
         {"#[repr(C, packed)] pub(crate) struct Triple(u8, [u16; 4], crate::ule::CharULE);",
          "Triple",
          {"u8", "[u16; 4]", "crate::ule::CharULE"},
-         {"0", "1", "2"}},
+         {"0", "1", "2"},
+         R"("struct Triple { 0: ", { let _ = <u8 as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<u8>() }, ", 1: ", { let _ = <[u16; 4] as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<[u16; 4]>() },
+            ", 2: ", { let _ = <crate::ule::CharULE as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<crate::ule::CharULE>() }, " }")"},
         // Flags may be spread over several attributes between others; a
         // where-clause without parameters is not a generic, and the impl
-        // keeps it.
-        {"/// Docs.\n#[repr(C)] #[derive(Copy, Clone)] #[repr(packed)] struct Odd where u8: Copy { pub a: <X as Y>::Z }",
+        // keeps it. A field written as a type's unaligned form is described
+        // as that type.
+        {"/// Docs.\n#[repr(C)] #[derive(Copy, Clone)] #[repr(packed)] struct Odd where u8: Copy { pub a: <X as Y>::Z, "
+         "b: <u32 as tessom::ule::AsULE>::ULE, c: <W as AsULE>::ULE }",
          "Odd",
-         {"<X as Y>::Z"},
-         {"a"},
+         {"<X as Y>::Z", "<u32 as tessom::ule::AsULE>::ULE", "<W as AsULE>::ULE"},
+         {"a", "b", "c"},
+         R"("struct Odd { a: ", { let _ = <<X as Y>::Z as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<<X as Y>::Z>() }, ", b: ",
+            tessom::layout::__as_ule_layout::<u32>(), ", c: ", tessom::layout::__as_ule_layout::<W>(), " }")",
          "where u8: Copy"},
     };
     for (const auto& tc : cases) {
@@ -130,7 +146,7 @@ TEST(UleDerive, EmitsTheUleImplementation) {
         auto item = test_support::item(tc.source);
         std::string last_offset = "__tessom_offset_" + std::to_string(tc.types.size() - 1);
         EXPECT_TOKENS(test_support::generated(ule::derive_impl(item)),
-                      ule_impl(tc.name, tc.where_clause, validators_for(tc.types, tc.names), last_offset));
+                      ule_impl(tc.name, tc.where_clause, validators_for(tc.types, tc.names), last_offset, tc.layout));
     }
 }
 
@@ -150,8 +166,9 @@ TEST(UleDerive, NamesAndTypesKeepTheirInputSpans) {
             EXPECT_EQ(token.span, syntax::call_site);
         }
     }
-    // The impl, the size and the two refusals of a zero-sized struct.
-    EXPECT_EQ(names, 4u);
+    // The impl, the size, the two refusals of a zero-sized struct and the
+    // `Layout` impl.
+    EXPECT_EQ(names, 5u);
 }
 
 TEST(MakeUleFields, MapsEachFieldToItsUnalignedForm) {

@@ -19,11 +19,13 @@ struct Expected {
     std::string validators;
     std::string last_validation;
     std::string last_type;
+    std::string layout;  // the description's parts
 };
 
 std::string varule_impl(const Expected& e) {
     return "const " + e.size_const + ": ::core::primitive::usize = " + e.size_init + ";" +
            "unsafe impl tessom::ule::VarULE for " + e.name + R"( {
+        const __TESSOM_LAYOUT_PARTS: &'static [&'static ::core::primitive::str] = &{ let __tessom_parts = [)" + e.layout + R"(]; __tessom_parts };
         #[inline]
         fn validate_bytes(__tessom_bytes_one: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
             <Self as tessom::ule::VarULE>::validate_bytes_at_depth(__tessom_bytes_one, 0)
@@ -119,19 +121,21 @@ TEST(VarUleDerive, EmitsPrefixSizeValidatorAndReferenceConstruction) {
     const syntax::Vector<Case> cases = {
         {"#[repr(C, packed)] struct Foo { tail: [u8] }",
          {"Foo", "__IMPL_VarULE_FOR_Foo_ULE_SIZE", "0", "__tessom_zero", "let __tessom_zero: ::core::primitive::usize = 0;", default_tail("[u8]", "tail"),
-          "[u8]"}},
+          "[u8]", R"("struct Foo { tail: ", <[u8] as tessom::ule::VarULE>::LAYOUT, " }")"}},
         {"#[repr(C, packed)] pub struct FooULE { a: A, pub b: B, tail: tessom::VarTessomSlice<str> }",
          {"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
           "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1", two_prefix_validators(),
-          default_tail("tessom::VarTessomSlice<str>", "tail"), "tessom::VarTessomSlice<str>"}},
+          default_tail("tessom::VarTessomSlice<str>", "tail"), "tessom::VarTessomSlice<str>",
+          R"("struct FooULE { a: ", { let _ = <A as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<A>() }, ", b: ", { let _ = <B as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<B>() }, ", tail: ", <tessom::VarTessomSlice<str> as tessom::ule::VarULE>::LAYOUT, " }")"}},
         {"#[repr(C, packed)] struct Pair(A, B, str);",
          {"Pair", "__IMPL_VarULE_FOR_Pair_ULE_SIZE",
           "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1",
-          two_prefix_validators("0", "1"), default_tail("str", "2"), "str"}},
+          two_prefix_validators("0", "1"), default_tail("str", "2"), "str",
+          R"("struct Pair { 0: ", { let _ = <A as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<A>() }, ", 1: ", { let _ = <B as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<B>() }, ", 2: ", <str as tessom::ule::VarULE>::LAYOUT, " }")"}},
         // A raw name gives its bare text to the constant, which must stay one identifier.
         {"#[repr(transparent)] struct r#Type(str);",
          {"r#Type", "__IMPL_VarULE_FOR_Type_ULE_SIZE", "0", "__tessom_zero", "let __tessom_zero: ::core::primitive::usize = 0;", default_tail("str", "0"),
-          "str"}},
+          "str", R"("struct Type { 0: ", <str as tessom::ule::VarULE>::LAYOUT, " }")"}},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.source);
@@ -144,16 +148,25 @@ TEST(VarUleDerive, ReplacementValidatorTakesThePlaceOfTheTailCheck) {
     auto item = test_support::item("#[repr(C, packed)] struct FooULE { a: A, b: B, unsized_fields: Multi }");
     const char* replacement =
         "let multi = <Multi as tessom::ule::VarULE>::parse_bytes(__tessom_last_field_bytes)?; unsafe { multi.check()?; }";
-    auto out = test_support::generated(varule::derive_impl(item, test_support::tokens(replacement)));
+    // A companion is described by the name of the struct it stands for, and
+    // a tail that packs several fields by the entry its generator gives.
+    utils::LayoutEntry tail;
+    tail.value = test_support::tokens("FIELDS");
+    auto out = test_support::generated(varule::derive_impl(item, test_support::tokens(replacement),
+                                                           utils::LayoutNaming{test_support::tokens("Foo")[0], tail}));
     EXPECT_TOKENS(out, varule_impl({"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
                                     "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1",
-                                    two_prefix_validators(), replacement, "Multi"}));
+                                    two_prefix_validators(), replacement, "Multi",
+                                    R"("struct Foo { a: ", tessom::layout::__ule_layout::<A>(), ", b: ",
+                                       tessom::layout::__ule_layout::<B>(), ", ", FIELDS, " }")"}));
 
     // An empty replacement is still a replacement: nothing validates the tail.
     auto bare = test_support::generated(varule::derive_impl(item, syntax::TokenStream{}));
     EXPECT_TOKENS(bare, varule_impl({"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
                                      "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1",
-                                     two_prefix_validators(), "", "Multi"}));
+                                     two_prefix_validators(), "", "Multi",
+                                     R"("struct FooULE { a: ", { let _ = <A as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<A>() }, ", b: ", { let _ = <B as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<B>() }, ", unsized_fields: ",
+                                        tessom::layout::__varule_layout::<Multi>(), " }")"}));
 }
 
 TEST(VarUleDerive, EmittedNamesKeepTheirSpans) {

@@ -19,6 +19,7 @@ use std::error::Error;
 use std::path::Path;
 use std::time::{Duration, Instant};
 
+use tessom::layout::{read_stamped, write_stamped, Layout};
 use tessom::ule::{try_encode_varule_to_box, AsULE, VarULE};
 use tessom::vecs::IndexOverflowError;
 use tessom::{TessomMap, TessomMapSlice, VarTessomSlice};
@@ -238,19 +239,22 @@ fn main() -> Result<(), Box<dyn Error>> {
     let catalog = catalog(&directory, &locales, skipped)?;
     let encoded: Box<CatalogULE> = try_encode_varule_to_box(&catalog)?;
     let encode_time = started.elapsed();
-    std::fs::write(&path, encoded.as_bytes())?;
+    // Stamped: a header names the catalog's layout, which a reader checks
+    // before it reads the value.
+    std::fs::write(&path, write_stamped(&*encoded))?;
     println!(
-        "encoded {} locales in {encode_time:.1?}: one value of {} bytes",
+        "encoded {} locales in {encode_time:.1?}: one value of {} bytes, stamped for layout {:#018x}",
         catalog.locales.len(),
         encoded.as_bytes().len(),
+        <CatalogULE as Layout>::FINGERPRINT,
     );
     drop((encoded, catalog, locales));
 
-    // Read it back: one validation of the whole file, the map and every
-    // record in it, then every access is in place.
+    // Read it back: the stamp checked, then one validation of the whole
+    // value, the map and every record in it, then every access is in place.
     let bytes = std::fs::read(&path)?;
     let started = Instant::now();
-    let catalog = CatalogULE::parse_bytes(&bytes)?;
+    let catalog = read_stamped::<CatalogULE>(&bytes)?;
     let first = started.elapsed();
     let locales = catalog.locales();
     println!(
@@ -265,7 +269,7 @@ fn main() -> Result<(), Box<dyn Error>> {
     let map = locales.as_bytes();
     let (mut whole, mut alone) = (Vec::new(), Vec::new());
     for _ in 0..25 {
-        whole.push(timed(|| CatalogULE::parse_bytes(&bytes).is_ok()));
+        whole.push(timed(|| CatalogULE::parse_bytes(catalog.as_bytes()).is_ok()));
         alone.push(timed(|| Locales::parse_bytes(map).is_ok()));
     }
     println!(
@@ -296,7 +300,7 @@ fn main() -> Result<(), Box<dyn Error>> {
         Some((name, day, at)) => {
             let mut corrupt = bytes.clone();
             corrupt[at] = 0xFF;
-            match CatalogULE::parse_bytes(&corrupt) {
+            match read_stamped::<CatalogULE>(&corrupt) {
                 Ok(_) => return Err("a corrupt catalog was accepted".into()),
                 Err(error) => println!("the first byte of {name}'s {day:?} (byte {at} of the file) changed: refused, {error}"),
             }

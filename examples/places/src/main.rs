@@ -4,6 +4,12 @@
 //! read back from the file's bytes (validated once, then read in place),
 //! looked up by id with a binary search, and by name through a map.
 //!
+//! The files are stamped (`tessom::layout`): a header names the layout the
+//! bytes were written for, so that a program built from a changed `Place`
+//! refuses last release's file instead of reading it wrong, and the table
+//! carries a CRC-32 of its bytes, which catches the damage that validation
+//! cannot tell from other valid bytes.
+//!
 //! `cargo run -p places [COUNT]`: the number of places defaults to 100,000.
 //! `cargo run -p places -- --text DIR [COUNT]` writes the two files into
 //! DIR, reads them back and prints every place and name in a fixed text
@@ -14,9 +20,10 @@ use std::error::Error;
 use std::path::Path;
 use std::time::Instant;
 
-use tessom::ule::AsULE;
+use tessom::layout::{read_stamped, write_stamped, Layout, StampOptions};
+use tessom::ule::{AsULE, VarULE};
 use tessom::vecs::Index32;
-use tessom::{make_ule, make_varule, TessomMap, VarTessom};
+use tessom::{make_ule, make_varule, TessomMap, TessomMapSlice, VarTessom, VarTessomSlice};
 
 /// What a place is; stored as one validated byte.
 #[make_ule(CategoryULE)]
@@ -55,6 +62,12 @@ struct Place<'a> {
 /// the default index format (65,535 bytes of data), so the table takes
 /// `Index32`.
 type Table<'a> = VarTessom<'a, PlaceULE, Index32>;
+
+/// The table as a file reads it, in place.
+type TableSlice = VarTessomSlice<PlaceULE, Index32>;
+
+/// The table is written with a checksum, which readers check.
+const WITH_CHECKSUM: StampOptions = StampOptions::new().checksum(true);
 
 /// Makes up `count` places, sorted by id, with names that are unique.
 fn make_places(count: u32) -> Vec<Place<'static>> {
@@ -150,15 +163,15 @@ fn write_and_print_text(dir: &Path, count: u32) -> Result<(), Box<dyn Error>> {
         .iter()
         .map(|p| (p.name(), u32::from_unaligned(p.id)))
         .collect();
-    std::fs::write(dir.join("places.bin"), table.as_bytes())?;
-    std::fs::write(dir.join("names.bin"), by_name.to_bytes())?;
+    std::fs::write(dir.join("places.bin"), WITH_CHECKSUM.write(&table))?;
+    std::fs::write(dir.join("names.bin"), write_stamped(&by_name))?;
 
     let bytes = std::fs::read(dir.join("places.bin"))?;
-    for place in Table::try_from_bytes(&bytes)?.iter() {
+    for place in read_stamped::<TableSlice>(&bytes)?.iter() {
         println!("{}", text_line(&Place::from(place)));
     }
     let bytes = std::fs::read(dir.join("names.bin"))?;
-    for (name, id) in TessomMap::<str, u32>::try_from_bytes(&bytes)?.iter() {
+    for (name, id) in read_stamped::<TessomMapSlice<str, u32>>(&bytes)?.iter() {
         println!("name\t{name}\t{}", u32::from_unaligned(*id));
     }
     Ok(())
@@ -194,22 +207,26 @@ fn main() -> Result<(), Box<dyn Error>> {
         Err(error) => println!("with the default index format: {error}"),
     }
     let table = Table::try_from_slice(&places)?;
-    std::fs::write(&table_path, table.as_bytes())?;
+    let stamped = WITH_CHECKSUM.write(&table);
+    std::fs::write(&table_path, &stamped)?;
     println!(
-        "wrote {} places, {} bytes, in {:.1?}",
+        "wrote {} places, {} bytes (a {}-byte stamp for layout {:#018x}), in {:.1?}",
         table.len(),
-        table.as_bytes().len(),
+        stamped.len(),
+        stamped.len() - table.as_bytes().len(),
+        <TableSlice as Layout>::FINGERPRINT,
         started.elapsed()
     );
-    drop((table, places));
+    drop((table, places, stamped));
 
-    // Read it back: one validation of the whole file, then every access is
-    // in place, without copying or parsing a record.
+    // Read it back: the stamp is checked (this layout, these bytes), then
+    // one validation of the whole file, then every access is in place,
+    // without copying or parsing a record.
     let bytes = std::fs::read(&table_path)?;
     let started = Instant::now();
-    let table = Table::try_from_bytes(&bytes)?;
+    let table = read_stamped::<TableSlice>(&bytes)?;
     println!(
-        "validated {} places in {:.1?}",
+        "checked and validated {} places in {:.1?}",
         table.len(),
         started.elapsed()
     );
@@ -232,7 +249,7 @@ fn main() -> Result<(), Box<dyn Error>> {
     // bytes while it is built, then written as a file of its own.
     let started = Instant::now();
     let by_name: TessomMap<str, u32> = table.iter().map(|p| (p.name(), id_of(p))).collect();
-    std::fs::write(&names_path, by_name.to_bytes())?;
+    std::fs::write(&names_path, write_stamped(&by_name))?;
     println!(
         "indexed {} names in {:.1?}",
         by_name.len(),
@@ -240,7 +257,7 @@ fn main() -> Result<(), Box<dyn Error>> {
     );
 
     let name_bytes = std::fs::read(&names_path)?;
-    let by_name = TessomMap::<str, u32>::try_from_bytes(&name_bytes)?;
+    let by_name = read_stamped::<TessomMapSlice<str, u32>>(&name_bytes)?;
     for name in ["Osos", "Lodalberos", "Nowhere"] {
         let found = by_name.get_copied(name).and_then(|id| {
             let at = table.binary_search_by_key(&id, id_of).ok()?;
@@ -253,20 +270,93 @@ fn main() -> Result<(), Box<dyn Error>> {
     }
 
     // Validation promises that every value read from the bytes is well
-    // formed: an index that points outside the data, lengths that do not add
-    // up or text that is not UTF-8 (here 0xFF, as the last byte of the last
-    // place's name) refuse the whole file before anything is read. It is no
-    // checksum: a change that leaves the bytes well formed, such as an index
-    // entry moved by one within its list, is read as what the bytes now say.
-    // A file that may be damaged that way needs a checksum kept beside it.
-    let mut corrupt = bytes.clone();
-    let last = corrupt.len() - 1;
-    corrupt[last] = 0xFF;
-    match Table::try_from_bytes(&corrupt) {
-        Ok(_) => return Err("a corrupt table was accepted".into()),
-        Err(error) => println!("a corrupt table is refused: {error}"),
+    // formed; it cannot tell a damaged file from another valid one: a flipped
+    // letter in a name is still a name. The checksum tells.
+    let mut damaged = bytes.clone();
+    let at = damaged.len() - 3;
+    damaged[at] ^= 1;
+    assert!(TableSlice::validate_bytes(&damaged[28..]).is_ok(), "still valid bytes");
+    match read_stamped::<TableSlice>(&damaged) {
+        Ok(_) => return Err("a damaged table was accepted".into()),
+        Err(error) => println!("a damaged table is refused: {error}"),
     }
+    // A file written for another layout is refused before its bytes are
+    // looked at: here the map of names read as the table.
+    match read_stamped::<TableSlice>(&name_bytes) {
+        Ok(_) => return Err("the names were read as places".into()),
+        Err(error) => println!("the names file read as the table is refused: {error}"),
+    }
+    earlier_releases()?;
 
     std::fs::remove_dir_all(&dir)?;
+    Ok(())
+}
+
+/// Last release's `Place`, as it might have been: a file that one wrote is
+/// refused by this program when the layout changed, and read when only a
+/// name did. (Two fields of the same type swapped are, to the layout, two
+/// fields renamed: `lat` and `lon` swapped would be read.)
+fn earlier_releases() -> Result<(), Box<dyn Error>> {
+    macro_rules! release {
+        ($release:ident, $($field:ident: $ty:ty),*) => {
+            mod $release {
+                use std::borrow::Cow;
+                use tessom::{make_varule, VarTessom};
+
+                #[make_varule(PlaceULE)]
+                #[tessom::skip_derive(Ord)]
+                #[derive(Clone, Debug, PartialEq)]
+                pub(super) struct Place<'a> {
+                    $(pub(super) $field: $ty,)*
+                    pub(super) name: Cow<'a, str>,
+                    pub(super) alternate_names: VarTessom<'a, str>,
+                }
+            }
+        };
+    }
+    // This program's fields are id: u32, lat, lon: f64, country: [u8; 2],
+    // category, population: Option<u32>.
+    release!(without_population, id: u32, lat: f64, lon: f64, country: [u8; 2], category: super::Category);
+    release!(narrow_ids, id: u16, lat: f64, lon: f64, country: [u8; 2], category: super::Category, population: Option<u32>);
+    release!(population_first, id: u32, lat: f64, lon: f64, country: [u8; 2], population: Option<u32>, category: super::Category);
+    release!(named_otherwise, id: u32, latitude: f64, longitude: f64, iso_country: [u8; 2], kind: super::Category, inhabitants: Option<u32>);
+
+    macro_rules! try_reading {
+        ($release:ident, $change:literal, { $($field:ident: $value:expr),* }) => {{
+            let place = $release::Place {
+                $($field: $value,)*
+                name: Cow::Borrowed("Oslo"),
+                alternate_names: VarTessom::new(),
+            };
+            let file = write_stamped(&VarTessom::<$release::PlaceULE, Index32>::from(&[place][..]));
+            match read_stamped::<TableSlice>(&file) {
+                Ok(table) => {
+                    println!("{}: read, {}", $change, show(&Place::from(table.get(0).ok_or("no place")?)));
+                    true
+                }
+                Err(error) => {
+                    println!("{}: refused, {error}", $change);
+                    false
+                }
+            }
+        }};
+    }
+    let read = [
+        try_reading!(without_population, "a release before the population field", {
+            id: 7, lat: 59.9, lon: 10.7, country: *b"NO", category: Category::City
+        }),
+        try_reading!(narrow_ids, "a release with 16-bit ids", {
+            id: 7, lat: 59.9, lon: 10.7, country: *b"NO", category: Category::City, population: None
+        }),
+        try_reading!(population_first, "a release that stored the population before the category", {
+            id: 7, lat: 59.9, lon: 10.7, country: *b"NO", population: None, category: Category::City
+        }),
+        try_reading!(named_otherwise, "a release with other field names", {
+            id: 7, latitude: 59.9, longitude: 10.7, iso_country: *b"NO", kind: Category::City, inhabitants: None
+        }),
+    ];
+    if read != [false, false, false, true] {
+        return Err("a changed layout was read, or a renamed field refused".into());
+    }
     Ok(())
 }

@@ -2,12 +2,14 @@
 //! derived validators and reads the records back in place; then does the same
 //! for ordinary types whose unaligned companions `#[make_ule]` and
 //! `#[make_varule]` generate, and shows what happens to bytes that are not a
-//! valid record.
+//! valid record. The station records are written stamped: a header that
+//! names their layout, which a reader checks before it reads them.
 
 use std::borrow::Cow;
 
 use tessom::ule::{AsULE, CharULE, UleError, VarULE, ULE};
-use tessom::{Tessom, VarTessom};
+use tessom::layout::{read_stamped, write_stamped, Layout};
+use tessom::{Tessom, VarTessom, VarTessomSlice};
 use tessom_derive::{make_ule, make_varule, VarULE, ULE};
 
 /// A reading as stored: fixed-size, unaligned, every field checked.
@@ -85,7 +87,7 @@ fn station_bytes(id: u16, altitude_m: u32, name: &str) -> Vec<u8> {
     [&id.to_le_bytes()[..], &altitude_m.to_le_bytes(), name.as_bytes()].concat()
 }
 
-fn main() -> Result<(), UleError> {
+fn main() -> Result<(), Box<dyn std::error::Error>> {
     let readings = [
         Reading { station: 1, celsius_tenths: 215, grade: 'A', calibrated: true },
         Reading { station: 2, celsius_tenths: -48, grade: 'Ø', calibrated: false },
@@ -135,9 +137,15 @@ fn main() -> Result<(), UleError> {
         StationRecord { id: 7, name: Cow::Borrowed("Summit"), aliases: VarTessom::from(&["Top", "Peak"][..]) },
         StationRecord { id: 3, name: Cow::Borrowed("Harbour"), aliases: VarTessom::new() },
     ];
-    let record_bytes = VarTessom::<StationRecordULE>::from(&records).as_bytes().to_vec();
+    let record_file = write_stamped(&VarTessom::<StationRecordULE>::from(&records));
+    let record_bytes = record_file[24..].to_vec();
     println!("{} station records in {} bytes: {record_bytes:02x?}", records.len(), record_bytes.len());
-    let stored = VarTessom::<StationRecordULE>::try_from_bytes(&record_bytes)?;
+    println!(
+        "  stamped for layout {:#018x}: {}",
+        <VarTessomSlice<StationRecordULE> as Layout>::FINGERPRINT,
+        <VarTessomSlice<StationRecordULE> as Layout>::LAYOUT
+    );
+    let stored = read_stamped::<VarTessomSlice<StationRecordULE>>(&record_file)?;
     let mut by_id: Vec<&StationRecordULE> = stored.iter().collect();
     by_id.sort();
     for record in by_id {
@@ -160,6 +168,10 @@ fn main() -> Result<(), UleError> {
     let mut bad_name = first_record.clone();
     bad_name[2 + 2 * 3] = 0xff; // after the id and the index of two fields: the name
     report("a station record whose name is not UTF-8", StationRecordULE::validate_bytes(&bad_name));
+    match read_stamped::<VarTessomSlice<StationULE>>(&record_file) {
+        Ok(_) => println!("accepted station records read as stations, which should have been refused"),
+        Err(error) => println!("rejected station records read as stations: {error}"),
+    }
     Ok(())
 }
 

@@ -15,11 +15,17 @@ impl<const N: usize> NonEmpty<N> {
     );
 }
 
+/// `N` in decimal, for the descriptions.
+const fn length_text<const N: usize>() -> &'static str {
+    (&const { crate::layout::__LayoutText::<20>::number(N) }).as_str()
+}
+
 // SAFETY: `[U; N]` has `U`'s alignment 1 and no padding, no interior
 // mutability, and is not zero-sized (N > 0, checked at compile time). A chunk
 // of `N * size_of::<U>()` bytes is valid when each of its `N` values is,
 // which is what `U::validate_bytes` checks over the whole input.
 unsafe impl<U: ULE, const N: usize> ULE for [U; N] {
+    const LAYOUT: &'static str = crate::__tessom_layout!("[", U::LAYOUT, "; ", length_text::<N>(), "]");
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         #[allow(clippy::let_unit_value)]
@@ -59,6 +65,7 @@ unsafe impl<U: ULE, const N: usize> ULE for [U; N] {
 /// ```
 impl<T: AsULE, const N: usize> AsULE for [T; N] {
     type ULE = [T::ULE; N];
+    const LAYOUT: &'static str = crate::__tessom_layout!("[", T::LAYOUT, "; ", length_text::<N>(), "]");
     #[inline]
     fn to_unaligned(self) -> Self::ULE {
         #[allow(clippy::let_unit_value)]

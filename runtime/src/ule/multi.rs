@@ -269,6 +269,11 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
 // bytes' address and length. Validation accepts
 // exactly the well-formed indexes of `LEN` entries.
 unsafe impl<const LEN: usize, Format: VarTessomFormat> VarULE for MultiFieldsULE<LEN, Format> {
+    /// `LEN` byte strings: what this type checks of its fields. The types
+    /// that embed it describe their fields themselves.
+    const LAYOUT: &'static str =
+        (&const { crate::layout::__LayoutText::<2048>::fields(Format::NAME, LEN) }).as_str();
+
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         // The count is known, so the entries are at fixed places: one length

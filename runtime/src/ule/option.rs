@@ -91,6 +91,7 @@ impl<U: ULE> Clone for OptionULE<U> {
 // mutability. Validation accepts exactly the forms that `new` makes: tag 0
 // with zeros, tag 1 with a valid `U`.
 unsafe impl<U: ULE> ULE for OptionULE<U> {
+    const LAYOUT: &'static str = crate::__tessom_layout!("Option<", U::LAYOUT, ">");
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         const { assert!(core::mem::align_of::<Self>() == 1) };
         check_len::<Self>(bytes)?;
@@ -108,6 +109,7 @@ unsafe impl<U: ULE> ULE for OptionULE<U> {
 
 impl<T: AsULE> AsULE for Option<T> {
     type ULE = OptionULE<T::ULE>;
+    const LAYOUT: &'static str = crate::__tessom_layout!("Option<", T::LAYOUT, ">");
     #[inline]
     fn to_unaligned(self) -> Self::ULE {
         OptionULE::new(self.map(T::to_unaligned))

@@ -88,6 +88,11 @@ impl<V: VarULE + ?Sized> OptionVarULE<V> {
 // address and length of the bytes it was made from. Validation accepts
 // exactly a tag of 0 alone or a tag of 1 before a valid `V`.
 unsafe impl<V: VarULE + ?Sized> VarULE for OptionVarULE<V> {
+    /// `Option<str>`: a fixed form's `Option<u32>` keeps its value's bytes
+    /// when it is `None`, this one does not, and the two never describe the
+    /// same inner type.
+    const LAYOUT: &'static str = crate::__tessom_layout!("Option<", V::LAYOUT, ">");
+
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         Self::validate_bytes_at_depth(bytes, 0)

@@ -53,6 +53,7 @@ macro_rules! raw_bytes_ule {
         // interior mutability, and every bit pattern is valid, so the length
         // is the only thing to check.
         unsafe impl ULE for RawBytesULE<$n> {
+            const LAYOUT: &'static str = concat!("[u8; ", $n, "]");
             #[inline]
             fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
                 check_len::<Self>(bytes)
@@ -67,6 +68,7 @@ macro_rules! int_as_ule {
     ($($t:ty => $n:literal),*) => {$(
         impl AsULE for $t {
             type ULE = RawBytesULE<$n>;
+            const LAYOUT: &'static str = stringify!($t);
             #[inline]
             fn to_unaligned(self) -> Self::ULE {
                 RawBytesULE(self.to_le_bytes())
@@ -88,6 +90,7 @@ macro_rules! float_as_ule {
     ($($t:ty => $bits:ty, $n:literal),*) => {$(
         impl AsULE for $t {
             type ULE = RawBytesULE<$n>;
+            const LAYOUT: &'static str = stringify!($t);
             #[inline]
             fn to_unaligned(self) -> Self::ULE {
                 RawBytesULE(self.to_bits().to_le_bytes())
@@ -104,6 +107,7 @@ float_as_ule!(f32 => u32, 4, f64 => u64, 8);
 
 // SAFETY: one byte, every value valid.
 unsafe impl ULE for u8 {
+    const LAYOUT: &'static str = "u8";
     #[inline]
     fn validate_bytes(_bytes: &[u8]) -> Result<(), UleError> {
         Ok(())
@@ -112,6 +116,7 @@ unsafe impl ULE for u8 {
 
 // SAFETY: one byte, every value valid.
 unsafe impl ULE for i8 {
+    const LAYOUT: &'static str = "i8";
     #[inline]
     fn validate_bytes(_bytes: &[u8]) -> Result<(), UleError> {
         Ok(())
@@ -121,6 +126,7 @@ unsafe impl ULE for i8 {
 // SAFETY: one byte of alignment 1; only 0 and 1 are valid and those are
 // exactly what is accepted.
 unsafe impl ULE for bool {
+    const LAYOUT: &'static str = "bool";
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         if bytes.iter().all(|&b| b <= 1) {
@@ -175,6 +181,7 @@ impl CharULE {
 // SAFETY: `[u8; 3]` has alignment 1, no padding and no interior mutability;
 // the length is checked and every chunk must be a scalar value.
 unsafe impl ULE for CharULE {
+    const LAYOUT: &'static str = "char";
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         check_len::<Self>(bytes)?;
@@ -234,6 +241,7 @@ macro_rules! non_zero_ule {
         // SAFETY: as `RawBytesULE<N>`; in addition every chunk must have a
         // byte that is not zero, which is what validation checks.
         unsafe impl ULE for NonZeroULE<$n> {
+            const LAYOUT: &'static str = concat!("NonZero<[u8; ", $n, "]>");
             #[inline]
             fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
                 check_len::<Self>(bytes)?;
@@ -253,6 +261,7 @@ macro_rules! non_zero_as_ule {
     ($($t:ty => $int:ty, $n:literal),*) => {$(
         impl AsULE for $t {
             type ULE = NonZeroULE<$n>;
+            const LAYOUT: &'static str = stringify!($t);
             #[inline]
             fn to_unaligned(self) -> Self::ULE {
                 NonZeroULE(self.get().to_le_bytes())
@@ -277,6 +286,7 @@ macro_rules! non_zero_byte_ule {
         // SAFETY: one byte of alignment 1 (`repr(transparent)` over `u8` or
         // `i8`); every value but zero is valid, and zero is refused.
         unsafe impl ULE for $t {
+            const LAYOUT: &'static str = stringify!($t);
             #[inline]
             fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
                 if bytes.contains(&0) {
@@ -463,6 +473,7 @@ pub(crate) fn is_utf8_continuation(byte: u8) -> bool {
 // SAFETY: `str` has alignment 1, no padding and no interior mutability, and
 // the view has the bytes' address and length. Validation is UTF-8 checking.
 unsafe impl VarULE for str {
+    const LAYOUT: &'static str = "str";
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         if is_utf8(bytes) {
@@ -481,6 +492,7 @@ unsafe impl VarULE for str {
 // SAFETY: a slice of `ULE` values inherits their alignment 1, lack of padding
 // and of interior mutability; validation and the view are `ULE`'s own.
 unsafe impl<T: ULE> VarULE for [T] {
+    const LAYOUT: &'static str = crate::__tessom_layout!("[", T::LAYOUT, "]");
     #[inline]
     fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
         T::validate_bytes(bytes).map_err(|error| super::locate_in_slice::<T, Self>(bytes, error))

@@ -5,6 +5,13 @@ use core::mem::size_of;
 use super::plain::check_len;
 use super::{AsULE, UleError, ULE};
 
+/// `(A, B)` from the fields' descriptions.
+macro_rules! tuple_layout {
+    ($first:expr $(, $rest:expr)*) => {
+        crate::__tessom_layout!("(", $first, $(", ", $rest,)* ")")
+    };
+}
+
 macro_rules! tuple_ule {
     ($($(#[$doc:meta])* $name:ident($($field:ident $index:tt),+);)*) => {$(
         $(#[$doc])*
@@ -17,6 +24,7 @@ macro_rules! tuple_ule {
         // chunk is split at the fields' sizes and every field validated as
         // its own type.
         unsafe impl<$($field: ULE),+> ULE for $name<$($field),+> {
+            const LAYOUT: &'static str = tuple_layout!($($field::LAYOUT),+);
             fn validate_bytes(bytes: &[u8]) -> Result<(), UleError> {
                 check_len::<Self>(bytes)?;
                 for chunk in bytes.chunks_exact(size_of::<Self>()) {
@@ -33,6 +41,7 @@ macro_rules! tuple_ule {
 
         impl<$($field: AsULE),+> AsULE for ($($field,)+) {
             type ULE = $name<$($field::ULE),+>;
+            const LAYOUT: &'static str = tuple_layout!($(<$field as AsULE>::LAYOUT),+);
             #[inline]
             fn to_unaligned(self) -> Self::ULE {
                 $name($(self.$index.to_unaligned()),+)

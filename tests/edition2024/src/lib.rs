@@ -103,4 +103,15 @@ mod tests {
         );
         assert_eq!(Weight::validate_bytes(&[0; 8]), Ok(()));
     }
+
+    // The same struct in the macro crate's tests (tests/layouts.rs) has the
+    // same fingerprint: neither the edition nor the crate enters it.
+    #[test]
+    fn fingerprints_do_not_depend_on_the_edition() {
+        use tessom::layout::{Layout, fingerprint};
+        assert_eq!(<StyledULE as Layout>::LAYOUT, "struct Styled { code: char, style: enum Style { Plain = 0, Italic = 2 }, size: u16 }");
+        assert_eq!(<StyledULE as Layout>::FINGERPRINT, fingerprint("struct { char, enum { 0, 2 }, u16 }"));
+        assert_eq!(<StyledULE as Layout>::FINGERPRINT, 0x1f99_a78c_170d_102f);
+        assert_eq!(<Run as Layout>::LAYOUT, "struct Run { first: struct Glyph { code: char, width: u16, bold: bool }, text: str }");
+    }
 }

@@ -138,6 +138,20 @@ mod tests {
         }
     }
 
+    // Reached through another crate's path, the description and the
+    // fingerprint are those of the same struct anywhere (tests/layouts.rs
+    // has the same one).
+    #[test]
+    fn layouts_through_the_facade() {
+        use facade::tessom::layout::{fingerprint, Layout};
+        assert_eq!(<PointULE as Layout>::LAYOUT, "struct Point { x: i32, level: enum Level { Low = 0, High = 2 } }");
+        assert_eq!(<PointULE as Layout>::FINGERPRINT, fingerprint("struct { i32, enum { 0, 2 } }"));
+        assert_eq!(<PointULE as Layout>::FINGERPRINT, 0x6441_0338_371b_3733);
+        let bytes = facade::tessom::layout::write_stamped(&*encode_varule_to_box(&person()));
+        let read = facade::tessom::layout::read_stamped::<PersonULE>(&bytes).unwrap();
+        assert_eq!(Person::from(read), person());
+    }
+
     #[test]
     fn derives_validate_through_the_facade() {
         assert!(GlyphULE::validate_bytes(&[0x41, 0, 0, 3, 0]).is_ok());
