@@ -65,19 +65,30 @@ syntax::TokenStream with_runtime_root(syntax::Item& item, Generate&& generate, b
     return syntax::render(generate());
 }
 
+// A derive's impls, and their copy for the documentation, whose parameters
+// rustdoc shows without the reserved prefix.
+syntax::Result<syntax::TokenStream> with_doc_variant(syntax::Result<syntax::TokenStream> impls) {
+    if (!impls) return impls;
+    syntax::TokenStream out = utils::unless_doc(impls.value().view());
+    out.append(utils::doc_variant(impls.value().view()));
+    return out;
+}
+
 }  // namespace entry_detail
 
 syntax::Optional<syntax::TokenStream> ule_derive(syntax::TokenView item, Stack stack) {
     auto parsed = entry_detail::parse(item, stack);
     if (!parsed.item) return parsed.error;
-    return entry_detail::with_runtime_root(*parsed.item, [&] { return ule::derive_impl(*parsed.item); });
+    return entry_detail::with_runtime_root(
+        *parsed.item, [&] { return entry_detail::with_doc_variant(ule::derive_impl(*parsed.item)); });
 }
 
 syntax::Optional<syntax::TokenStream> varule_derive(syntax::TokenView item, Stack stack) {
     auto parsed = entry_detail::parse(item, stack);
     if (!parsed.item) return parsed.error;
-    return entry_detail::with_runtime_root(*parsed.item,
-                                           [&] { return varule::derive_impl(*parsed.item, syntax::nullopt); });
+    return entry_detail::with_runtime_root(*parsed.item, [&] {
+        return entry_detail::with_doc_variant(varule::derive_impl(*parsed.item, syntax::nullopt));
+    });
 }
 
 syntax::Optional<syntax::TokenStream> make_ule(syntax::TokenView arguments, syntax::TokenView item, Stack stack) {

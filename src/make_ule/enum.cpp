@@ -92,8 +92,10 @@ const syntax::Template ule_type_template({"byte_module", "ordering_derives", "do
 // its panic branch keeps the loop from being vectorised.)
 inline syntax::TokenStream ule_type(const syntax::Item& input, const syntax::Token& name, const syntax::Token& ule_name,
                                     const syntax::Visibility& vis, const syntax::Vector<syntax::TokenStream>& valid_arms,
-                                    syntax::TokenStream ordering_derives, const syntax::TokenStream& layout) {
-    std::string doc = syntax::runtime_doc_link("ULE", "ule::ULE") + " type for " + std::string(name.text);
+                                    syntax::TokenStream ordering_derives, const syntax::TokenStream& layout,
+                                    bool for_docs) {
+    std::string doc = syntax::runtime_doc_link("ULE", "ule::ULE") + " type for " + std::string(name.text) +
+                      utils::ule_companion_doc(name, ule_name);
     return ule_type_template.expand(
         {{"name", name},
          {"ule_name", ule_name},
@@ -102,7 +104,7 @@ inline syntax::TokenStream ule_type(const syntax::Item& input, const syntax::Tok
          {"doc", syntax::literal(syntax::string_literal(doc))},
          {"valid_arms", valid_arms},
          {"ordering_derives", std::move(ordering_derives)},
-         {"guard", item_guard(input)},
+         {"guard", for_docs ? syntax::TokenStream() : item_guard(input)},
          {"layout", layout},
          {"layout_impl", utils::ule_layout_impl(ule_name, {})}});
 }
@@ -157,7 +159,7 @@ const syntax::Template make_ule_enum_impl_valid_arm({"cfg", "value"}, R"(#cfg #v
 
 syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name, const syntax::Token& ule_name,
                                        const syntax::Item& input, const syntax::Vector<syntax::Variant>& enum_data,
-                                       const utils::TessomAttrs& attrs) {
+                                       const utils::TessomAttrs& attrs, bool for_docs) {
     if (!utils::ReprInfo::compute(input.attrs).u8) {
         return syntax::error_at(input.span(), "#[make_ule] can only be applied to #[repr(u8)] enums");
     }
@@ -200,7 +202,7 @@ syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name
 
     syntax::TokenStream ordering = attrs.skip_ord ? syntax::TokenStream() : enum_detail::ordering_derives();
     return enum_detail::ule_type(input, name, ule_name, input.vis, enum_detail::valid_arms(unconditional, conditional_arms),
-                                 std::move(ordering), enum_detail::enum_layout(name, layout_variants));
+                                 std::move(ordering), enum_detail::enum_layout(name, layout_variants), for_docs);
 }
 
 }  // namespace make_ule

@@ -126,33 +126,35 @@ syntax::Output make_ule_impl(syntax::Token ule_name, syntax::Item input) {
     const utils::TessomAttrs& attrs = extracted.value();
 
     const syntax::Token& name = input.ident;
-    syntax::Result<syntax::TokenStream> body = syntax::TokenStream();
-    switch (input.kind) {
-        case syntax::Item::Kind::Struct:
-            body = make_ule_struct_impl(name, ule_name, input, input.fields, attrs);
-            break;
-        case syntax::Item::Kind::Enum:
-            body = make_ule_enum_impl(name, ule_name, input, input.variants, attrs);
-            break;
-        case syntax::Item::Kind::Union:
-            return refused(syntax::error_at(input.span(), "#[make_ule] must be applied to a struct"));
+    if (input.kind == syntax::Item::Kind::Union) {
+        return refused(syntax::error_at(input.span(), "#[make_ule] must be applied to a struct"));
     }
-
+    // Everything generated for the item; `for_docs`, the documentation's
+    // copy, without guards or checks.
+    auto generate = [&](bool for_docs) -> syntax::Result<syntax::TokenStream> {
+        syntax::Result<syntax::TokenStream> body =
+            input.kind == syntax::Item::Kind::Struct
+                ? make_ule_struct_impl(name, ule_name, input, input.fields, attrs, for_docs)
+                : make_ule_enum_impl(name, ule_name, input, input.variants, attrs, for_docs);
+        if (!body) return body;
+        const syntax::TokenStream guard = for_docs ? syntax::TokenStream() : item_guard(input);
+        syntax::TokenStream out = std::move(body.value());
+        // An enum's companion has no `Hash` to ask for.
+        out.append(utils::unrequested_trait_impls(ule_name, guard, attrs, input.kind == syntax::Item::Kind::Struct));
+        if (attrs.derive_debug) {
+            out.append(driver_detail::debug_impl(
+                name, ule_name, for_docs ? guard : utils::guard_with(guard, name, utils::TypeBound::Debug)));
+        }
+        if (!attrs.skip_map_kv) out.append(driver_detail::map_kv_impl(name, ule_name, guard));
+        return out;
+    };
+    syntax::Result<syntax::TokenStream> built = generate(false);
     // The pieces that would name the missing companion go with it.
-    if (!body) return refused(body.take_error());
-
-    syntax::TokenStream guard = item_guard(input);
-    syntax::TokenStream maybe_kv;
-    if (!attrs.skip_map_kv) maybe_kv = driver_detail::map_kv_impl(name, ule_name, guard);
-    // An enum's companion has no `Hash` to ask for.
-    syntax::TokenStream maybe_debug =
-        utils::unrequested_trait_impls(ule_name, guard, attrs, input.kind == syntax::Item::Kind::Struct);
-    if (attrs.derive_debug) {
-        maybe_debug.append(
-            driver_detail::debug_impl(name, ule_name, utils::guard_with(guard, name, utils::TypeBound::Debug)));
-    }
-    return driver_detail::output(input, std::move(body.value()), std::move(maybe_debug), std::move(maybe_kv),
-                                 driver_detail::item_checks(input, attrs));
+    if (!built) return refused(built.take_error());
+    syntax::Result<syntax::TokenStream> documented = generate(true);
+    syntax::TokenStream generated = utils::unless_doc(built.value().view());
+    if (documented) generated.append(utils::doc_variant(documented.value().view()));
+    return driver_detail::output(input, std::move(generated), {}, {}, driver_detail::item_checks(input, attrs));
 }
 
 }  // namespace make_ule

@@ -16,13 +16,14 @@ syntax::Output make_ule_impl(syntax::Token ule_name, syntax::Item input);
 
 // The body generators return the first failed check as an error: the driver
 // then emits nothing that would name the companion.
+// `for_docs`: the documentation's copy, without guards or checks.
 syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& name, const syntax::Token& ule_name,
                                          const syntax::Item& input, const syntax::Fields& struct_data,
-                                         const utils::TessomAttrs& attrs);
+                                         const utils::TessomAttrs& attrs, bool for_docs = false);
 
 syntax::Result<syntax::TokenStream> make_ule_enum_impl(const syntax::Token& name, const syntax::Token& ule_name,
                                        const syntax::Item& input, const syntax::Vector<syntax::Variant>& enum_data,
-                                       const utils::TessomAttrs& attrs);
+                                       const utils::TessomAttrs& attrs, bool for_docs = false);
 
 // `tessom::ule::AsULE`, the bound every field of a struct needs.
 syntax::TokenStream as_ule_bound();

@@ -31,7 +31,8 @@ inline syntax::TokenStream companion_struct(const syntax::Token& name, const syn
                                             const syntax::Visibility& vis, const syntax::Fields& fields,
                                             const syntax::TokenStream& guard) {
     syntax::Vector<syntax::TokenStream> ule_fields = ule::make_ule_fields(utils::FieldInfo::make_list(fields.fields));
-    std::string doc = syntax::runtime_doc_link("ULE", "ule::ULE") + " type for [`" + std::string(name.text) + "`]";
+    std::string doc = syntax::runtime_doc_link("ULE", "ule::ULE") + " type for [`" + std::string(name.text) + "`]" +
+                      utils::ule_companion_doc(name, ule_name);
     const bool tuple = fields.kind == syntax::Fields::Kind::Tuple;
     return companion_struct_template.expand({{"repr", utils::repr_for(fields)},
                                              {"doc", syntax::literal(syntax::string_literal(doc))},
@@ -179,7 +180,7 @@ inline syntax::TokenStream zero_size_refusal(const syntax::Vector<syntax::Field>
 
 syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& name, const syntax::Token& ule_name,
                                          const syntax::Item& input, const syntax::Fields& struct_data,
-                                         const utils::TessomAttrs& attrs) {
+                                         const utils::TessomAttrs& attrs, bool for_docs) {
     if (struct_data.empty()) {
         return syntax::error_at(input.span(), "#[make_ule] must be applied to a non-empty struct");
     }
@@ -196,7 +197,7 @@ syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& na
 
     const syntax::Vector<utils::FieldInfo> fields = utils::FieldInfo::make_list(struct_data.fields);
     const syntax::TokenStream bound = as_ule_bound();
-    const syntax::TokenStream guard = item_guard(name, fields);
+    const syntax::TokenStream guard = for_docs ? syntax::TokenStream() : item_guard(name, fields);
     syntax::TokenStream companion = struct_detail::companion_struct(name, ule_name, input.vis, struct_data, guard);
     // Each field type is wrapped in `<T as AsULE>::ULE`, one level deeper
     // than the user wrote it: a type right at the nesting limit, accepted in
@@ -225,12 +226,16 @@ syntax::Result<syntax::TokenStream> make_ule_struct_impl(const syntax::Token& na
     syntax::TokenStream ordering =
         attrs.skip_ord
             ? syntax::TokenStream()
-            : struct_detail::ordering_impls(name, ule_name, utils::guard_with(guard, name, utils::TypeBound::Ord));
+            : struct_detail::ordering_impls(
+                  name, ule_name, for_docs ? guard : utils::guard_with(guard, name, utils::TypeBound::Ord));
     syntax::TokenStream hash = attrs.derive_hash
                                    ? struct_detail::hash_impl(ule_name, guard)
                                    : syntax::TokenStream();
-    syntax::TokenStream checks = struct_detail::zero_size_refusal(struct_data.fields);
-    checks.append(utils::bound_checks(fields, bound));
+    syntax::TokenStream checks;
+    if (!for_docs) {
+        checks = struct_detail::zero_size_refusal(struct_data.fields);
+        checks.append(utils::bound_checks(fields, bound));
+    }
     return struct_detail::output(std::move(as_ule), ule_struct.value().to_tokens(), std::move(derived.value()),
                                  std::move(ordering), std::move(hash), std::move(checks));
 }

@@ -456,9 +456,51 @@ const syntax::Template companion_struct_template({"repr_args", "doc", "vis", "ul
 
 // The guard goes before named fields and after tuple fields, as the
 // grammar has it; derive(VarULE) copies it onto its impl.
+// What the companion's documentation says after its first line: what it
+// is, how it is parsed, written and rebuilt, and how each field is read.
+inline std::string companion_doc(const syntax::Item& input, const syntax::Token& ule_name,
+                                 const syntax::Vector<utils::FieldInfo>& sized, const UnsizedFields& unsized,
+                                 bool converts_back) {
+    const std::string_view n = input.ident.ident_name();
+    const std::string_view u = ule_name.ident_name();
+    std::string doc = syntax::concat(
+        "\n\nA `", n, "` as validated, unaligned bytes, read in place without copying; like a `str`, it stands "
+        "behind a reference or a box. `", u, "::parse_bytes(bytes)` (",
+        syntax::runtime_doc_link("VarULE", "ule::VarULE"), ") checks bytes and views them as a `&", u, "`; ",
+        syntax::runtime_doc_link("encode_varule_to_box", "ule::encode_varule_to_box"), "`(&value)` writes a `", n,
+        "` as a `Box<", u, ">`, and a ", syntax::runtime_doc_link("VarTessom", "VarTessom"), "`<", u, ">` keeps many.");
+    if (converts_back) {
+        doc += syntax::concat(" `", n, "::from(value)`, for a `value: &", u,
+                              "`, rebuilds the struct, borrowing its data from the bytes.");
+    }
+    syntax::Vector<std::string> reads;
+    for (const utils::FieldInfo& info : sized) {
+        const std::string field = utils::type_text(info.accessor.view());
+        reads.push_back(syntax::concat("`", field, "`: the unaligned form of `",
+                                       utils::doc_type_text(info.field->ty.tokens.view()),
+                                       "`, read with `AsULE::from_unaligned(value.", field, ")`"));
+    }
+    for (const UnsizedField& field : unsized.fields) {
+        const std::string getter = utils::type_text(field.field.getter().view());
+        const bool optional = field.kind.kind == UnsizedFieldKind::Kind::Optional;
+        const syntax::TokenStream varule_ty = optional ? field.kind.inner->varule_ty() : field.kind.varule_ty();
+        const std::string ty = utils::doc_type_text(varule_ty.view());
+        if (unsized.fields.size() == 1 && !optional) {
+            reads.push_back(syntax::concat("`", utils::type_text(field.field.accessor.view()), "`: a `", ty, "`"));
+        } else {
+            const char* open = optional ? "Option<&" : "&";
+            const char* close = optional ? ">" : "";
+            reads.push_back(syntax::concat("`", getter, "()`: returns `", open, ty, close, "`"));
+        }
+    }
+    doc += "\n\nIts fields, read in place:\n";
+    for (const std::string& read : reads) doc += "\n- " + read;
+    return doc;
+}
+
 inline syntax::TokenStream companion_struct(const syntax::Item& input, const syntax::Token& ule_name,
                                             const syntax::Vector<utils::FieldInfo>& sized, const UnsizedFields& unsized,
-                                            const syntax::TokenStream& guard) {
+                                            const syntax::TokenStream& guard, bool converts_back) {
     const bool tuple = input.fields.kind == syntax::Fields::Kind::Tuple;
     syntax::Vector<syntax::TokenStream> entries = ule::make_ule_fields(sized);
     entries.push_back(companion_struct_tail.expand({{"tail_vis", unsized.varule_vis()},
@@ -466,7 +508,7 @@ inline syntax::TokenStream companion_struct(const syntax::Item& input, const syn
                                                     {"tail_ty", unsized.varule_ty()}}));
     std::string name(input.ident.ident_name());
     std::string doc = syntax::runtime_doc_link("VarULE", "ule::VarULE") + " type for [`" + name + "`]. See [`" + name +
-                      "`] for documentation.";
+                      "`] for documentation." + companion_doc(input, ule_name, sized, unsized, converts_back);
     return companion_struct_template.expand({{"repr_args", utils::repr_for(input.fields)},
                                              {"doc", syntax::literal(syntax::string_literal(doc))},
                                              {"vis", input.vis.tokens},
@@ -633,46 +675,70 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     const syntax::Token& name = input.ident;
     const syntax::TokenStream maybe_lt_bound = detail::lifetime_bound(lt);
     const detail::Guards guards = detail::guards(sized, unsized, lt, input.ident);
-    const syntax::TokenStream guard = detail::where_clause(guards.companion);
-    const syntax::TokenStream encoding_guard = detail::where_clause(guards.encoding);
 
-    syntax::TokenStream companion = detail::companion_struct(input, ule_name, sized, unsized, guard);
-    // Sized field types are wrapped in `<T as AsULE>::ULE`, one level deeper
-    // than written. The tail holds the format's tokens as the user wrote
-    // them, so a companion that does not parse is a user error at those
-    // tokens, not an inconsistency.
-    syntax::Result<syntax::Item> ule_struct = syntax::parse_item(companion.view(), syntax::deep_nesting_depth + 1);
-    if (!ule_struct) return refused(ule_struct.take_error());
-    // The companion is built to pass derive(VarULE)'s checks.
-    syntax::Result<syntax::TokenStream> varule_impl = varule::derive_impl(
-        ule_struct.value(), unsized.varule_validator(),
-        utils::LayoutNaming{name, detail::multi_tail_layout(unsized, name, ule_name)});
-    if (!varule_impl) return refused(varule_impl.take_error());
-
-    syntax::TokenStream encode_impl = make_encode_impl(sized, unsized, name, ule_name, maybe_lt_bound, encoding_guard);
-    syntax::Result<syntax::TokenStream> conversions = make_tf_and_from_impl(
-        sized, unsized, input.fields, name, ule_name, lt, item_span, attrs.skip_from, encoding_guard);
-    TraitImpls impls =
-        make_trait_impls(detail::struct_type(name, lt), detail::bound_struct_type(name, lt),
-                         detail::deserialized_struct_type(name, lt), ule_name, attrs, guard);
+    // Everything the macro generates for the struct, in its order, under
+    // `guards`; the conversions' one error stands in their place.
+    using Pieces = syntax::Vector<syntax::Result<syntax::TokenStream>>;
+    auto generate = [&](const detail::Guards& with, bool for_docs) -> syntax::Result<Pieces> {
+        const syntax::TokenStream guard = detail::where_clause(with.companion);
+        const syntax::TokenStream encoding_guard = detail::where_clause(with.encoding);
+        const bool converts_back = unsized.has_tf() && lt && !attrs.skip_from;
+        syntax::TokenStream companion =
+            detail::companion_struct(input, ule_name, sized, unsized, guard, converts_back);
+        // Sized field types are wrapped in `<T as AsULE>::ULE`, one level
+        // deeper than written. The tail holds the format's tokens as the
+        // user wrote them, so a companion that does not parse is a user
+        // error at those tokens, not an inconsistency.
+        syntax::Result<syntax::Item> ule_struct =
+            syntax::parse_item(companion.view(), syntax::deep_nesting_depth + 1);
+        if (!ule_struct) return ule_struct.take_error();
+        // The companion is built to pass derive(VarULE)'s checks.
+        syntax::Result<syntax::TokenStream> varule_impl = varule::derive_impl(
+            ule_struct.value(), unsized.varule_validator(),
+            utils::LayoutNaming{name, detail::multi_tail_layout(unsized, name, ule_name)});
+        if (!varule_impl) return varule_impl.take_error();
+        TraitImpls impls =
+            make_trait_impls(detail::struct_type(name, lt), detail::bound_struct_type(name, lt),
+                             detail::deserialized_struct_type(name, lt), ule_name, attrs, guard, for_docs);
+        Pieces pieces;
+        pieces.push_back(std::move(companion));
+        pieces.push_back(detail::accessor_block(ule_name, unsized, guard));
+        pieces.push_back(make_encode_impl(sized, unsized, name, ule_name, maybe_lt_bound, encoding_guard));
+        // Without a lifetime the conversions cannot be written: their error
+        // stands where they would, and everything else stays.
+        pieces.push_back(make_tf_and_from_impl(sized, unsized, input.fields, name, ule_name, lt, item_span,
+                                               attrs.skip_from, encoding_guard));
+        pieces.push_back(std::move(varule_impl.value()));
+        pieces.push_back(detail::list_element_impl(name, ule_name, maybe_lt_bound, guard));
+        pieces.push_back(std::move(impls.ordering));
+        pieces.push_back(std::move(impls.equality));
+        pieces.push_back(std::move(impls.map_kv));
+        pieces.push_back(
+            detail::with_serde(std::move(impls.serialize), std::move(impls.deserialize), name, attrs, maybe_lt_bound));
+        pieces.push_back(std::move(impls.debug));
+        pieces.push_back(std::move(impls.to_owned));
+        pieces.push_back(std::move(impls.hash));
+        pieces.push_back(std::move(impls.unrequested));
+        return pieces;
+    };
+    syntax::Result<Pieces> built = generate(guards, false);
+    if (!built) return refused(built.take_error());
+    // The same items without their guards, for the documentation.
+    syntax::Result<Pieces> documented = generate(detail::Guards{}, true);
 
     syntax::Output out(input.to_tokens());
-    out.push(std::move(companion));
-    out.push(detail::accessor_block(ule_name, unsized, guard));
-    out.push(std::move(encode_impl));
-    // Without a lifetime the conversions cannot be written: their error
-    // stands where they would, and everything else stays.
-    out.push(std::move(conversions));
-    out.push(std::move(varule_impl.value()));
-    out.push(detail::list_element_impl(name, ule_name, maybe_lt_bound, guard));
-    out.push(std::move(impls.ordering));
-    out.push(std::move(impls.equality));
-    out.push(std::move(impls.map_kv));
-    out.push(detail::with_serde(std::move(impls.serialize), std::move(impls.deserialize), name, attrs, maybe_lt_bound));
-    out.push(std::move(impls.debug));
-    out.push(std::move(impls.to_owned));
-    out.push(std::move(impls.hash));
-    out.push(std::move(impls.unrequested));
+    for (syntax::Result<syntax::TokenStream>& piece : built.value()) {
+        if (piece) {
+            out.push(utils::unless_doc(piece.value().view()));
+        } else {
+            out.push(piece.take_error());
+        }
+    }
+    if (documented) {
+        for (syntax::Result<syntax::TokenStream>& piece : documented.value()) {
+            if (piece) out.push(utils::doc_variant(piece.value().view()));
+        }
+    }
     out.push(detail::field_checks(name, attrs, unsized, maybe_lt_bound));
     return out;
 }

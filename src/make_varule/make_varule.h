@@ -53,9 +53,11 @@ struct TraitImpls {
 // `Name`, or `Name<'__tessom>`; `de_ty` the struct borrowing for
 // `'__tessom_de`, what a deserializer gives (`Name<'__tessom_de>`). The impls
 // that go through the struct's own `Ord`, `Debug`, `Serialize` or
-// `Deserialize` hold only under that bound too.
+// `Deserialize` hold only under that bound too, except `for_docs`: the
+// documentation's copy, without guards.
 TraitImpls make_trait_impls(const syntax::TokenStream& name_ty, const syntax::TokenStream& bound_ty,
                             const syntax::TokenStream& de_ty, const syntax::Token& ule_name,
-                            const utils::TessomAttrs& attrs, const syntax::TokenStream& guard);
+                            const utils::TessomAttrs& attrs, const syntax::TokenStream& guard,
+                            bool for_docs = false);
 
 }  // namespace make_varule

@@ -199,7 +199,7 @@ const syntax::Template make_trait_impls_deserialize_predicate(
 
 TraitImpls make_trait_impls(const syntax::TokenStream& name_ty, const syntax::TokenStream& bound_ty,
                             const syntax::TokenStream& de_ty, const syntax::Token& ule_name,
-                            const utils::TessomAttrs& attrs, const syntax::TokenStream& guard) {
+                            const utils::TessomAttrs& attrs, const syntax::TokenStream& guard, bool for_docs) {
     const std::string deserialize_error =
         syntax::concat("&", ule_name.ident_name(), " can only deserialize in zero-copy ways");
     const trait_impls_detail::Names names{
@@ -211,9 +211,10 @@ TraitImpls make_trait_impls(const syntax::TokenStream& name_ty, const syntax::To
         guard,
     };
     namespace pieces = trait_impls_detail;
+    // The documentation leaves the bound on the struct out with the guard.
     auto through_struct = [&](utils::TypeBound bound) {
         trait_impls_detail::Names guarded = names;
-        guarded.guard = utils::guard_with(guard, bound_ty, bound);
+        if (!for_docs) guarded.guard = utils::guard_with(guard, bound_ty, bound);
         return guarded;
     };
     TraitImpls impls;

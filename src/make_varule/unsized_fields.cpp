@@ -95,7 +95,7 @@ syntax::Optional<syntax::TokenStream> UnsizedFields::varule_validator() const {
 
 const syntax::Template maybe_multi_getters_template({"doc", "getter", "varule_ty", "multi_accessor", "i"}, R"(
     #[doc = #doc]
-    pub fn #getter<'__tessom_a>(&'__tessom_a self) -> &'__tessom_a #varule_ty {
+    pub fn #getter(&self) -> &#varule_ty {
         unsafe {
             self.#multi_accessor.get_field::<#varule_ty>(#i)
         }
@@ -112,7 +112,7 @@ const syntax::Template optional_getter_template({"doc", "getter", "value_ty", "a
 const syntax::Template optional_multi_getter_template({"doc", "getter", "varule_ty", "value_ty", "multi_accessor", "i"},
                                                       R"(
     #[doc = #doc]
-    pub fn #getter<'__tessom_a>(&'__tessom_a self) -> ::core::option::Option<&'__tessom_a #value_ty> {
+    pub fn #getter(&self) -> ::core::option::Option<&#value_ty> {
         let __tessom_field = unsafe {
             self.#multi_accessor.get_field::<#varule_ty>(#i)
         };
@@ -148,7 +148,7 @@ syntax::Optional<syntax::TokenStream> UnsizedFields::maybe_multi_getters() const
                  {"i", group_detail::usize_literal(i)}}));
             continue;
         }
-        std::string doc = "Access the VarULE type behind " + info.getter_doc_name();
+        std::string doc = "The value of " + info.getter_doc_name() + ", read in place";
         getters.append(maybe_multi_getters_template.expand({{"doc", syntax::literal(syntax::string_literal(doc))},
                                                             {"getter", info.getter()},
                                                             {"varule_ty", fields[i].kind.varule_ty()},

@@ -97,6 +97,19 @@ const Attribute* first_cfg_attribute(const syntax::Vector<Attribute>& attrs);
 // struct expression). Other attributes of the field are not carried over: on
 // a match arm or an expression they would mean something else.
 TokenStream cfg_attributes(const syntax::Vector<Attribute>& attrs);
+
+// The generated items as the build sees them, each under `#[cfg(not(doc))]`,
+// and as the documentation shows them, each under `#[cfg(doc)]` with the
+// reserved prefix taken off the names it would print (`doc_variant.cpp`).
+// `doc_variant` is given the items generated without their guards.
+TokenStream unless_doc(TokenView items);
+TokenStream doc_variant(TokenView items);
+// What a `#[make_ule]` companion's documentation says after its first line:
+// what it is, and how it is converted, parsed and kept.
+std::string ule_companion_doc(const Token& name, const Token& ule_name);
+// A type as the documentation writes it: without `::core::primitive::` and
+// the runtime's path.
+std::string doc_type_text(TokenView tokens);
 // `::core::mem::size_of::<ty>()` for an unconditional field; for a
 // conditional one a block whose value is that size when the field is
 // compiled and 0 when not, naming `ty` only under the condition.

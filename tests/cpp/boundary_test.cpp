@@ -110,8 +110,9 @@ TEST(Boundary, ExpandsWellFormedRecords) {
     Expansion result = expand(derive_ule, none.input(), item.input());
     ASSERT_EQ(result.status, TSD_STATUS_TOKENS) << result.text;
     std::string code = test_support::compact(result.tokens);
-    EXPECT_TRUE(code.starts_with(test_support::compact(test_support::tokens("unsafe impl tessom::ule::ULE for Foo"))))
-        << code;
+    const std::string expected =
+        test_support::compact(test_support::tokens("#[cfg(not(doc))] unsafe impl tessom::ule::ULE for Foo"));
+    EXPECT_TRUE(code.starts_with(expected)) << code;
     // Copied tokens keep their input's span handle; emitted ones are the call site.
     bool kept_name_span = false;
     for (const syntax::Token& t : result.tokens.tokens()) {

@@ -20,9 +20,19 @@ using test_support::error_points_at;
 using test_support::ident;
 using test_support::normalized;
 
+// The output as a build compiles it; the documentation's copy is tested
+// on its own.
 syntax::TokenStream expand(std::string_view source) {
-    return syntax::render(make_ule::make_ule_impl(ident("FooULE"), test_support::item(source)));
+    return test_support::as_built(syntax::render(make_ule::make_ule_impl(ident("FooULE"), test_support::item(source))));
 }
+
+// What the companion's documentation says after its first line, escaped as
+// in the literal.
+const std::string ule_doc_tail =
+    R"(\n\nA `Foo` as little-endian, unaligned bytes, which any byte slice of the right length may hold once )"
+    R"(validated. `Foo::to_unaligned` and `Foo::from_unaligned` ([`AsULE`](tessom::ule::AsULE)) convert; )"
+    R"(`FooULE::parse_bytes_to_slice(bytes)` ([`ULE`](tessom::ule::ULE)) checks bytes and views them as a )"
+    R"(`&[FooULE]`; a [`Tessom`](tessom::Tessom)`<Foo>` keeps many and reads them as `Foo` values.)";
 
 // The guard of a companion of fields of these types, closed by the item's
 // own `Copy`.
@@ -162,7 +172,7 @@ TEST(MakeUleStruct, NamedFieldsGiveTheWholeOutputInOrder) {
         }
         #[repr(C, packed)]
         #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
-        #[doc = "[`ULE`](tessom::ule::ULE) type for [`Foo`]"]
+        #[doc = "[`ULE`](tessom::ule::ULE) type for [`Foo`])" + ule_doc_tail + R"("]
         #[allow(missing_docs)]
         pub struct FooULE )" + fields_guard + R"( {
             pub a: <u32 as tessom::ule::AsULE>::ULE,
@@ -237,7 +247,7 @@ TEST(MakeUleStruct, TupleFieldsUsePositionsAndASemicolon) {
     EXPECT_TRUE(contains(one, R"(
         #[repr(transparent)]
         #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
-        #[doc = "[`ULE`](tessom::ule::ULE) type for [`Foo`]"]
+        #[doc = "[`ULE`](tessom::ule::ULE) type for [`Foo`])" + ule_doc_tail + R"("]
         #[allow(missing_docs)]
         pub(crate) struct FooULE(<u32 as tessom::ule::AsULE>::ULE) )" + guard({"u32"}) + R"(;
     )")) << compact(one);
@@ -257,7 +267,7 @@ TEST(MakeUleStruct, TupleFieldsUsePositionsAndASemicolon) {
     EXPECT_TRUE(contains(two, R"(
         #[repr(C, packed)]
         #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
-        #[doc = "[`ULE`](tessom::ule::ULE) type for [`Foo`]"]
+        #[doc = "[`ULE`](tessom::ule::ULE) type for [`Foo`])" + ule_doc_tail + R"("]
         #[allow(missing_docs)]
         struct FooULE(<u8 as tessom::ule::AsULE>::ULE, <char as tessom::ule::AsULE>::ULE) )" +
                                guard({"u8", "char"}) + ";")) << compact(two);
@@ -284,7 +294,7 @@ TEST(MakeUleStruct, FieldTypeAtTheNestingLimit) {
     EXPECT_EQ(too_deep.error().message, "nesting too deep");
 }
 
-const char* const enum_ule_type = R"(
+const std::string enum_ule_type = R"(
     #[allow(non_snake_case)]
     mod __tessom_byte_of_FooULE {
         #[repr(transparent)]
@@ -309,7 +319,7 @@ const char* const enum_ule_type = R"(
     #[repr(transparent)]
     #[derive(::core::marker::Copy, ::core::clone::Clone, ::core::cmp::PartialEq, ::core::cmp::Eq)]
     #[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)]
-    #[doc = "[`ULE`](tessom::ule::ULE) type for Foo"]
+    #[doc = "[`ULE`](tessom::ule::ULE) type for Foo)" + ule_doc_tail + R"("]
     pub struct FooULE(__tessom_byte_of_FooULE::Discriminant);
 )";
 
@@ -482,7 +492,7 @@ TEST(MakeUleStruct, ConditionalFieldsAreConditionalEverywhere) {
 
 TEST(MakeUleEnum, VisibilityAndReprOfTheEnum) {
     EXPECT_TRUE(contains(expand("#[repr(u8, C)] enum Foo { A = 1 }"),
-                         R"(#[doc = "[`ULE`](tessom::ule::ULE) type for Foo"]
+                         R"(#[doc = "[`ULE`](tessom::ule::ULE) type for Foo)" + ule_doc_tail + R"("]
                             struct FooULE(__tessom_byte_of_FooULE::Discriminant);)"));
     EXPECT_TRUE(
         contains(expand("#[repr(C)] #[repr(u8)] pub(super) enum Foo { A = 1 }"),

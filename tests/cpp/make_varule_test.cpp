@@ -22,8 +22,10 @@ using test_support::error_points_at;
 using test_support::ident;
 using test_support::normalized;
 
+// The output as a build compiles it; the documentation's copy is tested
+// on its own.
 syntax::TokenStream expand(std::string_view source) {
-    return syntax::render(make_varule::make_varule_impl(ident("FooULE"), test_support::item(source)));
+    return test_support::as_built(syntax::render(make_varule::make_varule_impl(ident("FooULE"), test_support::item(source))));
 }
 
 constexpr const char* identity_error =
@@ -224,12 +226,12 @@ TEST(MakeVarULEGroup, MultiTailValidatesWritesAndReadsEachFieldByPosition) {
         }
     )");
     EXPECT_TOKENS(*group.maybe_multi_getters(), R"(
-        #[doc = "Access the VarULE type behind tuple struct field #1"]
-        pub fn field_1<'__tessom_a>(&'__tessom_a self) -> &'__tessom_a ::core::primitive::str {
+        #[doc = "The value of tuple struct field #1, read in place"]
+        pub fn field_1(&self) -> &::core::primitive::str {
             unsafe { self.1.get_field::<::core::primitive::str>(0usize) }
         }
-        #[doc = "Access the VarULE type behind tuple struct field #2"]
-        pub fn field_2<'__tessom_a>(&'__tessom_a self) -> &'__tessom_a [u8] {
+        #[doc = "The value of tuple struct field #2, read in place"]
+        pub fn field_2(&self) -> &[u8] {
             unsafe { self.1.get_field::<[u8]>(1usize) }
         }
     )");
@@ -632,7 +634,14 @@ TEST(MakeVarULEDriver, CompanionOrdersSizedFieldsFirstAndDropsHelperAttributes) 
             other: Cow<'a, [u8]>,
         }
         #[repr(C, packed)]
-        #[doc = "[`VarULE`](tessom::ule::VarULE) type for [`Foo`]. See [`Foo`] for documentation."]
+        #[doc = "[`VarULE`](tessom::ule::VarULE) type for [`Foo`]. See [`Foo`] for documentation.\n\n)"
+        R"(A `Foo` as validated, unaligned bytes, read in place without copying; like a `str`, it stands behind a )"
+        R"(reference or a box. `FooULE::parse_bytes(bytes)` ([`VarULE`](tessom::ule::VarULE)) checks bytes and views )"
+        R"(them as a `&FooULE`; [`encode_varule_to_box`](tessom::ule::encode_varule_to_box)`(&value)` writes a `Foo` )"
+        R"(as a `Box<FooULE>`, and a [`VarTessom`](tessom::VarTessom)`<FooULE>` keeps many. `Foo::from(value)`, for )"
+        R"(a `value: &FooULE`, rebuilds the struct, borrowing its data from the bytes.\n\nIts fields, read in )"
+        R"(place:\n\n- `count`: the unaligned form of `u16`, read with `AsULE::from_unaligned(value.count)`\n- )"
+        R"(`name()`: returns `&NameULE`\n- `other()`: returns `&[u8]`"]
         #[allow(missing_docs)]
         pub struct FooULE
         where
@@ -649,12 +658,12 @@ TEST(MakeVarULEDriver, CompanionOrdersSizedFieldsFirstAndDropsHelperAttributes) 
             for<'__tessom> NameULE: tessom::ule::VarULE,
             for<'__tessom> [u8]: tessom::ule::VarULE
         {
-            #[doc = "Access the VarULE type behind the unsized `name` field"]
-            pub fn name<'__tessom_a>(&'__tessom_a self) -> &'__tessom_a NameULE {
+            #[doc = "The value of the unsized `name` field, read in place"]
+            pub fn name(&self) -> &NameULE {
                 unsafe { self.__tessom_unsized_fields.get_field::<NameULE>(0usize) }
             }
-            #[doc = "Access the VarULE type behind the unsized `other` field"]
-            pub fn other<'__tessom_a>(&'__tessom_a self) -> &'__tessom_a [u8] {
+            #[doc = "The value of the unsized `other` field, read in place"]
+            pub fn other(&self) -> &[u8] {
                 unsafe { self.__tessom_unsized_fields.get_field::<[u8]>(1usize) }
             }
         }
@@ -705,6 +714,36 @@ TEST(MakeVarULEDriver, StdCollectionsAreToldTheirStoredForm) {
                                                                                         << message;
         EXPECT_TRUE(contains(output, source)) << c.field_type;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The documentation's copy of the items: no guards, every function's body
+// `loop {}` and its reserved parameters `_`, generic parameters without the
+// prefix; the build's items unchanged beside it.
+TEST(MakeVarULEDocs, TheDocumentationsCopyReadsAsWritten) {
+    const syntax::TokenStream raw = syntax::render(make_varule::make_varule_impl(
+        ident("FooULE"), test_support::item("#[tessom::derive(Serialize)] pub struct Foo<'a> { pub id: u32, "
+                                            "name: &'a str, tags: Cow<'a, [u8]> }")));
+    const syntax::TokenStream documented = test_support::as_documented(raw);
+    const std::string text = compact(documented);
+    EXPECT_EQ(text.find(normalized("for<'__tessom>")), std::string::npos) << text;
+    EXPECT_EQ(text.find("__Tessom"), std::string::npos) << text;
+    EXPECT_EQ(text.find("__tessom_other"), std::string::npos) << text;
+    EXPECT_NE(text.find(normalized("pub struct FooULE")), std::string::npos) << text;
+    EXPECT_EQ(text.find(normalized("pub struct FooULE where")), std::string::npos) << text;
+    EXPECT_TRUE(contains(documented, "pub id: <u32 as tessom::ule::AsULE>::ULE,")) << text;
+    EXPECT_TRUE(contains(documented, "pub fn name(&self) -> &::core::primitive::str { loop {} }")) << text;
+    EXPECT_TRUE(contains(documented, "fn eq(&self, _: &Self) -> ::core::primitive::bool { loop {} }")) << text;
+    EXPECT_TRUE(contains(documented, "fn serialize<S>(&self, _: S) -> ::core::result::Result<S::Ok, S::Error> "
+                                     "where S: tessom::__tessom_internal_reexport::serde::Serializer { loop {} }"))
+        << text;
+    // Each item of the build's output is there once, as before.
+    const std::string built = compact(test_support::as_built(raw));
+    EXPECT_NE(built.find(normalized("for<'__tessom> u32: tessom::ule::AsULE")), std::string::npos);
+    EXPECT_EQ(built.find("loop { }"), std::string::npos);
 }
 
 }  // namespace

@@ -114,6 +114,65 @@ syntax::Item item(std::string_view source) {
 
 std::string compact(TokenView tokens) { return syntax::to_compact(tokens); }
 
+namespace {
+
+// `#[cfg(not(doc))]` (`doc` false) or `#[cfg(doc)]` at `tokens[i]`.
+bool doc_cfg_at(TokenView tokens, std::size_t i, bool doc) {
+    if (i + 1 >= tokens.size() || !tokens[i].is_punct('#') || !tokens[i + 1].is_open(syntax::Delimiter::Bracket)) {
+        return false;
+    }
+    const std::string attr = syntax::to_compact(syntax::group_contents(tokens.subspan(i + 1)));
+    return attr == (doc ? "cfg ( doc )" : "cfg ( not ( doc ) )");
+}
+
+// The end of the item at `i`, as the generators' items end: a `;`, or a
+// body that no `;` follows, outside angle brackets and before any `=`.
+std::size_t item_end(TokenView tokens, std::size_t i) {
+    int angles = 0;
+    bool value = false;
+    while (i < tokens.size()) {
+        const Token& token = tokens[i];
+        if (token.is_open()) {
+            const bool body = token.is_open(syntax::Delimiter::Brace) && angles == 0 && !value;
+            i += token.group_len;
+            if (body) return i < tokens.size() && tokens[i].is_punct(';') ? i + 1 : i;
+            continue;
+        }
+        if (token.is_punct('<')) ++angles;
+        if (token.is_punct('>') && angles > 0 && !syntax::is_arrow_tip(tokens, i)) --angles;
+        if (token.is_punct('=') && angles == 0 && !syntax::puncts_at(tokens, i, "=>")) value = true;
+        if (token.is_punct(';') && angles == 0) return i + 1;
+        ++i;
+    }
+    return i;
+}
+
+TokenStream doc_part(const TokenStream& output, bool doc) {
+    TokenView tokens = output.view();
+    TokenStream out;
+    std::size_t i = 0;
+    while (i < tokens.size()) {
+        const std::size_t item = i + 1 < tokens.size() && tokens[i + 1].is_open() ? i + 1 + tokens[i + 1].group_len : i;
+        if (doc_cfg_at(tokens, i, !doc)) {
+            i = item_end(tokens, item);
+        } else if (doc_cfg_at(tokens, i, doc)) {
+            const std::size_t end = item_end(tokens, item);
+            out.append(tokens.subspan(item, end - item));
+            i = end;
+        } else {
+            const std::size_t end = tokens[i].is_open() ? i + tokens[i].group_len : i + 1;
+            if (!doc) out.append(tokens.subspan(i, end - i));
+            i = end;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TokenStream as_built(const TokenStream& output) { return doc_part(output, false); }
+TokenStream as_documented(const TokenStream& output) { return doc_part(output, true); }
+
 ::testing::AssertionResult same_tokens(const TokenStream& actual, std::string_view expected_rust) {
     auto lexed = syntax::lex(expected_rust);
     if (!lexed)

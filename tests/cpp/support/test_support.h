@@ -31,6 +31,12 @@ std::string error_message(const syntax::TokenStream& tokens);
 std::string headline(std::string_view message);
 inline std::string headline(const syntax::TokenStream& tokens) { return headline(error_message(tokens)); }
 
+// The output as a build compiles it: each item's `#[cfg(not(doc))]` taken
+// off, and the documentation's copies (`#[cfg(doc)]` items) left out.
+syntax::TokenStream as_built(const syntax::TokenStream& output);
+// The documentation's copies alone, without their `#[cfg(doc)]`.
+syntax::TokenStream as_documented(const syntax::TokenStream& output);
+
 // What a generator that must succeed made; its error fails the test.
 syntax::TokenStream generated(syntax::Result<syntax::TokenStream> result);
 
