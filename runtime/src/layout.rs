@@ -164,24 +164,28 @@ macro_rules! __tessom_layout {
 /// names its fields' descriptions through these, which the compiler leaves
 /// alone until the type's own is used. Not a stable API.
 #[doc(hidden)]
+#[must_use]
 pub const fn __ule_layout<T: crate::ule::ULE>() -> &'static str {
     T::LAYOUT
 }
 
 /// See [`__ule_layout`].
 #[doc(hidden)]
+#[must_use]
 pub const fn __varule_layout<T: crate::ule::VarULE + ?Sized>() -> &'static str {
     T::LAYOUT
 }
 
 /// See [`__ule_layout`].
 #[doc(hidden)]
+#[must_use]
 pub const fn __as_ule_layout<T: crate::ule::AsULE>() -> &'static str {
     T::LAYOUT
 }
 
 /// See [`__ule_layout`].
 #[doc(hidden)]
+#[must_use]
 pub const fn __ule_fingerprint<T: crate::ule::ULE>() -> u64 {
     T::FINGERPRINT
 }

@@ -176,6 +176,7 @@ pub enum StampError {
 impl StampError {
     /// The description of the layout this program reads, when the error is
     /// about layouts.
+    #[must_use]
     pub fn expected_layout(&self) -> Option<&'static str> {
         match *self {
             StampError::LayoutMismatch {
@@ -190,6 +191,7 @@ impl StampError {
 
     /// The fingerprint the bytes were written for, when the error is about
     /// layouts.
+    #[must_use]
     pub fn written_fingerprint(&self) -> Option<u64> {
         match *self {
             StampError::LayoutMismatch { written, .. } | StampError::UnknownLayout { written, .. } => {
@@ -201,6 +203,7 @@ impl StampError {
 
     /// The description, among `known`, of the layout the bytes were written
     /// for: the first whose [`fingerprint`] is the stamp's.
+    #[must_use]
     pub fn written_layout(&self, known: &[&'static str]) -> Option<&'static str> {
         let written = self.written_fingerprint()?;
         if written == UNKNOWN_FINGERPRINT {
@@ -295,6 +298,7 @@ pub struct StampOptions {
 
 impl StampOptions {
     /// No checksum, unknown layouts refused.
+    #[must_use]
     pub const fn new() -> Self {
         StampOptions {
             checksum: false,
@@ -306,6 +310,7 @@ impl StampOptions {
     /// reader checks before validating them: validation cannot tell damaged
     /// bytes from other valid ones.
     #[cfg(feature = "checksum")]
+    #[must_use]
     pub const fn checksum(mut self, checksum: bool) -> Self {
         self.checksum = checksum;
         self
@@ -313,6 +318,7 @@ impl StampOptions {
 
     /// Whether reading accepts a stamp or a type whose layout is unknown
     /// (fingerprint 0); two known fingerprints must still be equal.
+    #[must_use]
     pub const fn allow_unknown_layout(mut self, allow: bool) -> Self {
         self.unknown_layout = allow;
         self
@@ -338,7 +344,9 @@ impl StampOptions {
     /// [`stamped_len`](Self::stamped_len) bytes long (a memory-mapped file
     /// of that size, say).
     ///
-    /// Panics if it is not.
+    /// # Panics
+    ///
+    /// If it is not.
     #[track_caller]
     pub fn write_into<T: StampValue + ?Sized>(&self, value: &T, out: &mut [u8]) {
         let value_len = value.value_len();
@@ -367,6 +375,10 @@ impl StampOptions {
     ///
     /// Checks, in order: the magic bytes, the version, the flags, the
     /// fingerprint, the length, the checksum if there is one.
+    ///
+    /// # Errors
+    ///
+    /// The [`StampError`] of the first of those checks that fails.
     pub fn value_bytes<'b, T: Layout + ?Sized>(&self, bytes: &'b [u8]) -> Result<&'b [u8], StampError> {
         if bytes.get(..STAMP_MAGIC.len()) != Some(&STAMP_MAGIC[..]) {
             return Err(StampError::NotStamped);
@@ -422,6 +434,11 @@ impl StampOptions {
 
     /// Checks a stamp for the layout of `T`, then validates the value and
     /// borrows it from `bytes` (a memory-mapped file, say) without copying.
+    ///
+    /// # Errors
+    ///
+    /// As [`value_bytes`](Self::value_bytes), and the value's own
+    /// validation error when its bytes are not a valid `T`.
     pub fn read<'b, T: VarULE + ?Sized>(&self, bytes: &'b [u8]) -> Result<&'b T, StampError> {
         Ok(T::parse_bytes(self.value_bytes::<T>(bytes)?)?)
     }
@@ -429,6 +446,10 @@ impl StampOptions {
     /// [`read`](Self::read) from bytes the caller owns (a file read into a
     /// vector): the value is moved to the front of the same allocation, and
     /// the box owns it.
+    ///
+    /// # Errors
+    ///
+    /// As [`read`](Self::read).
     pub fn read_boxed<T: VarULE + ?Sized>(&self, mut bytes: Vec<u8>) -> Result<Box<T>, StampError> {
         let value = self.value_bytes::<T>(&bytes)?;
         T::validate_bytes(value)?;
@@ -497,11 +518,19 @@ pub fn stamped_len<T: StampValue + ?Sized>(value: &T) -> usize {
 /// assert!(matches!(read_stamped::<[u8]>(&bytes), Err(StampError::LayoutMismatch { .. })));
 /// assert_eq!(read_stamped::<str>(&bytes[..27]), Err(StampError::Length { declared: 4, actual: 3 }));
 /// ```
+///
+/// # Errors
+///
+/// As [`StampOptions::read`].
 pub fn read_stamped<T: VarULE + ?Sized>(bytes: &[u8]) -> Result<&T, StampError> {
     StampOptions::new().read(bytes)
 }
 
 /// [`read_stamped`] from owned bytes, into a box over the same allocation.
+///
+/// # Errors
+///
+/// As [`StampOptions::read`].
 pub fn read_stamped_boxed<T: VarULE + ?Sized>(bytes: Vec<u8>) -> Result<Box<T>, StampError> {
     StampOptions::new().read_boxed(bytes)
 }
@@ -525,11 +554,20 @@ where
     /// assert_eq!(read.get_copied("Oslo"), Some(3));
     /// assert!(TessomMap::<str, u16>::try_from_stamped(&bytes).is_err());
     /// ```
+    ///
+    /// # Errors
+    ///
+    /// A [`StampError`] from the header's checks
+    /// ([`StampOptions::value_bytes`]), or from validating the map.
     pub fn try_from_stamped(bytes: &'a [u8]) -> Result<Self, StampError> {
         Self::try_from_stamped_with(bytes, StampOptions::new())
     }
 
     /// [`try_from_stamped`](Self::try_from_stamped) with other options.
+    ///
+    /// # Errors
+    ///
+    /// As [`try_from_stamped`](Self::try_from_stamped).
     pub fn try_from_stamped_with(bytes: &'a [u8], options: StampOptions) -> Result<Self, StampError> {
         Ok(Self::try_from_bytes(options.value_bytes::<Self>(bytes)?)?)
     }

@@ -100,6 +100,7 @@ macro_rules! canonical_runs {
 /// assert_eq!(fingerprint("struct A { x: u32, y: ? }"), 0);
 /// assert_eq!(fingerprint(""), 0xcbf2_9ce4_8422_2325);
 /// ```
+#[must_use]
 pub const fn fingerprint(layout: &str) -> u64 {
     let bytes = layout.as_bytes();
     let mut i = 0;
@@ -145,6 +146,11 @@ pub const fn fingerprint(layout: &str) -> u64 {
 /// assert_eq!(canonical_text("enum Kind { City = 0, Town = 1 }"), "enum { 0, 1 }");
 /// assert_eq!(canonical_text("struct Pair { 0: u8, 1: [u16; 2] }"), "struct { u8, [u16; 2] }");
 /// ```
+///
+/// # Panics
+///
+/// Never: names are dropped whole, so what is left of UTF-8 is UTF-8.
+#[must_use]
 pub fn canonical_text(layout: &str) -> String {
     let mut text = alloc::vec::Vec::with_capacity(layout.len());
     canonical_runs!(layout, |run| text.extend_from_slice(run));
@@ -165,6 +171,7 @@ impl<const CAP: usize> __LayoutText<CAP> {
     /// The parts, one after another; past `CAP` bytes only the length is
     /// counted, and such a text is never read (`__tessom_layout!` picks one
     /// that holds it).
+    #[must_use]
     pub const fn new(parts: &[&str]) -> Self {
         let mut text = __LayoutText {
             bytes: [0; CAP],
@@ -187,6 +194,7 @@ impl<const CAP: usize> __LayoutText<CAP> {
     }
 
     /// `n` in decimal, for the length of an array.
+    #[must_use]
     pub const fn number(mut n: usize) -> Self {
         let mut digits = [0u8; 20];
         let mut count = 0;
@@ -212,6 +220,7 @@ impl<const CAP: usize> __LayoutText<CAP> {
 
     /// `fields<format> { [u8], … }` with `count` byte strings: a
     /// `MultiFieldsULE` on its own.
+    #[must_use]
     pub const fn fields(format: &str, count: usize) -> Self {
         let mut text = Self::new(&["fields<", format, "> {"]);
         let mut i = 0;
@@ -236,6 +245,12 @@ impl<const CAP: usize> __LayoutText<CAP> {
     }
 
     /// The text, borrowed from a constant.
+    ///
+    /// # Panics
+    ///
+    /// If the parts were not whole `str`s, which `__tessom_layout!` rules
+    /// out.
+    #[must_use]
     pub const fn as_str(&'static self) -> &'static str {
         let len = if self.len < CAP { self.len } else { CAP };
         let (text, _) = self.bytes.split_at(len);
@@ -249,6 +264,7 @@ impl<const CAP: usize> __LayoutText<CAP> {
 
 /// The length of the parts together. Not a stable API.
 #[doc(hidden)]
+#[must_use]
 pub const fn __text_len(parts: &[&str]) -> usize {
     let mut len = 0;
     let mut p = 0;
