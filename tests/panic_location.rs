@@ -9,7 +9,7 @@ use std::sync::{Arc, Mutex};
 
 use tessom::ule::{encode_varule_append, encode_varule_to_box, EncodeAsVarULE};
 use tessom::vecs::Index8;
-use tessom::{make_varule, TessomMap, VarTessom};
+use tessom::{make_varule, TessomMap, VarTessom, VarTessomBuilder};
 
 // Two unsized fields share a tail indexed by `Index8`: 300 bytes of name
 // do not fit it.
@@ -51,6 +51,13 @@ fn overflow_panics_are_reported_where_the_value_is_encoded() {
         ("VarTessom::from_iter", line!(), Box::new(|| drop(VarTessom::<LabelULE>::from_iter(&labels)))),
         ("VarTessom::from_iter, own index", line!(), Box::new(|| drop(VarTessom::<str, Index8>::from_iter(long_values.iter().copied())))),
         ("TessomMap::from_iter", line!(), Box::new(|| drop(TessomMap::<u32, LabelULE>::from_iter([(1u32, &labels[0])])))),
+        ("VarTessom::push", line!(), Box::new(|| VarTessom::<LabelULE>::new().push(&label()))),
+        ("VarTessom::insert", line!(), Box::new(|| VarTessom::<LabelULE>::new().insert(0, &label()))),
+        ("VarTessom::extend", line!(), Box::new(|| VarTessom::<str, Index8>::new().extend(long_values.iter().copied()))),
+        ("VarTessomBuilder::push", line!(), Box::new(|| VarTessomBuilder::<LabelULE>::new().push(&label()))),
+        ("TessomMap::insert", line!(), Box::new(|| drop(TessomMap::<u32, LabelULE>::new().insert(1u32, &label())))),
+        ("TessomMap::insert, own index", line!(), Box::new(|| drop(TessomMap::<u32, str, Index8>::new().insert(1u32, &*long)))),
+        ("TessomMap::extend", line!(), Box::new(|| TessomMap::<u32, LabelULE>::new().extend([(1u32, &labels[0])]))),
     ];
     let mut failed = Vec::new();
     for (name, _, call) in &calls {

@@ -689,8 +689,12 @@ where
                     None
                 }
             };
-            let bytes = TessomMapSlice::<K, V, F>::encode(&all_keys, &all_values)
-                .unwrap_or_else(|error| overflow_panic(error));
+            // A `match`, not `unwrap_or_else`: a closure would report the
+            // panic here instead of at the caller.
+            let bytes = match TessomMapSlice::<K, V, F>::encode(&all_keys, &all_values) {
+                Ok(bytes) => bytes,
+                Err(error) => overflow_panic(error),
+            };
             (old, bytes)
         };
         // SAFETY: a byte form just written.
