@@ -243,6 +243,10 @@ pub struct Lists<'a> {
     pub stops: Vec<Stop<'a>>,
     pub borrowed_stops: &'a [Stop<'a>],
     pub raw: Vec<u8>,
+    pub boxed_groups: Vec<Box<[String]>>,
+    pub cow_groups: Box<[Cow<'a, [Cow<'a, str>]>]>,
+    pub maybe_group: Option<Box<[String]>>,
+    pub maybe_cow_group: Option<Cow<'a, [Option<String>]>>,
 }
 
 fn city(name: &str, aliases: &[&str]) -> City {
@@ -264,6 +268,10 @@ fn lists() -> Lists<'static> {
         stops: vec![Stop { minute: 1, name: "Torg".into() }, Stop { minute: 2, name: "".into() }],
         borrowed_stops: STOPS,
         raw: vec![1, 2, 3],
+        boxed_groups: vec![vec!["i".into()].into(), Box::new([])],
+        cow_groups: vec![Cow::Borrowed(&[Cow::Borrowed("j")][..]), Cow::Owned(vec![])].into(),
+        maybe_group: Some(vec![String::new(), "k".into()].into()),
+        maybe_cow_group: Some(Cow::Owned(vec![None, Some("l".into())])),
     }
 }
 
@@ -293,6 +301,14 @@ fn lists_are_kept_as_lists_of_their_elements_forms() {
         let stops: Vec<Stop<'_>> = ule.stops().iter().map(Stop::from).collect();
         assert_eq!(stops, value.stops);
         assert!(ule.borrowed_stops().iter().map(Stop::from).eq(value.borrowed_stops.iter().cloned()));
+        // Lists in lists and in options, held by a box or a `Cow`.
+        let texts = |list: &VarTessomSlice<str>| list.iter().map(String::from).collect::<Vec<_>>();
+        assert!(ule.boxed_groups().iter().map(texts).eq(value.boxed_groups.iter().map(|g| g.to_vec())));
+        let cow_groups = ule.cow_groups().iter().map(texts);
+        assert!(cow_groups.eq(value.cow_groups.iter().map(|g| g.iter().map(|c| c.to_string()).collect::<Vec<_>>())));
+        assert_eq!(ule.maybe_group().map(texts), value.maybe_group.as_ref().map(|g| g.to_vec()));
+        let maybe_cow: Option<Vec<Option<&str>>> = ule.maybe_cow_group().map(|g| g.iter().map(OptionVarULE::get).collect());
+        assert_eq!(maybe_cow, value.maybe_cow_group.as_ref().map(|g| g.iter().map(Option::as_deref).collect()));
         // A list of ULE values keeps its slice.
         let raw: &[u8] = ule.raw();
         assert_eq!(raw, &value.raw[..]);

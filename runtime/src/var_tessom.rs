@@ -1,6 +1,6 @@
 //! Sequences of variable-width values behind an offset index.
 
-use alloc::borrow::ToOwned;
+use alloc::borrow::{Cow, ToOwned};
 use alloc::boxed::Box;
 use alloc::vec::Vec;
 use core::any::TypeId;
@@ -380,12 +380,12 @@ where
 }
 
 macro_rules! encode_through_slice {
-    ($($ty:ty),*) => {$(
+    ($($ty:ty $(where A: $bound:path)?;)*) => {$(
         // SAFETY: delegates to the impl for `[A]`.
         unsafe impl<T, A, F> EncodeAsVarULE<VarTessomSlice<T, F>> for $ty
         where
             T: VarULE + ?Sized,
-            A: EncodeAsVarULE<T>,
+            A: EncodeAsVarULE<T> $(+ $bound)?,
             F: VarTessomFormat,
         {
             fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
@@ -406,7 +406,15 @@ macro_rules! encode_through_slice {
     )*};
 }
 
-encode_through_slice!(Vec<A>, &[A]);
+// Every way std holds a slice, so that a list inside an `Option` or inside
+// another list (`Option<Box<[String]>>`, `Vec<Cow<'a, [String]>>`) encodes
+// as the list it holds.
+encode_through_slice! {
+    Vec<A>;
+    &[A];
+    Box<[A]>;
+    Cow<'_, [A]> where A: Clone;
+}
 
 // SAFETY: the bytes of a valid slice, copied.
 unsafe impl<T: VarULE + ?Sized, F: VarTessomFormat> EncodeAsVarULE<VarTessomSlice<T, F>>
