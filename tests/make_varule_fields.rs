@@ -11,7 +11,7 @@ use std::hash::{Hash, Hasher};
 use tessom::ule::{encode_varule_to_box, AsULE, EncodeAsVarULE, OptionVarULE, VarULE};
 use tessom::vecs::Index16;
 use tessom::{Tessom, TessomFrom, TessomMap, TessomMapSlice, VarTessom, VarTessomCow, VarTessomSlice};
-use tessom_derive::make_varule;
+use tessom_derive::{make_ule, make_varule};
 
 #[make_varule(InnerULE)]
 #[tessom::derive(Debug)]
@@ -349,6 +349,48 @@ fn corrupted_list_elements_are_refused() {
     for len in 0..bytes.len() {
         assert!(ListsULE::parse_bytes(&bytes[..len]).is_err(), "{len}");
     }
+}
+
+#[make_ule(PointULE)]
+#[tessom::derive(Debug)]
+#[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Point {
+    pub x: u16,
+    pub y: u16,
+}
+
+/// Borrowed lists of ULE values written by their name: the stored slice is
+/// lent back, as for `&'a [u8]`, so the companion orders and prints through
+/// the struct.
+#[make_varule(TrackULE)]
+#[tessom::derive(Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Track<'a> {
+    pub id: u8,
+    pub points: &'a [PointULE],
+    pub cow_points: Cow<'a, [PointULE]>,
+    pub maybe_points: Option<&'a [PointULE]>,
+}
+
+#[test]
+fn borrowed_lists_of_named_ule_values_are_rebuilt_by_borrowing() {
+    let points = [Point { x: 1, y: 2 }, Point { x: 3, y: 4 }].map(Point::to_unaligned);
+    let tracks = [
+        Track { id: 1, points: &points, cow_points: Cow::Borrowed(&points[1..]), maybe_points: Some(&points[..1]) },
+        Track { id: 0, points: &[], cow_points: Cow::Borrowed(&[]), maybe_points: None },
+    ];
+    for track in &tracks {
+        let stored = encode_varule_to_box::<_, TrackULE>(track);
+        let ule = TrackULE::parse_bytes(stored.as_bytes()).unwrap();
+        let back = Track::from(ule);
+        assert_eq!(&back, track);
+        assert!(matches!(back.cow_points, Cow::Borrowed(_)));
+        let range = stored.as_bytes().as_ptr_range();
+        assert!(back.points.is_empty() || range.contains(&back.points.as_ptr().cast()));
+        assert_eq!(format!("{ule:?}"), format!("{track:?}"));
+    }
+    let stored = tracks.each_ref().map(encode_varule_to_box::<_, TrackULE>);
+    assert_eq!(stored[0].cmp(&stored[1]), tracks[0].cmp(&tracks[1]));
 }
 
 /// A tree: each node lists nodes of its own kind.

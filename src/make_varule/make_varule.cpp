@@ -245,6 +245,7 @@ inline syntax::Optional<Error> check_sized_fields(const syntax::Vector<utils::Fi
 struct Guards {
     syntax::Vector<syntax::TokenStream> companion;  // on the companion and its own impls
     syntax::Vector<syntax::TokenStream> encoding;   // also on the impls for the user's struct
+    syntax::Vector<syntax::TokenStream> rebuild;    // also on the conversions back to it
 };
 
 const syntax::Template guards_as_ule({"ty"}, R"(for<'__tessom> #ty: tessom::ule::AsULE)");
@@ -266,6 +267,10 @@ inline void named_list_elements(const UnsizedFieldKind& kind, syntax::Vector<syn
 
 const syntax::Template guards_encodes({"encodeable_ty", "varule_ty"},
                                       R"(for<'__tessom> #encodeable_ty: tessom::ule::EncodeAsVarULE<#varule_ty>)");
+
+const syntax::Template guards_rebuilds({"written", "lt", "varule_ty"}, R"(
+    for<'__tessom> #written: tessom::__tessom_internal_reexport::TessomFrom<#lt, #varule_ty>
+)");
 
 // Whether a list inside `kind` holds the struct itself (a tree: `Node`
 // with `kids: Vec<Node>`).
@@ -298,6 +303,17 @@ inline Guards guards(const syntax::Vector<utils::FieldInfo>& sized, const Unsize
             field.field.type_span(), {{"encodeable_ty", field.kind.encodeable_ty()}, {"varule_ty", varule_ty}}));
     }
     out.encoding.insert(out.encoding.begin(), out.companion.begin(), out.companion.end());
+    out.rebuild = out.encoding;
+    // `&'a [X]` borrows its bytes back when `X` is a ULE type and cannot
+    // when it is a #[make_varule] struct: the conversions hold for the one
+    // and, never used, stand unmet for the other.
+    for (const UnsizedField& field : unsized.fields) {
+        const UnsizedFieldKind* list = field.kind.rebuilt_if_ule();
+        if (!list || !lt) continue;
+        out.rebuild.push_back(guards_rebuilds.expand_spanned(
+            list->written->span().start,
+            {{"written", list->written->tokens}, {"lt", *lt}, {"varule_ty", list->varule_ty()}}));
+    }
     return out;
 }
 
@@ -682,6 +698,7 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     auto generate = [&](const detail::Guards& with, bool for_docs) -> syntax::Result<Pieces> {
         const syntax::TokenStream guard = detail::where_clause(with.companion);
         const syntax::TokenStream encoding_guard = detail::where_clause(with.encoding);
+        const syntax::TokenStream rebuild_guard = detail::where_clause(with.rebuild);
         const bool converts_back = unsized.has_tf() && lt && !attrs.skip_from;
         syntax::TokenStream companion =
             detail::companion_struct(input, ule_name, sized, unsized, guard, converts_back);
@@ -707,7 +724,7 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
         // Without a lifetime the conversions cannot be written: their error
         // stands where they would, and everything else stays.
         pieces.push_back(make_tf_and_from_impl(sized, unsized, input.fields, name, ule_name, lt, item_span,
-                                               attrs.skip_from, encoding_guard));
+                                               attrs.skip_from, rebuild_guard));
         pieces.push_back(std::move(varule_impl.value()));
         pieces.push_back(detail::list_element_impl(name, ule_name, maybe_lt_bound, guard));
         pieces.push_back(std::move(impls.ordering));

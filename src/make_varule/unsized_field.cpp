@@ -184,10 +184,12 @@ inline bool named_element(const syntax::Type& elem) {
 // A list of values that are no ULE types, `[X]` in a `Vec`, `Box`,
 // reference or `Cow`: kept as a list of their own forms. A list of anything
 // else is the `[T]` it has always been.
-inline syntax::Optional<UnsizedFieldKind> list_of(const syntax::Type& elem, std::string_view shape) {
+inline syntax::Optional<UnsizedFieldKind> list_of(const syntax::Type& elem, std::string_view shape,
+                                                const syntax::Type& whole) {
     UnsizedFieldKind list;
     list.kind = UnsizedFieldKind::Kind::List;
     list.ty = &elem;
+    list.written = &whole;
     list.list_shape = shape;
     auto element = UnsizedFieldKind::new_(elem, syntax::nullopt);
     if (element) {
@@ -202,9 +204,10 @@ inline syntax::Optional<UnsizedFieldKind> list_of(const syntax::Type& elem, std:
 // elements that are no ULE types, the container's own `str` or `[T]`
 // otherwise.
 inline syntax::Result<UnsizedFieldKind> own_or_list(UnsizedFieldKind::Kind kind, const syntax::Type& ty,
-                                                    std::string_view context, std::string_view shape) {
+                                                    std::string_view context, std::string_view shape,
+                                                    const syntax::Type& whole) {
     if (ty.kind == syntax::Type::Kind::Slice && !ty.elems.empty()) {
-        if (auto list = list_of(ty.elems.front(), shape)) return std::move(*list);
+        if (auto list = list_of(ty.elems.front(), shape, whole)) return std::move(*list);
     }
     return own_kind(kind, ty, context);
 }
@@ -297,17 +300,17 @@ inline syntax::Result<UnsizedFieldKind> classify_path(const syntax::Type& ty) {
     if (args->has_lifetime) {
         if (name == "Tessom") return with_type(Kind::Tessom, &arg);
         if (name == "VarTessom") return with_type(Kind::VarTessom, &arg);
-        if (name == "Cow") return own_or_list(Kind::Cow, arg, "Cow", "Cow");
+        if (name == "Cow") return own_or_list(Kind::Cow, arg, "Cow", "Cow", ty);
         if (name == "VarTessomCow") return own_kind(Kind::VarTessomCow, arg, "VarTessomCow");
         return misshapen(std::string(path_type_identity_error));
     }
     // The element type of a vector is taken as it is: whether it is a ULE
     // type is for the compiler to say.
     if (name == "Vec") {
-        if (auto list = list_of(arg, "Vec")) return std::move(*list);
+        if (auto list = list_of(arg, "Vec", ty)) return std::move(*list);
         return with_own(Kind::Growable, OwnULETy{OwnULETy::Kind::Slice, &arg});
     }
-    if (name == "Box") return own_or_list(Kind::Boxed, arg, "Box", "Box");
+    if (name == "Box") return own_or_list(Kind::Boxed, arg, "Box", "Box", ty);
     return misshapen(std::string(path_type_identity_error));
 }
 
@@ -456,7 +459,7 @@ syntax::Result<UnsizedFieldKind> UnsizedFieldKind::new_(const syntax::Type& ty,
         return classify_detail::classify_path(ty);
     }
     if (ty.kind == syntax::Type::Kind::Reference && !ty.elems.empty()) {
-        return classify_detail::own_or_list(Kind::Ref, ty.elems.front(), "reference", "Ref");
+        return classify_detail::own_or_list(Kind::Ref, ty.elems.front(), "reference", "Ref", ty);
     }
     return classify_detail::message(classify_detail::with_forms(
         "Can only automatically detect corresponding VarULE types for path and reference types"));
@@ -570,16 +573,24 @@ const OwnULETy* UnsizedFieldKind::own_ty() const {
     return nullptr;
 }
 
-// A list owns or borrows element by element, which the companion's one run
-// of bytes cannot give back without building it anew.
+// A list of texts, byte lists, options or records owns or borrows element
+// by element, which the companion's one run of bytes cannot give back
+// without building it anew. A borrowed list of ULE values is that run of
+// bytes itself, as it has always been.
 bool UnsizedFieldKind::has_tf() const {
     switch (kind) {
         case Kind::Growable:
-        case Kind::Boxed:
-        case Kind::List: return false;
+        case Kind::Boxed: return false;
+        case Kind::List: return rebuilt_if_ule() != nullptr;
         case Kind::Optional: return inner->has_tf();
         default: return true;
     }
+}
+
+const UnsizedFieldKind* UnsizedFieldKind::rebuilt_if_ule() const {
+    if (kind == Kind::Optional) return inner->rebuilt_if_ule();
+    const bool borrowed = list_shape == "Ref" || list_shape == "Cow";
+    return kind == Kind::List && !inner && borrowed ? this : nullptr;
 }
 
 std::string UnsizedFieldKind::debug() const {

@@ -64,7 +64,9 @@ struct UnsizedFieldKind {
     const syntax::Type* ty = nullptr;
     const syntax::Type* format = nullptr;  // VarTessom, Map: its index format, when written out
     const syntax::Type* value = nullptr;   // Map: the value type
-    const syntax::Type* written = nullptr;  // Optional, Map: the type as written, which is what is encoded
+    // Optional, Map: the type as written, which is what is encoded; List:
+    // the whole list type as written.
+    const syntax::Type* written = nullptr;
     syntax::Optional<syntax::Token> varule_ident;  // Custom
     // Optional: the value's form; List: the element's, when it is one of
     // the forms (a list of a struct or a ULE type names its element by a
@@ -80,6 +82,11 @@ struct UnsizedFieldKind {
     syntax::TokenStream encodeable_value(const syntax::TokenStream& value) const;
     // Whether the field can be rebuilt by borrowing from the companion.
     bool has_tf() const;
+    // A borrowed list of elements known by their name alone (`&'a [X]`,
+    // `Cow<'a, [X]>`), here or inside an `Option`: it borrows its bytes back
+    // when `X` is a ULE type, which only the compiler can tell, so the
+    // rebuild holds under that condition. None for every other form.
+    const UnsizedFieldKind* rebuilt_if_ule() const;
     // The kinds that hold a `str` or a `[T]` of their own; none otherwise.
     const OwnULETy* own_ty() const;
     std::string debug() const;

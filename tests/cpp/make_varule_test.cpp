@@ -62,7 +62,8 @@ TEST(MakeVarULEClassification, EveryKindAndEveryMessage) {
         {"String", nullptr, "Growable(Str) varule=::core::primitive::str encode=::core::primitive::str value=& * self . f no-tf"},
         // Lists of values that are no ULE types keep each value's own form;
         // an element named by itself is a ULE type or a #[make_varule]
-        // struct, which its trait tells apart.
+        // struct, which its trait tells apart; borrowed, it is lent back
+        // where it is a ULE type.
         {"Vec<String>", nullptr,
          "List(Vec, Growable(Str)) varule=tessom :: VarTessomSlice < ::core::primitive::str > encode=[ String ] "
          "value=& * self . f no-tf"},
@@ -71,6 +72,9 @@ TEST(MakeVarULEClassification, EveryKindAndEveryMessage) {
          "] > > encode=[ Option < & 'a [ u8 ] > ] value=& * self . f no-tf"},
         {"&'a [Sub<'a>]", nullptr,
          "List(Ref, Named(Sub < 'a >)) varule=< Sub < 'static > as tessom :: ListElement > :: List encode=[ Sub < 'a "
+         "> ] value=& * self . f tf"},
+        {"Vec<Sub<'a>>", nullptr,
+         "List(Vec, Named(Sub < 'a >)) varule=< Sub < 'static > as tessom :: ListElement > :: List encode=[ Sub < 'a "
          "> ] value=& * self . f no-tf"},
         {"Cow<'a, [Vec<String>]>", nullptr,
          "List(Cow, List(Vec, Growable(Str))) varule=tessom :: VarTessomSlice < tessom :: VarTessomSlice < "
