@@ -7,6 +7,11 @@ the fixed text form of `places --text`, so that the two outputs can be
 compared (scripts/test does).
 
     scripts/read_places.py DIR      (DIR holds places.bin and names.bin)
+
+With `--fingerprints FILE` it checks instead that the fingerprint it
+computes from each description of FILE (lines of sample name, fingerprint
+and description, tab-separated: tests/samples/fingerprints.txt) is the one
+the Rust code computed.
 """
 
 import struct
@@ -28,9 +33,62 @@ def u(data, width, at=0):
     return int.from_bytes(data[at:at + width], "little")
 
 
-def unstamp(data):
-    """The value's bytes of a stamped file; a file without the magic bytes
-    is taken as the value itself."""
+def is_name_byte(byte):
+    return chr(byte).isascii() and (chr(byte).isalnum() or byte == ord("_")) or byte >= 0x80
+
+
+def canonical_text(description):
+    """The description with every name left out, as the fingerprint sees it."""
+    text, out, at = description.encode("utf-8"), bytearray(), 0
+    while at < len(text):
+        if not is_name_byte(text[at]) or (at > 0 and is_name_byte(text[at - 1])):
+            out.append(text[at])
+            at += 1
+            continue
+        end = at
+        while end < len(text) and is_name_byte(text[end]):
+            end += 1
+        after_word = any(
+            text[:at].endswith(word + b" ")
+            and (at - len(word) - 1 == 0 or not is_name_byte(text[at - len(word) - 2]))
+            for word in (b"struct", b"enum")
+        )
+        if after_word:
+            at = end + (1 if text[end:end + 1] == b" " else 0)
+        elif text[end:end + 2] == b": ":
+            at = end + 2
+        elif text[end:end + 3] == b" = ":
+            at = end + 3
+        else:
+            out += text[at:end]
+            at = end
+    return bytes(out)
+
+
+def fingerprint(description):
+    """64-bit FNV-1a of the canonical text; 0 for an unknown layout."""
+    if "?" in description:
+        return 0
+    value = 0xCBF29CE484222325
+    for byte in canonical_text(description):
+        value = ((value ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return value or 1
+
+
+# What the two files hold, described as docs/format.md describes layouts.
+CATEGORY = "enum Category { City = 0, Town = 1, Village = 2, Peak = 3, Lake = 4 }"
+PLACE = (
+    "struct Place { id: u32, lat: f64, lon: f64, country: [u8; 2], "
+    f"category: {CATEGORY}, population: Option<u32>, "
+    "fields<Index16> { name: str, alternate_names: VarTessom<str, Index16> } }"
+)
+TABLE_LAYOUT = f"VarTessom<{PLACE}, Index32>"
+NAMES_LAYOUT = "TessomMap<VarTessom<str, Index32>, [u32]>"
+
+
+def unstamp(data, layout):
+    """The value's bytes of a stamped file written for `layout`; a file
+    without the magic bytes is taken as the value itself."""
     if data[:len(MAGIC)] != MAGIC:
         return data
     if len(data) < 24:
@@ -40,6 +98,9 @@ def unstamp(data):
         raise Refused(f"header version {version}, this reader reads 1")
     if flags & ~1:
         raise Refused(f"unknown header flags {flags:#04x}")
+    written, expected = u(data, 8, 8), fingerprint(layout)
+    if written != expected:
+        raise Refused(f"written for layout {written:#018x}, this reader reads {expected:#018x}")
     length = u(data, 8, 16)
     start = 28 if flags & 1 else 24
     if len(data) != start + length:
@@ -155,15 +216,29 @@ def line(p):
     ])
 
 
+def check_fingerprints(path):
+    with open(path, encoding="utf-8") as f:
+        rows = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    wrong = [(name, written) for name, written, layout in rows if fingerprint(layout) != int(written, 16)]
+    for name, written in wrong:
+        print(f"{name}: the fingerprint computed here is not {written}", file=sys.stderr)
+    if wrong:
+        sys.exit(1)
+    print(f"the fingerprints of all {len(rows)} descriptions are those the Rust code computed")
+
+
 def main(argv):
+    if len(argv) == 3 and argv[1] == "--fingerprints":
+        check_fingerprints(argv[2])
+        return
     if len(argv) != 2:
-        sys.exit(__doc__.strip().splitlines()[-1].strip())
+        sys.exit("usage: scripts/read_places.py DIR | --fingerprints FILE")
     directory = argv[1]
     try:
         with open(f"{directory}/places.bin", "rb") as f:
-            table = memoryview(unstamp(f.read()))
+            table = memoryview(unstamp(f.read(), TABLE_LAYOUT))
         with open(f"{directory}/names.bin", "rb") as f:
-            names = memoryview(unstamp(f.read()))
+            names = memoryview(unstamp(f.read(), NAMES_LAYOUT))
         places = [place(p) for p in sequence(table, 4)]
         entries = name_map(names)
     except Refused as error:

@@ -6,6 +6,11 @@
 //! today's code refuses it, reads another value from it, or writes other
 //! bytes: each means that files written before no longer read the same.
 //!
+//! Each sample's layout fingerprint is recorded too, in
+//! tests/samples/fingerprints.txt with the description it had: a change
+//! that gives a stored type another fingerprint fails, naming the sample and
+//! both descriptions, since stamped files written before would be refused.
+//!
 //! A new form gets its sample by running the tests once with
 //! `TESSOM_WRITE_SAMPLES=1`, which writes the samples that are missing and
 //! never touches one that exists. Never delete or rewrite a sample to make a
@@ -14,8 +19,12 @@
 
 use std::borrow::Cow;
 use std::fmt::Debug;
+use std::io::Write;
 use std::num::{NonZeroI128, NonZeroI32, NonZeroU16, NonZeroU8};
 use std::path::PathBuf;
+use std::sync::Mutex;
+
+use tessom::layout::{read_stamped, write_stamped, Layout};
 
 use tessom::ule::{
     encode_varule_to_box, AsULE, CharULE, EncodeAsVarULE, MultiFieldsULE, RawBytesULE, VarULE, ULE,
@@ -46,10 +55,50 @@ fn committed(name: &str, today: &[u8]) -> Vec<u8> {
     })
 }
 
+/// Today's fingerprint of the type stored in sample `name` against the one
+/// recorded, `name<TAB>fingerprint<TAB>description` per line; with
+/// `TESSOM_WRITE_SAMPLES` set, a sample without one gets today's.
+fn same_fingerprint<L: Layout + ?Sized>(name: &str) {
+    static FILE: Mutex<()> = Mutex::new(());
+    let _file = FILE.lock().unwrap_or_else(|poisoned| poisoned.into_inner());
+    let path = PathBuf::from(env!("CARGO_MANIFEST_DIR")).join("tests/samples/fingerprints.txt");
+    let recorded = std::fs::read_to_string(&path).unwrap_or_default();
+    let found = recorded.lines().find_map(|line| {
+        let mut parts = line.splitn(3, '\t');
+        (parts.next() == Some(name))
+            .then(|| (parts.next().unwrap_or(""), parts.next().unwrap_or("")))
+    });
+    let today = format!("{:#018x}", L::FINGERPRINT);
+    match found {
+        Some((fingerprint, layout)) => assert!(
+            fingerprint == today,
+            "sample {name}: the fingerprint changed from {fingerprint} to {today}, so files stamped \
+             before are refused: the layout was\n  {layout}\nand is now\n  {}",
+            L::LAYOUT
+        ),
+        None if std::env::var_os("TESSOM_WRITE_SAMPLES").is_some() => {
+            let mut file = std::fs::OpenOptions::new().append(true).create(true).open(&path).unwrap();
+            writeln!(file, "{name}\t{today}\t{}", L::LAYOUT).unwrap();
+        }
+        None => panic!(
+            "sample {name} has no fingerprint in {}; it is recorded by running the tests once with \
+             TESSOM_WRITE_SAMPLES=1",
+            path.display()
+        ),
+    }
+}
+
 /// Reads sample `name` as a `T`, hands the view to `check` (which compares
-/// it with the value the sample was written from) and compares the bytes
-/// today's code writes for `today`.
-fn sample<T: VarULE + ?Sized>(name: &str, today: &[u8], check: impl FnOnce(&T)) {
+/// it with the value the sample was written from), compares the bytes
+/// today's code writes for `today` and the fingerprint of `L`, the type
+/// whose layout the sample holds (`T` itself, or the `TessomSlice` of a
+/// fixed-size type stored as `[T::ULE]`).
+fn sample<T: VarULE + ?Sized, L: Layout + ?Sized>(
+    name: &str,
+    today: &[u8],
+    check: impl FnOnce(&T),
+) {
+    same_fingerprint::<L>(name);
     let stored = committed(name, today);
     match T::parse_bytes(&stored) {
         Ok(view) => check(view),
@@ -66,9 +115,9 @@ fn sample<T: VarULE + ?Sized>(name: &str, today: &[u8], check: impl FnOnce(&T)) 
 }
 
 /// A sample of values of a fixed-size type, back to back.
-fn fixed<T: AsULE + PartialEq + Debug>(name: &str, values: &[T]) {
+fn fixed<T: AsULE + PartialEq + Debug + 'static>(name: &str, values: &[T]) {
     let forms: Vec<T::ULE> = values.iter().map(|v| v.to_unaligned()).collect();
-    sample::<[T::ULE]>(name, T::ULE::slice_as_bytes(&forms), |view| {
+    sample::<[T::ULE], TessomSlice<T>>(name, T::ULE::slice_as_bytes(&forms), |view| {
         let back: Vec<T> = view.iter().map(|&form| T::from_unaligned(form)).collect();
         assert_eq!(
             back, values,
@@ -83,7 +132,7 @@ where
     T: VarULE + ?Sized,
     S: EncodeAsVarULE<T> + ?Sized,
 {
-    sample::<T>(name, encode_varule_to_box::<S, T>(value).as_bytes(), check);
+    sample::<T, T>(name, encode_varule_to_box::<S, T>(value).as_bytes(), check);
 }
 
 /// The values a sample reads back must be the ones it was written from.
@@ -149,20 +198,28 @@ fn floats_come_back_bit_for_bit() {
     let bits64: Vec<u64> = f64s.iter().map(|f| f.to_bits()).collect();
     let forms32: Vec<_> = f32s.iter().map(|f| f.to_unaligned()).collect();
     let forms64: Vec<_> = f64s.iter().map(|f| f.to_unaligned()).collect();
-    sample::<[RawBytesULE<4>]>("f32", RawBytesULE::slice_as_bytes(&forms32), |view| {
-        let back: Vec<u32> = view
-            .iter()
-            .map(|&form| f32::from_unaligned(form).to_bits())
-            .collect();
-        same("f32", &back, &bits32);
-    });
-    sample::<[RawBytesULE<8>]>("f64", RawBytesULE::slice_as_bytes(&forms64), |view| {
-        let back: Vec<u64> = view
-            .iter()
-            .map(|&form| f64::from_unaligned(form).to_bits())
-            .collect();
-        same("f64", &back, &bits64);
-    });
+    sample::<[RawBytesULE<4>], TessomSlice<f32>>(
+        "f32",
+        RawBytesULE::slice_as_bytes(&forms32),
+        |view| {
+            let back: Vec<u32> = view
+                .iter()
+                .map(|&form| f32::from_unaligned(form).to_bits())
+                .collect();
+            same("f32", &back, &bits32);
+        },
+    );
+    sample::<[RawBytesULE<8>], TessomSlice<f64>>(
+        "f64",
+        RawBytesULE::slice_as_bytes(&forms64),
+        |view| {
+            let back: Vec<u64> = view
+                .iter()
+                .map(|&form| f64::from_unaligned(form).to_bits())
+                .collect();
+            same("f64", &back, &bits64);
+        },
+    );
 }
 
 #[test]
@@ -252,7 +309,7 @@ fn fields_behind_one_index() {
         fields.set_field_at::<[u8], [u8]>(1, &bytes[..]);
         fields.set_field_at::<str, str>(2, more);
     }
-    sample::<Fields>("multi fields", &out, |view| unsafe {
+    sample::<Fields, Fields>("multi fields", &out, |view| unsafe {
         // SAFETY: the indexes are below 3; each field is checked before it is read.
         assert!(view.validate_field::<str>(0).is_ok() && view.validate_field::<[u8]>(1).is_ok());
         assert!(view.validate_field::<str>(2).is_ok());
@@ -269,6 +326,7 @@ where
     V: ?Sized + tessom::maps::TessomMapKV<'static> + Debug + 'static,
     F: tessom::vecs::VarTessomFormat,
 {
+    same_fingerprint::<TessomMap<'_, K, V, F>>(name);
     let bytes = today.to_bytes();
     let stored = committed(name, &bytes);
     match TessomMap::<K, V, F>::try_from_bytes_copied(&stored) {
@@ -375,11 +433,11 @@ fn derived_types() {
             letter: 'a'.to_unaligned(),
         },
     ];
-    sample::<[EntryULE]>("derive ule", EntryULE::slice_as_bytes(&entries), |view| {
+    sample::<[EntryULE], [EntryULE]>("derive ule", EntryULE::slice_as_bytes(&entries), |view| {
         same("derive ule", view, &entries[..]);
     });
     let wrapped = [WrappedULE(7u32.to_unaligned())];
-    sample::<[WrappedULE]>(
+    sample::<[WrappedULE], [WrappedULE]>(
         "derive ule transparent",
         WrappedULE::slice_as_bytes(&wrapped),
         |view| {
@@ -390,7 +448,7 @@ fn derived_types() {
     let mut named = 0x0A0B_0C0Du32.to_le_bytes().to_vec();
     named.push(1);
     named.extend_from_slice("Ærø".as_bytes());
-    sample::<NamedULE>("derive varule", &named, |view| {
+    sample::<NamedULE, NamedULE>("derive varule", &named, |view| {
         same(
             "derive varule",
             &(u32::from_unaligned(view.id), view.flag, &view.name),
@@ -413,7 +471,7 @@ fn derived_types() {
         bytes
     };
     let tree = parent(1, &[leaf(2), parent(3, &[leaf(4)])]);
-    sample::<NodeULE>("derive varule tree", &tree, |view| {
+    sample::<NodeULE, NodeULE>("derive varule tree", &tree, |view| {
         fn show(node: &NodeULE) -> String {
             let kids: Vec<String> = node.kids.iter().map(show).collect();
             format!("{}({})", node.tag, kids.join(" "))
@@ -755,4 +813,54 @@ fn map_fields() {
     var::<AtlasULE, _>("make_varule maps", &atlas, |view| {
         same("make_varule maps", &Atlas::from(view), &atlas)
     });
+}
+
+/// Stamped files, header and value: a table of companions and a map.
+#[test]
+fn stamped_files() {
+    let name = "stamped table";
+    let place = |id: u32, population: Option<u32>, name: &'static str| Place {
+        name: Cow::Borrowed(name),
+        id,
+        lat: -33.9,
+        country: *b"ZA",
+        level: Level::Top,
+        population,
+        alternate_names: VarTessom::from(&["Kaapstad"][..]),
+        codes: Tessom::new(),
+        raw: &[0xFF],
+    };
+    let places = [place(1, None, "Cape Town"), place(2, Some(4), "")];
+    let table = VarTessom::<PlaceULE, Index32>::from(&places[..]);
+    let today = write_stamped(&table);
+    let stored = committed(name, &today);
+    match read_stamped::<VarTessomSlice<PlaceULE, Index32>>(&stored) {
+        Ok(view) => same(
+            name,
+            &view.iter().map(Place::from).collect::<Vec<_>>(),
+            &places.to_vec(),
+        ),
+        Err(error) => panic!("sample {name}: today's code refuses a file stamped before: {error}"),
+    }
+    assert!(
+        stored == today,
+        "sample {name}: today's code stamps other bytes:\n  {}\nwhere the sample holds\n  {}",
+        hex(&today),
+        hex(&stored)
+    );
+
+    let name = "stamped map";
+    let map: TessomMap<str, u32> = [("Oslo", 3u32), ("Bergen", 1)].into_iter().collect();
+    let today = write_stamped(&map);
+    let stored = committed(name, &today);
+    match TessomMap::<str, u32>::try_from_stamped(&stored) {
+        Ok(view) => same(name, &format!("{view:?}"), &format!("{map:?}")),
+        Err(error) => panic!("sample {name}: today's code refuses a file stamped before: {error}"),
+    }
+    assert!(
+        stored == today,
+        "sample {name}: today's code stamps other bytes:\n  {}\nwhere the sample holds\n  {}",
+        hex(&today),
+        hex(&stored)
+    );
 }
