@@ -50,6 +50,8 @@ fn overflow_panics_are_reported_where_the_value_is_encoded() {
         ("VarTessom::from(Vec<T>)", line!(), Box::new(|| drop(VarTessom::<LabelULE>::from(vec![label()])))),
         ("VarTessom::from_iter", line!(), Box::new(|| drop(VarTessom::<LabelULE>::from_iter(&labels)))),
         ("VarTessom::from_iter, own index", line!(), Box::new(|| drop(VarTessom::<str, Index8>::from_iter(long_values.iter().copied())))),
+        ("VarTessom::push", line!(), Box::new(|| VarTessom::<LabelULE>::new().push(&label()))),
+        ("VarTessomBuilder::push", line!(), Box::new(|| VarTessomBuilder::<LabelULE>::new().push(&label()))),
         ("TessomMap::from_iter", line!(), Box::new(|| drop(TessomMap::<u32, LabelULE>::from_iter([(1u32, &labels[0])])))),
         ("VarTessom::push", line!(), Box::new(|| VarTessom::<LabelULE>::new().push(&label()))),
         ("VarTessom::insert", line!(), Box::new(|| VarTessom::<LabelULE>::new().insert(0, &label()))),

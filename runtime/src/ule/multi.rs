@@ -144,6 +144,7 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
     ///
     /// [`new_from_lengths_partially_initialized`]: Self::new_from_lengths_partially_initialized
     #[inline]
+    #[track_caller]
     pub unsafe fn set_field_at<T, A>(&mut self, idx: usize, value: &A)
     where
         T: VarULE + ?Sized,

@@ -137,6 +137,7 @@ where
     }
 
     #[inline]
+    #[track_caller]
     fn encode_var_ule_len(&self) -> usize {
         match self {
             None => 1,

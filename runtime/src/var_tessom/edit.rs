@@ -416,6 +416,7 @@ impl<'v, A: ?Sized> Piece<'v, A> {
 /// # Panics
 ///
 /// If `range` is not within the index's values.
+#[track_caller]
 fn kept_bytes<F: VarTessomFormat>(index: &Index<'_, F>, range: &Range<usize>) -> Range<usize> {
     assert!(range.start <= range.end && range.end <= index.len());
     if range.is_empty() {
