@@ -351,6 +351,36 @@ fn corrupted_list_elements_are_refused() {
     }
 }
 
+/// Lists of the runtime's containers and maps, each element kept in its
+/// own stored form.
+#[make_varule(ShelvesULE)]
+#[tessom::skip_derive(Ord)]
+pub struct Shelves<'a> {
+    pub labels: Vec<VarTessomCow<'a, str>>,
+    pub counts: Box<[Tessom<'a, u32>]>,
+    pub words: &'a [VarTessom<'a, str>],
+    pub indexes: Vec<Option<TessomMap<'a, str, u32>>>,
+}
+
+#[test]
+fn lists_of_containers_and_maps_are_read_in_place() {
+    let words = [VarTessom::from(&["x", "yz"][..])];
+    let index: TessomMap<'_, str, u32> = [("k", 4)].into_iter().collect();
+    let value = Shelves {
+        labels: vec![VarTessomCow::new_borrowed("q"), VarTessomCow::new_borrowed("")],
+        counts: vec![Tessom::from(vec![1u32, 70_000]), Tessom::new()].into(),
+        words: &words,
+        indexes: vec![None, Some(index)],
+    };
+    let stored = encode_varule_to_box::<_, ShelvesULE>(&value);
+    let ule = ShelvesULE::parse_bytes(stored.as_bytes()).unwrap();
+    assert!(ule.labels().iter().eq(["q", ""]));
+    assert_eq!(ule.counts().iter().map(|c| c.to_vec()).collect::<Vec<_>>(), [vec![1, 70_000], vec![]]);
+    assert!(ule.words().get(0).unwrap().iter().eq(["x", "yz"]));
+    let indexes: Vec<Option<u32>> = ule.indexes().iter().map(|i| i.get().and_then(|m| m.get_copied("k"))).collect();
+    assert_eq!(indexes, [None, Some(4)]);
+}
+
 #[make_ule(PointULE)]
 #[tessom::derive(Debug)]
 #[derive(Copy, Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
