@@ -118,7 +118,7 @@ pub use crate::cow::VarTessomCow;
 pub use crate::internal::TessomFrom;
 pub use crate::list_element::ListElement;
 pub use crate::map::{TessomMap, TessomMapSlice};
-pub use crate::tessom::{Tessom, TessomSlice};
+pub use crate::tessom::{Tessom, TessomIndex, TessomSlice};
 pub use crate::var_tessom::{
     VarTessom, VarTessomBuilder, VarTessomIndex, VarTessomSlice, VarTessomView,
 };

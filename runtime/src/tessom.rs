@@ -76,11 +76,65 @@ impl<T: AsULE> TessomSlice<T> {
         self.0.is_empty()
     }
 
-    /// Value `i`, or `None` past the end.
+    /// Value `index`, decoded, or the slice of the values in a range of
+    /// positions; `None` past the end, as [`slice::get`].
+    ///
+    /// ```
+    /// use tessom::Tessom;
+    ///
+    /// let ids: Tessom<u32> = [3, 5, 8].into_iter().collect();
+    /// assert_eq!(ids.get(1), Some(5));
+    /// assert_eq!(ids.get(1..).unwrap(), [5, 8]);
+    /// assert!(ids.get(2..4).is_none());
+    /// ```
     #[must_use]
     #[inline]
-    pub fn get(&self, i: usize) -> Option<T> {
-        self.0.get(i).copied().map(T::from_unaligned)
+    pub fn get<I: TessomIndex<T>>(&self, index: I) -> Option<I::Output<'_>> {
+        index.get(self)
+    }
+
+    /// The first value and the slice of the others, or `None` if there are
+    /// none, as [`slice::split_first`].
+    #[must_use]
+    #[inline]
+    pub fn split_first(&self) -> Option<(T, &Self)> {
+        let (first, rest) = self.0.split_first()?;
+        Some((T::from_unaligned(*first), Self::from_ule_slice(rest)))
+    }
+
+    /// The last value and the slice of the others, or `None` if there are
+    /// none, as [`slice::split_last`].
+    #[must_use]
+    #[inline]
+    pub fn split_last(&self) -> Option<(T, &Self)> {
+        let (last, rest) = self.0.split_last()?;
+        Some((T::from_unaligned(*last), Self::from_ule_slice(rest)))
+    }
+
+    /// The values before `mid` and from `mid` on, or `None` if
+    /// `mid > len`, as [`slice::split_at_checked`].
+    #[must_use]
+    #[inline]
+    pub fn split_at_checked(&self, mid: usize) -> Option<(&Self, &Self)> {
+        let (left, right) = self.0.split_at_checked(mid)?;
+        Some((Self::from_ule_slice(left), Self::from_ule_slice(right)))
+    }
+
+    /// The values before `mid` and from `mid` on, as [`slice::split_at`].
+    ///
+    /// # Panics
+    ///
+    /// If `mid > len`; [`split_at_checked`](Self::split_at_checked) returns
+    /// `None` instead.
+    #[must_use]
+    #[inline]
+    #[track_caller]
+    pub fn split_at(&self, mid: usize) -> (&Self, &Self) {
+        let len = self.len();
+        match self.split_at_checked(mid) {
+            Some(halves) => halves,
+            None => panic!("tessom: split position (is {mid}) should be <= len (is {len})"),
+        }
     }
 
     /// The first value, or `None` if there are none.
@@ -417,6 +471,66 @@ impl<T: AsULE + Hash> Hash for Tessom<'_, T> {
         self.as_slice().hash(state)
     }
 }
+
+mod sealed {
+    pub trait Sealed {}
+}
+
+/// A position or a range of positions in a [`TessomSlice`], for
+/// [`TessomSlice::get`]: a `usize` gives the value there, decoded, a range
+/// (`a..b`, `a..=b`, `a..`, `..b`, `..=b`, `..`, or a pair of
+/// [`Bound`](core::ops::Bound)s) the slice of the values in it.
+///
+/// Implemented for those types only.
+pub trait TessomIndex<T: AsULE>: sealed::Sealed {
+    /// What the position stands for.
+    type Output<'a>
+    where
+        T: 'a;
+
+    /// What the position stands for in `slice`, or `None` if it is past
+    /// the end.
+    fn get(self, slice: &TessomSlice<T>) -> Option<Self::Output<'_>>;
+}
+
+impl sealed::Sealed for usize {}
+
+impl<T: AsULE> TessomIndex<T> for usize {
+    type Output<'a>
+        = T
+    where
+        T: 'a;
+
+    #[inline]
+    fn get(self, slice: &TessomSlice<T>) -> Option<T> {
+        slice.0.get(self).copied().map(T::from_unaligned)
+    }
+}
+
+macro_rules! range_index {
+    ($($range:ty),*) => {$(
+        impl sealed::Sealed for $range {}
+
+        impl<T: AsULE> TessomIndex<T> for $range {
+            type Output<'a> = &'a TessomSlice<T> where T: 'a;
+
+            #[inline]
+            fn get(self, slice: &TessomSlice<T>) -> Option<&TessomSlice<T>> {
+                slice.0.get(self).map(TessomSlice::from_ule_slice)
+            }
+        }
+    )*};
+}
+
+range_index!(
+    core::ops::Range<usize>,
+    core::ops::RangeInclusive<usize>,
+    core::ops::RangeFrom<usize>,
+    core::ops::RangeTo<usize>,
+    core::ops::RangeToInclusive<usize>,
+    core::ops::RangeFull,
+    (core::ops::Bound<usize>, core::ops::Bound<usize>)
+);
 
 /// The values of a [`TessomSlice`], decoded one by one, in order: what its
 /// `iter` returns.

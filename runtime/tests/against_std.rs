@@ -160,6 +160,32 @@ fn fixed_width_reads_agree_with_slices() {
             (&ours).into_iter().rev().collect::<Vec<_>>(),
             std.iter().rev().copied().collect::<Vec<_>>()
         );
+        let first = ours.split_first().map(|(v, rest)| (v, rest.to_vec()));
+        assert_eq!(
+            first,
+            std.split_first().map(|(v, rest)| (*v, rest.to_vec()))
+        );
+        let last = ours.split_last().map(|(v, rest)| (v, rest.to_vec()));
+        assert_eq!(last, std.split_last().map(|(v, rest)| (*v, rest.to_vec())));
+        for range in ranges(std.len()) {
+            let (a, b) = (ours.get(range), std.get(range));
+            assert_eq!(
+                a.map(TessomSlice::to_vec),
+                b.map(<[_]>::to_vec),
+                "{std:?} {range:?}"
+            );
+        }
+        for i in 0..=std.len() + 1 {
+            assert_eq!(ours.get(i), std.get(i).copied());
+            let halves = ours
+                .split_at_checked(i)
+                .map(|(l, r)| (l.to_vec(), r.to_vec()));
+            assert_eq!(
+                halves,
+                std.split_at_checked(i)
+                    .map(|(l, r)| (l.to_vec(), r.to_vec()))
+            );
+        }
         for n in 0..=std.len() + 1 {
             let (mut a, mut b) = (ours.iter(), std.iter().copied());
             assert_eq!(
