@@ -172,11 +172,13 @@ fn figures(catalog: &CatalogULE) -> Result<(), Box<dyn Error>> {
             .map(|_| timed(|| names.iter().all(|name| locales.contains_key(name))))
             .collect(),
     );
-    println!(
-        "looked up all {} names in {lookups:.1?} (median of 25 runs), {:.0?} a name",
-        names.len(),
-        lookups / u32::try_from(names.len().max(1))?
-    );
+    match u32::try_from(names.len())? {
+        0 => println!("no names to look up"),
+        n => println!(
+            "looked up all {n} names in {lookups:.1?} (median of 25 runs), {:.0?} a name",
+            lookups / n
+        ),
+    }
     Ok(())
 }
 
