@@ -6,6 +6,7 @@ use std::collections::BTreeMap;
 
 use tessom::ule::{AsULE, MapFault, UleError, VarULE};
 use tessom::vecs::{Index16, Index32};
+use tessom::iter::{TessomMapIter, TessomMapKeys, TessomMapValues};
 use tessom::{Tessom, TessomMap, TessomMapSlice, VarTessom};
 
 /// Pairs in no order, with repeated keys whose later value must win.
@@ -224,15 +225,18 @@ fn lookups_iterators_and_ranges_agree_with_a_btree_map() {
         let expected: BTreeMap<String, u32> =
             pairs.iter().map(|&(k, v)| (k.to_string(), v)).collect();
         let all = btree_entries(expected.iter());
-        assert_eq!(entries(map.iter()), all, "{pairs:?}");
+        let iter: TessomMapIter<'_, str, u32> = map.iter();
+        assert_eq!(entries(iter), all, "{pairs:?}");
         assert_eq!(entries((&map).into_iter()), all);
         assert_eq!(
             entries(map.iter().rev()),
             btree_entries(expected.iter().rev())
         );
-        assert!(map.keys().eq(expected.keys().map(String::as_str)));
-        assert!(map
-            .values()
+        // Named as the map is, with its index format left to the default.
+        let keys: TessomMapKeys<'_, str> = map.keys();
+        assert!(keys.eq(expected.keys().map(String::as_str)));
+        let values: TessomMapValues<'_, u32> = map.values();
+        assert!(values
             .map(|v| u32::from_unaligned(*v))
             .eq(expected.values().copied()));
         assert_eq!(map.len(), expected.len());

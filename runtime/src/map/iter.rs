@@ -4,7 +4,7 @@ use core::fmt;
 use core::iter::FusedIterator;
 
 use crate::maps::{MapSlice, MapSlot, TessomMapKV};
-use crate::vecs::VarTessomFormat;
+use crate::vecs::{Index32, VarTessomFormat};
 
 /// Positions `front..back` still to come, stepped from either end.
 #[derive(Clone)]
@@ -133,7 +133,7 @@ macro_rules! map_iterator {
 /// Steps from both ends, knows how many entries are left, and skips
 /// ahead in O(1) (`nth`).
 #[must_use = "iterators are lazy and do nothing unless consumed"]
-pub struct TessomMapIter<'m, K, V, F>
+pub struct TessomMapIter<'m, K, V, F = Index32>
 where
     K: ?Sized + TessomMapKV<'static>,
     V: ?Sized + TessomMapKV<'static>,
@@ -189,7 +189,7 @@ map_iterator!(TessomMapIter<K, V>, (&'m K::GetType, &'m V::GetType));
 /// [`TessomMapSlice::keys`](crate::TessomMapSlice::keys). The same steps
 /// as [`TessomMapIter`].
 #[must_use = "iterators are lazy and do nothing unless consumed"]
-pub struct TessomMapKeys<'m, K, F>
+pub struct TessomMapKeys<'m, K, F = Index32>
 where
     K: ?Sized + TessomMapKV<'static>,
     F: VarTessomFormat,
@@ -231,7 +231,7 @@ map_iterator!(TessomMapKeys<K>, &'m K::GetType);
 /// keys: [`TessomMapSlice::values`](crate::TessomMapSlice::values). The
 /// same steps as [`TessomMapIter`].
 #[must_use = "iterators are lazy and do nothing unless consumed"]
-pub struct TessomMapValues<'m, V, F>
+pub struct TessomMapValues<'m, V, F = Index32>
 where
     V: ?Sized + TessomMapKV<'static>,
     F: VarTessomFormat,
