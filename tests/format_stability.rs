@@ -24,7 +24,7 @@ use std::num::{NonZeroI128, NonZeroI32, NonZeroU16, NonZeroU8};
 use std::path::PathBuf;
 use std::sync::Mutex;
 
-use tessom::layout::{read_stamped, write_stamped, Layout};
+use tessom::layout::{read_stamped, write_stamped, Layout, StampOptions};
 
 use tessom::ule::{
     encode_varule_to_box, AsULE, CharULE, EncodeAsVarULE, MultiFieldsULE, RawBytesULE, VarULE, ULE,
@@ -815,7 +815,8 @@ fn map_fields() {
     });
 }
 
-/// Stamped files, header and value: a table of companions and a map.
+/// Stamped files, header and value: a table of companions, with and
+/// without a checksum, and a map.
 #[test]
 fn stamped_files() {
     let name = "stamped table";
@@ -833,6 +834,24 @@ fn stamped_files() {
     let places = [place(1, None, "Cape Town"), place(2, Some(4), "")];
     let table = VarTessom::<PlaceULE, Index32>::from(&places[..]);
     let today = write_stamped(&table);
+    let stored = committed(name, &today);
+    match read_stamped::<VarTessomSlice<PlaceULE, Index32>>(&stored) {
+        Ok(view) => same(
+            name,
+            &view.iter().map(Place::from).collect::<Vec<_>>(),
+            &places.to_vec(),
+        ),
+        Err(error) => panic!("sample {name}: today's code refuses a file stamped before: {error}"),
+    }
+    assert!(
+        stored == today,
+        "sample {name}: today's code stamps other bytes:\n  {}\nwhere the sample holds\n  {}",
+        hex(&today),
+        hex(&stored)
+    );
+
+    let name = "stamped table checksum";
+    let today = StampOptions::new().checksum(true).write(&table);
     let stored = committed(name, &today);
     match read_stamped::<VarTessomSlice<PlaceULE, Index32>>(&stored) {
         Ok(view) => same(
