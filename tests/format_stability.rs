@@ -88,6 +88,47 @@ fn same_fingerprint<L: Layout + ?Sized>(name: &str) {
     }
 }
 
+/// The copies of a sample that a reader must judge as this crate does: each
+/// byte changed five ways, the last byte cut off and a zero byte added.
+fn changed_copies(bytes: &[u8]) -> Vec<Vec<u8>> {
+    let mut copies = Vec::new();
+    for (at, &byte) in bytes.iter().enumerate() {
+        for changed in [byte ^ 0x01, byte.wrapping_add(1), byte ^ 0x80, 0x00, 0xFF] {
+            let mut copy = bytes.to_vec();
+            copy[at] = changed;
+            copies.push(copy);
+        }
+    }
+    if let Some((_, cut)) = bytes.split_last() {
+        copies.push(cut.to_vec());
+    }
+    copies.push([bytes, &[0]].concat());
+    copies
+}
+
+/// With `TESSOM_SAMPLE_VERDICTS=FILE`, appends `name<TAB>verdicts` to FILE:
+/// a `1` for each of the [`changed_copies`] of sample `name` that today's
+/// code accepts, a `0` for each it refuses. scripts/test has the reader in
+/// Python judge the same copies, which tells whether docs/format.md says
+/// exactly what is refused.
+fn record_verdicts(name: &str, stored: &[u8], accepts: impl Fn(&[u8]) -> bool) {
+    static FILE: Mutex<()> = Mutex::new(());
+    let Some(path) = std::env::var_os("TESSOM_SAMPLE_VERDICTS") else {
+        return;
+    };
+    let verdicts: String = changed_copies(stored)
+        .iter()
+        .map(|copy| if accepts(copy) { '1' } else { '0' })
+        .collect();
+    let _file = FILE.lock().unwrap_or_else(|poisoned| poisoned.into_inner());
+    let mut file = std::fs::OpenOptions::new()
+        .append(true)
+        .create(true)
+        .open(path)
+        .unwrap();
+    writeln!(file, "{name}\t{verdicts}").unwrap();
+}
+
 /// Reads sample `name` as a `T`, hands the view to `check` (which compares
 /// it with the value the sample was written from), compares the bytes
 /// today's code writes for `today` and the fingerprint of `L`, the type
@@ -100,6 +141,7 @@ fn sample<T: VarULE + ?Sized, L: Layout + ?Sized>(
 ) {
     same_fingerprint::<L>(name);
     let stored = committed(name, today);
+    record_verdicts(name, &stored, |bytes| T::parse_bytes(bytes).is_ok());
     match T::parse_bytes(&stored) {
         Ok(view) => check(view),
         Err(error) => panic!(
@@ -329,6 +371,9 @@ where
     same_fingerprint::<TessomMap<'_, K, V, F>>(name);
     let bytes = today.to_bytes();
     let stored = committed(name, &bytes);
+    record_verdicts(name, &stored, |bytes| {
+        TessomMap::<K, V, F>::try_from_bytes(bytes).is_ok()
+    });
     match TessomMap::<K, V, F>::try_from_bytes_copied(&stored) {
         Ok(view) => same(name, &format!("{view:?}"), &format!("{today:?}")),
         Err(error) => panic!(
@@ -835,6 +880,9 @@ fn stamped_files() {
     let table = VarTessom::<PlaceULE, Index32>::from(&places[..]);
     let today = write_stamped(&table);
     let stored = committed(name, &today);
+    record_verdicts(name, &stored, |bytes| {
+        read_stamped::<VarTessomSlice<PlaceULE, Index32>>(bytes).is_ok()
+    });
     match read_stamped::<VarTessomSlice<PlaceULE, Index32>>(&stored) {
         Ok(view) => same(
             name,
@@ -853,6 +901,9 @@ fn stamped_files() {
     let name = "stamped table checksum";
     let today = StampOptions::new().checksum(true).write(&table);
     let stored = committed(name, &today);
+    record_verdicts(name, &stored, |bytes| {
+        read_stamped::<VarTessomSlice<PlaceULE, Index32>>(bytes).is_ok()
+    });
     match read_stamped::<VarTessomSlice<PlaceULE, Index32>>(&stored) {
         Ok(view) => same(
             name,
@@ -872,6 +923,9 @@ fn stamped_files() {
     let map: TessomMap<str, u32> = [("Oslo", 3u32), ("Bergen", 1)].into_iter().collect();
     let today = write_stamped(&map);
     let stored = committed(name, &today);
+    record_verdicts(name, &stored, |bytes| {
+        TessomMap::<str, u32>::try_from_stamped(bytes).is_ok()
+    });
     match TessomMap::<str, u32>::try_from_stamped(&stored) {
         Ok(view) => same(name, &format!("{view:?}"), &format!("{map:?}")),
         Err(error) => panic!("sample {name}: today's code refuses a file stamped before: {error}"),
