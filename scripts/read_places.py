@@ -34,7 +34,8 @@ def u(data, width, at=0):
 
 
 def is_name_byte(byte):
-    return chr(byte).isascii() and (chr(byte).isalnum() or byte == ord("_")) or byte >= 0x80
+    """ASCII letters and digits, `_`, and every byte of a non-ASCII char."""
+    return byte >= 0x80 or chr(byte).isalnum() or byte == ord("_")
 
 
 def canonical_text(description):
