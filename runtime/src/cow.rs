@@ -251,6 +251,9 @@ unsafe impl<X: VarULE + ?Sized> EncodeAsVarULE<X> for VarTessomCow<'_, X> {
     fn encode_var_ule_write(&self, dst: &mut [u8]) {
         dst.copy_from_slice((**self).as_bytes())
     }
+    fn encode_var_ule_write_uninit(&self, dst: &mut [core::mem::MaybeUninit<u8>]) {
+        crate::ule::copy_to_uninit(dst, (**self).as_bytes());
+    }
 }
 
 impl<'a, X: ?Sized> TessomFrom<'a, X> for VarTessomCow<'a, X> {

@@ -835,6 +835,10 @@ where
     fn encode_var_ule_write(&self, dst: &mut [u8]) {
         copy_bytes(dst, self.as_bytes());
     }
+    #[inline]
+    fn encode_var_ule_write_uninit(&self, dst: &mut [core::mem::MaybeUninit<u8>]) {
+        crate::ule::copy_to_uninit(dst, self.as_bytes());
+    }
 }
 
 impl<'a, K, V, F> TessomFrom<'a, TessomMapSlice<K, V, F>> for TessomMap<'a, K, V, F>

@@ -468,8 +468,7 @@ where
     fn kv_encode(item: &A, forms: &mut Forms<Self>) -> Result<(), IndexOverflowError> {
         let len = item.try_encode_var_ule_len()?;
         let start = forms.bytes.len();
-        forms.bytes.resize(start + len, 0);
-        item.encode_var_ule_write(&mut forms.bytes[start..]);
+        crate::ule::append_encoded::<T, A>(item, &mut forms.bytes, len);
         debug_assert!(
             T::validate_bytes(&forms.bytes[start..]).is_ok(),
             "EncodeAsVarULE wrote invalid bytes"

@@ -895,6 +895,10 @@ unsafe impl<T: AsULE + 'static> EncodeAsVarULE<TessomSlice<T>> for Tessom<'_, T>
     fn encode_var_ule_write(&self, dst: &mut [u8]) {
         copy_bytes(dst, self.as_bytes())
     }
+    #[inline]
+    fn encode_var_ule_write_uninit(&self, dst: &mut [core::mem::MaybeUninit<u8>]) {
+        crate::ule::copy_to_uninit(dst, self.as_bytes());
+    }
 }
 
 // SAFETY: each value's unaligned form, back to back, is what
@@ -917,6 +921,18 @@ unsafe impl<T: AsULE + 'static> EncodeAsVarULE<TessomSlice<T>> for [T] {
             out.copy_from_slice(T::ULE::slice_as_bytes(&[value.to_unaligned()]));
         }
     }
+    // One value's unaligned form per chunk; a `dst` of another length than
+    // the values' gets zeroes in what they leave, so it is all written.
+    fn encode_var_ule_write_uninit(&self, dst: &mut [core::mem::MaybeUninit<u8>]) {
+        let size = core::mem::size_of::<T::ULE>();
+        debug_assert_eq!(dst.len(), self.len() * size);
+        let mut written = 0;
+        for (value, out) in self.iter().zip(dst.chunks_exact_mut(size)) {
+            crate::ule::copy_to_uninit(out, T::ULE::slice_as_bytes(&[value.to_unaligned()]));
+            written += size;
+        }
+        dst[written..].fill(core::mem::MaybeUninit::new(0));
+    }
 }
 
 // SAFETY: delegates to the impl for `[T]`.
@@ -929,6 +945,9 @@ unsafe impl<T: AsULE + 'static> EncodeAsVarULE<TessomSlice<T>> for Vec<T> {
     }
     fn encode_var_ule_write(&self, dst: &mut [u8]) {
         <[T] as EncodeAsVarULE<TessomSlice<T>>>::encode_var_ule_write(self, dst)
+    }
+    fn encode_var_ule_write_uninit(&self, dst: &mut [core::mem::MaybeUninit<u8>]) {
+        <[T] as EncodeAsVarULE<TessomSlice<T>>>::encode_var_ule_write_uninit(self, dst)
     }
 }
 

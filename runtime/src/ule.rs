@@ -16,12 +16,12 @@ mod tuple;
 use alloc::boxed::Box;
 use core::fmt;
 
-pub(crate) use encode::{copy_bytes, encode_to_bytes, try_encode_to_bytes};
+pub(crate) use encode::{append_encoded, as_uninit_mut, copy_bytes, encode_to_bytes, try_encode_to_bytes};
 pub use encode::{
-    encode_varule_append, encode_varule_to_box, try_encode_varule_append, try_encode_varule_to_box,
-    EncodeAsVarULE,
+    copy_to_uninit, encode_varule_append, encode_varule_to_box, try_encode_varule_append, try_encode_varule_to_box,
+    write_through_uninit, EncodeAsVarULE,
 };
-pub use multi::MultiFieldsULE;
+pub use multi::{MultiFieldsULE, MultiFieldsWriter};
 pub use option::OptionULE;
 pub use option_var::OptionVarULE;
 pub(crate) use plain::{ends_in_ascii, is_utf8, is_utf8_continuation};

@@ -9,6 +9,7 @@ use core::cmp::Ordering;
 use core::fmt;
 use core::hash::{Hash, Hasher};
 use core::marker::PhantomData;
+use core::mem::MaybeUninit;
 use core::ops::Deref;
 
 mod edit;
@@ -21,11 +22,11 @@ use crate::cow::MaybeOwned;
 use crate::index::{encoded_len, sum_lengths, try_encoded_len, Index};
 use crate::internal::TessomFrom;
 use crate::ule::{
-    box_into_bytes, copy_bytes, encode_to_bytes, try_encode_to_bytes, EncodeAsVarULE, UleError,
-    VarULE,
+    box_into_bytes, copy_bytes, copy_to_uninit, encode_to_bytes, try_encode_to_bytes, write_through_uninit,
+    EncodeAsVarULE, UleError, VarULE,
 };
 use crate::vecs::{
-    check_fits, overflow_panic, write_entry_at, Index16, IndexOverflowError, VarTessomFormat,
+    check_fits, overflow_panic, write_entry_at_uninit, Index16, IndexOverflowError, VarTessomFormat,
 };
 
 /// The binary search of `slice::binary_search_by` over positions `0..len`,
@@ -341,6 +342,13 @@ where
 
     #[track_caller]
     fn encode_var_ule_write(&self, dst: &mut [u8]) {
+        write_through_uninit::<VarTessomSlice<T, F>, Self>(self, dst);
+    }
+
+    // Every byte of `dst` is written once: the index, then each value's own
+    // bytes, which together are the data; anything else panics.
+    #[track_caller]
+    fn encode_var_ule_write_uninit(&self, dst: &mut [MaybeUninit<u8>]) {
         const MISMATCH: &str = "tessom: buffer does not match the encoded length";
         let count = self.len();
         if count == 0 {
@@ -356,7 +364,7 @@ where
         check_fits::<F>(count, data.len());
         // SAFETY: `index` holds the count and `count` entries; every end
         // written is at most `data.len()`, which fits the format.
-        unsafe { write_entry_at::<F>(index, 0, count) };
+        unsafe { write_entry_at_uninit::<F>(index, 0, count) };
         // One pass: each value is asked for its length once, its end is
         // written and its bytes go right where that end puts them. Asking a
         // value for its length twice could give two answers (a `Cow`'s
@@ -370,11 +378,13 @@ where
                 panic!("{MISMATCH}");
             };
             // SAFETY: see above; `i < count`.
-            unsafe { write_entry_at::<F>(index, i + 1, end) };
+            unsafe { write_entry_at_uninit::<F>(index, i + 1, end) };
             // SAFETY: `start <= end <= data.len()`.
-            value.encode_var_ule_write(unsafe { data.get_unchecked_mut(start..end) });
+            value.encode_var_ule_write_uninit(unsafe { data.get_unchecked_mut(start..end) });
             start = end;
         }
+        // The values' bytes cover `0..start` of the data, one after another:
+        // the rest would be left uninitialized.
         assert!(start == data.len(), "{MISMATCH}");
     }
 }
@@ -392,15 +402,19 @@ macro_rules! encode_through_slice {
                 <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_as_slices(self, cb)
             }
             #[track_caller]
-    fn encode_var_ule_len(&self) -> usize {
+            fn encode_var_ule_len(&self) -> usize {
                 <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_len(self)
             }
             fn try_encode_var_ule_len(&self) -> Result<usize, IndexOverflowError> {
                 <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::try_encode_var_ule_len(self)
             }
             #[track_caller]
-    fn encode_var_ule_write(&self, dst: &mut [u8]) {
+            fn encode_var_ule_write(&self, dst: &mut [u8]) {
                 <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_write(self, dst)
+            }
+            #[track_caller]
+            fn encode_var_ule_write_uninit(&self, dst: &mut [MaybeUninit<u8>]) {
+                <[A] as EncodeAsVarULE<VarTessomSlice<T, F>>>::encode_var_ule_write_uninit(self, dst)
             }
         }
     )*};
@@ -430,6 +444,10 @@ unsafe impl<T: VarULE + ?Sized, F: VarTessomFormat> EncodeAsVarULE<VarTessomSlic
     #[inline]
     fn encode_var_ule_write(&self, dst: &mut [u8]) {
         copy_bytes(dst, self.as_bytes())
+    }
+    #[inline]
+    fn encode_var_ule_write_uninit(&self, dst: &mut [MaybeUninit<u8>]) {
+        copy_to_uninit(dst, self.as_bytes());
     }
 }
 

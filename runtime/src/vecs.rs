@@ -127,14 +127,31 @@ pub(crate) unsafe fn read_entry_at<F: VarTessomFormat>(bytes: &[u8], i: usize) -
 /// `out` holds at least `(i + 1) * F::INDEX_WIDTH` bytes.
 #[inline(always)]
 pub(crate) unsafe fn write_entry_at<F: VarTessomFormat>(out: &mut [u8], i: usize, value: usize) {
+    // SAFETY: the caller's promise; bytes seen as possibly uninitialized
+    // only get initialized bytes written.
+    unsafe { write_entry_at_uninit::<F>(crate::ule::as_uninit_mut(out), i, value) }
+}
+
+/// [`write_entry_at`] into memory that need not be initialized; the entry's
+/// bytes are initialized afterwards.
+///
+/// # Safety
+///
+/// `out` holds at least `(i + 1) * F::INDEX_WIDTH` bytes.
+#[inline(always)]
+pub(crate) unsafe fn write_entry_at_uninit<F: VarTessomFormat>(
+    out: &mut [core::mem::MaybeUninit<u8>],
+    i: usize,
+    value: usize,
+) {
     const { assert!(matches!(F::INDEX_WIDTH, 1 | 2 | 4)) };
     debug_assert!((i + 1) * F::INDEX_WIDTH <= out.len());
     debug_assert!(value <= F::MAX_INDEX);
     // SAFETY: the entry lies within `out` (caller); the writes are of plain
-    // integers at any alignment. `value` fits the width, so the casts keep
-    // it whole.
+    // integers at any alignment, which initialize the bytes they cover.
+    // `value` fits the width, so the casts keep it whole.
     unsafe {
-        let at = out.as_mut_ptr().add(i * F::INDEX_WIDTH);
+        let at = out.as_mut_ptr().cast::<u8>().add(i * F::INDEX_WIDTH);
         match F::INDEX_WIDTH {
             1 => *at = value as u8,
             2 => at.cast::<u16>().write_unaligned((value as u16).to_le()),

@@ -1,6 +1,8 @@
 // Writing the user's struct in the companion's layout: the sized fields'
 // unaligned forms back to back at offsets known at compile time, then the
-// unsized tail.
+// unsized tail. Both are written straight into the caller's memory, which
+// need not be initialized: every byte is covered, the sized fields' ranges
+// end to end and the tail's writer filling the rest.
 #include <utility>
 
 #include "../syntax/template.h"
@@ -31,7 +33,7 @@ const syntax::Template write_sized_field_template({"prev", "size", "to_unaligned
     let __tessom_unaligned = #to_unaligned(self.#accessor);
     let __tessom_unaligned_slice = &[__tessom_unaligned];
     let __tessom_src = #as_bytes(__tessom_unaligned_slice);
-    __tessom_out.copy_from_slice(__tessom_src);
+    tessom::ule::copy_to_uninit(__tessom_out, __tessom_src);
 )");
 
 // The value is taken by value: sized fields are `AsULE`, hence `Copy`.
@@ -72,7 +74,14 @@ const syntax::Template make_encode_impl_template({"maybe_lt_bound", "ule_name", 
             ::core::result::Result::Ok(#( (#lengths) + )* __tessom_tail_len)
         }
         #[track_caller]
-        fn encode_var_ule_write(&self, mut __tessom_dst: &mut [::core::primitive::u8]) {
+        fn encode_var_ule_write(&self, __tessom_dst: &mut [::core::primitive::u8]) {
+            tessom::ule::write_through_uninit::<#ule_name, Self>(self, __tessom_dst)
+        }
+        #[track_caller]
+        fn encode_var_ule_write_uninit(
+            &self,
+            mut __tessom_dst: &mut [::core::mem::MaybeUninit<::core::primitive::u8>],
+        ) {
             ::core::debug_assert_eq!(
                 <Self as tessom::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_len(self),
                 __tessom_dst.len()
@@ -101,6 +110,16 @@ const syntax::Template make_encode_impl_template({"maybe_lt_bound", "ule_name", 
         #[track_caller]
         fn encode_var_ule_write(&self, mut __tessom_dst: &mut [::core::primitive::u8]) {
             <#name #maybe_lt_bound as tessom::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_write(*self, __tessom_dst)
+        }
+        #[track_caller]
+        fn encode_var_ule_write_uninit(
+            &self,
+            __tessom_dst: &mut [::core::mem::MaybeUninit<::core::primitive::u8>],
+        ) {
+            <#name #maybe_lt_bound as tessom::ule::EncodeAsVarULE<#ule_name>>::encode_var_ule_write_uninit(
+                *self,
+                __tessom_dst,
+            )
         }
     }
 )");

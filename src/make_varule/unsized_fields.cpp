@@ -200,17 +200,17 @@ const syntax::Template encode_write_template({"lengths", "multi_ty", "out", "var
                                               "encodeable_value"},
                                              R"(
     let __tessom_lengths = [#(#lengths),*];
-    let __tessom_multi = #multi_ty::new_from_lengths_partially_initialized(__tessom_lengths, #out);
+    let mut __tessom_multi = #multi_ty::new_from_lengths_uninit(__tessom_lengths, #out);
     unsafe {
         #( __tessom_multi.set_field_at::<#varule_ty, #encodeable_ty>(#i, #encodeable_value); )*
     }
 )");
 
 syntax::TokenStream UnsizedFields::encode_write(const syntax::TokenStream& out) const {
-    if (!multi()) return fields.front().encode_func("encode_var_ule_write", out);
+    if (!multi()) return fields.front().encode_func("encode_var_ule_write_uninit", out);
     // The lengths handed to the index and the values written after it come
-    // from the same expressions, in the same order: the runtime checks each
-    // write against the length it was given.
+    // from the same expressions, in the same order, so each value is asked
+    // for its length once here: the writer takes the length given.
     syntax::Vector<syntax::TokenStream> varule_tys;
     syntax::Vector<syntax::TokenStream> encodeable_tys;
     syntax::Vector<syntax::TokenStream> positions;

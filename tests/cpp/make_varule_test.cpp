@@ -244,8 +244,8 @@ TEST(MakeVarULEGroup, MultiTailValidatesWritesAndReadsEachFieldByPosition) {
             <::core::primitive::str as tessom::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_len(&*self.1, ),
             <[u8] as tessom::ule::EncodeAsVarULE<[u8]>>::encode_var_ule_len(&*self.2, )
         ];
-        let __tessom_multi = tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>
-            ::new_from_lengths_partially_initialized(__tessom_lengths, out);
+        let mut __tessom_multi = tessom::ule::MultiFieldsULE::<2usize, tessom::vecs::Index16>
+            ::new_from_lengths_uninit(__tessom_lengths, out);
         unsafe {
             __tessom_multi.set_field_at::<::core::primitive::str, ::core::primitive::str>(0usize, &*self.1);
             __tessom_multi.set_field_at::<[u8], [u8]>(1usize, &*self.2);
@@ -335,13 +335,20 @@ TEST(MakeVarULEEncode, NoLifetimeAndNoSizedFields) {
                 ::core::result::Result::Ok(__tessom_tail_len)
             }
             #[track_caller]
-            fn encode_var_ule_write(&self, mut __tessom_dst: &mut [::core::primitive::u8]) {
+            fn encode_var_ule_write(&self, __tessom_dst: &mut [::core::primitive::u8]) {
+                tessom::ule::write_through_uninit::<FooULE, Self>(self, __tessom_dst)
+            }
+            #[track_caller]
+            fn encode_var_ule_write_uninit(
+                &self,
+                mut __tessom_dst: &mut [::core::mem::MaybeUninit<::core::primitive::u8>],
+            ) {
                 ::core::debug_assert_eq!(
                     <Self as tessom::ule::EncodeAsVarULE<FooULE>>::encode_var_ule_len(self), __tessom_dst.len());
                 let __tessom_zero: ::core::primitive::usize = 0;
                 #[expect(clippy::indexing_slicing)]
                 let __tessom_out = &mut __tessom_dst[__tessom_zero..];
-                <::core::primitive::str as tessom::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_write(&*self.name, __tessom_out)
+                <::core::primitive::str as tessom::ule::EncodeAsVarULE<::core::primitive::str>>::encode_var_ule_write_uninit(&*self.name, __tessom_out)
             }
         }
     )")) << compact(output);

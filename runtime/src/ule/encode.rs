@@ -3,8 +3,8 @@
 use alloc::borrow::{Cow, ToOwned};
 use alloc::boxed::Box;
 use alloc::string::String;
-use alloc::vec;
 use alloc::vec::Vec;
+use core::mem::MaybeUninit;
 
 use super::{box_from_bytes, VarULE, ULE};
 use crate::vecs::IndexOverflowError;
@@ -12,9 +12,17 @@ use crate::vecs::IndexOverflowError;
 /// A value that can be written as the bytes of the [`VarULE`] type `T`.
 ///
 /// An implementation provides either `encode_var_ule_as_slices` alone (the
-/// other two methods are derived from it), or `encode_var_ule_len` and
+/// other methods are derived from it), or `encode_var_ule_len` and
 /// `encode_var_ule_write` together, in which case this crate never calls
 /// `encode_var_ule_as_slices` and it may be left unreachable.
+///
+/// The containers write into memory they have just allocated, through
+/// [`encode_var_ule_write_uninit`](Self::encode_var_ule_write_uninit),
+/// whose provided form zeroes that memory and calls `encode_var_ule_write`.
+/// An encoding that writes every byte of its own can provide it as well and
+/// skip the zeroing (the types of this crate and of its macros do); its
+/// `encode_var_ule_write` can then be
+/// [`write_through_uninit`](crate::ule::write_through_uninit).
 ///
 /// # Safety
 ///
@@ -27,7 +35,13 @@ use crate::vecs::IndexOverflowError;
 ///   time for an unchanged value, and `try_encode_var_ule_len` returns that
 ///   length too whenever it returns `Ok`;
 /// - given a `dst` of exactly that length, `encode_var_ule_write` writes the
-///   encoding into all of it.
+///   encoding into all of it;
+/// - `encode_var_ule_write_uninit`, when it returns, has initialized every
+///   byte of its `dst`, whatever that slice's length (it may panic instead
+///   when the length is not the encoding's), and given a `dst` of exactly
+///   the encoding's length has written the encoding into all of it. It
+///   writes only initialized bytes (never `MaybeUninit::uninit()`): callers
+///   may hand it initialized memory seen as `MaybeUninit`.
 ///
 /// Containers store what these methods produce and later view it with
 /// `T::from_bytes_unchecked`, so a wrong encoding is undefined behaviour.
@@ -93,6 +107,122 @@ pub unsafe trait EncodeAsVarULE<T: VarULE + ?Sized> {
                 dst = rest;
             }
         });
+    }
+
+    /// Writes the encoding into `dst`, which must be exactly
+    /// [`encode_var_ule_len`](Self::encode_var_ule_len) bytes long and need
+    /// not be initialized; when it returns, all of `dst` is.
+    ///
+    /// Provided: zeroes `dst`, then calls
+    /// [`encode_var_ule_write`](Self::encode_var_ule_write).
+    ///
+    /// ```
+    /// use std::mem::MaybeUninit;
+    /// use tessom::ule::EncodeAsVarULE;
+    ///
+    /// let mut buffer = [MaybeUninit::<u8>::uninit(); 5];
+    /// EncodeAsVarULE::<str>::encode_var_ule_write_uninit("hello", &mut buffer);
+    /// // SAFETY: the write initialized all of it.
+    /// let bytes = unsafe { std::mem::transmute::<[MaybeUninit<u8>; 5], [u8; 5]>(buffer) };
+    /// assert_eq!(&bytes, b"hello");
+    /// ```
+    #[track_caller]
+    fn encode_var_ule_write_uninit(&self, dst: &mut [MaybeUninit<u8>]) {
+        dst.fill(MaybeUninit::new(0));
+        // SAFETY: every byte of `dst` was just initialized, and `MaybeUninit<u8>`
+        // has the layout of `u8`.
+        let dst = unsafe { &mut *(dst as *mut [MaybeUninit<u8>] as *mut [u8]) };
+        self.encode_var_ule_write(dst);
+    }
+}
+
+/// Writes `value`'s encoding into the initialized `dst` through its
+/// [`encode_var_ule_write_uninit`](EncodeAsVarULE::encode_var_ule_write_uninit):
+/// the `encode_var_ule_write` of an implementation whose main writer is that
+/// one. (Not for an implementation that keeps the provided
+/// `encode_var_ule_write_uninit`, which calls `encode_var_ule_write` back.)
+///
+/// ```
+/// use std::mem::MaybeUninit;
+/// use tessom::ule::{copy_to_uninit, write_through_uninit, EncodeAsVarULE};
+///
+/// /// A name stored twice over.
+/// struct Twice<'a>(&'a str);
+///
+/// // SAFETY: two UTF-8 strings are one; both writers fill all of `dst`.
+/// unsafe impl EncodeAsVarULE<str> for Twice<'_> {
+///     fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
+///         cb(&[self.0.as_bytes(), self.0.as_bytes()])
+///     }
+///     fn encode_var_ule_len(&self) -> usize {
+///         2 * self.0.len()
+///     }
+///     fn encode_var_ule_write(&self, dst: &mut [u8]) {
+///         write_through_uninit::<str, Self>(self, dst)
+///     }
+///     fn encode_var_ule_write_uninit(&self, dst: &mut [MaybeUninit<u8>]) {
+///         let (first, second) = dst.split_at_mut(self.0.len());
+///         copy_to_uninit(first, self.0.as_bytes());
+///         copy_to_uninit(second, self.0.as_bytes());
+///     }
+/// }
+///
+/// let twice: Box<str> = tessom::ule::encode_varule_to_box(&Twice("ab"));
+/// assert_eq!(&*twice, "abab");
+/// ```
+#[inline]
+#[track_caller]
+pub fn write_through_uninit<T, S>(value: &S, dst: &mut [u8])
+where
+    S: EncodeAsVarULE<T> + ?Sized,
+    T: VarULE + ?Sized,
+{
+    // SAFETY: `encode_var_ule_write_uninit` writes only initialized bytes
+    // (the trait's contract), so `dst` stays initialized.
+    value.encode_var_ule_write_uninit(unsafe { as_uninit_mut(dst) });
+}
+
+/// Views initialized bytes as possibly uninitialized ones, for a writer of
+/// `MaybeUninit` bytes.
+///
+/// # Safety
+///
+/// Only initialized bytes may be written through the result: the bytes are
+/// read as `u8` again once it is dropped.
+#[inline(always)]
+pub(crate) unsafe fn as_uninit_mut(bytes: &mut [u8]) -> &mut [MaybeUninit<u8>] {
+    // SAFETY: `MaybeUninit<u8>` has the layout of `u8`; the caller keeps the
+    // bytes initialized.
+    unsafe { &mut *(bytes as *mut [u8] as *mut [MaybeUninit<u8>]) }
+}
+
+/// Copies `src` into `dst`, which must have the same length, and returns
+/// `dst`, now initialized: the `copy_from_slice` of bytes that may not be
+/// initialized yet, for an
+/// [`encode_var_ule_write_uninit`](EncodeAsVarULE::encode_var_ule_write_uninit).
+///
+/// ```
+/// use std::mem::MaybeUninit;
+///
+/// let mut buffer = [MaybeUninit::<u8>::uninit(); 3];
+/// let written = tessom::ule::copy_to_uninit(&mut buffer, b"abc");
+/// assert_eq!(written, b"abc");
+/// ```
+///
+/// # Panics
+///
+/// If the two slices differ in length.
+#[inline(always)]
+#[track_caller]
+pub fn copy_to_uninit<'a>(dst: &'a mut [MaybeUninit<u8>], src: &[u8]) -> &'a mut [u8] {
+    let n = src.len();
+    assert!(dst.len() == n, "tessom: destination and source differ in length");
+    // SAFETY: both slices are `n` bytes long and cannot overlap, one being
+    // borrowed mutably; after the copy every byte of `dst` is initialized
+    // (from initialized ones), and `MaybeUninit<u8>` has the layout of `u8`.
+    unsafe {
+        copy_nonoverlapping_short(src.as_ptr(), dst.as_mut_ptr().cast::<u8>(), n);
+        &mut *(dst as *mut [MaybeUninit<u8>] as *mut [u8])
     }
 }
 
@@ -184,11 +314,11 @@ where
     T: VarULE + ?Sized,
 {
     let start = out.len();
+    let len = value.encode_var_ule_len();
     let end = start
-        .checked_add(value.encode_var_ule_len())
+        .checked_add(len)
         .expect("tessom: encoded length overflows usize");
-    out.resize(end, 0);
-    value.encode_var_ule_write(&mut out[start..]);
+    append_encoded::<T, S>(value, out, len);
     debug_assert!(
         T::validate_bytes(&out[start..]).is_ok(),
         "EncodeAsVarULE wrote invalid bytes"
@@ -218,7 +348,7 @@ where
 ///
 /// [`IndexOverflowError`] when an index inside the encoding cannot hold
 /// what `value` has; `out` is left as it was. (Growing `out` beyond what
-/// memory holds panics, as [`Vec::resize`] does.)
+/// memory holds panics, as [`Vec::reserve`] does.)
 pub fn try_encode_varule_append<S, T>(
     value: &S,
     out: &mut Vec<u8>,
@@ -229,9 +359,9 @@ where
 {
     let start = out.len();
     // Past `usize::MAX` the resize panics, as a `Vec` that cannot grow does.
-    let end = start.saturating_add(value.try_encode_var_ule_len()?);
-    out.resize(end, 0);
-    value.encode_var_ule_write(&mut out[start..]);
+    let len = value.try_encode_var_ule_len()?;
+    let end = start.saturating_add(len);
+    append_encoded::<T, S>(value, out, len);
     debug_assert!(
         T::validate_bytes(&out[start..]).is_ok(),
         "EncodeAsVarULE wrote invalid bytes"
@@ -270,13 +400,38 @@ where
     S: EncodeAsVarULE<T> + ?Sized,
     T: VarULE + ?Sized,
 {
-    let mut bytes = vec![0u8; len].into_boxed_slice();
-    value.encode_var_ule_write(&mut bytes);
+    let mut bytes = Vec::with_capacity(len);
+    append_encoded::<T, S>(value, &mut bytes, len);
     debug_assert!(
         T::validate_bytes(&bytes).is_ok(),
         "EncodeAsVarULE wrote invalid bytes"
     );
-    bytes
+    bytes.into_boxed_slice()
+}
+
+/// Appends the encoding of `value`, `len` bytes long (its encoded length),
+/// to `out`: written straight into the spare capacity, with nothing zeroed
+/// first. If the encoder panics, `out` keeps its old length.
+///
+/// # Panics
+///
+/// If `out` cannot grow by `len` bytes, as [`Vec::reserve`] does.
+#[inline]
+#[track_caller]
+pub(crate) fn append_encoded<T, S>(value: &S, out: &mut Vec<u8>, len: usize)
+where
+    S: EncodeAsVarULE<T> + ?Sized,
+    T: VarULE + ?Sized,
+{
+    out.reserve(len);
+    let start = out.len();
+    // `reserve` made room for `len` more bytes, so this takes exactly `len`.
+    let spare = &mut out.spare_capacity_mut()[..len];
+    value.encode_var_ule_write_uninit(spare);
+    // SAFETY: `start + len` is within the capacity, and the write just
+    // initialized every byte of `start..start + len` (the trait's contract:
+    // it returned).
+    unsafe { out.set_len(start + len) };
 }
 
 /// Copies `src` into `dst`, which must have the same length.
@@ -288,16 +443,32 @@ where
 #[inline(always)]
 pub(crate) fn copy_bytes(dst: &mut [u8], src: &[u8]) {
     let n = src.len();
-    if dst.len() != n || n > 64 {
+    if dst.len() != n {
         // Panics on a length mismatch, with the standard message.
         dst.copy_from_slice(src);
         return;
     }
-    let (s, d) = (src.as_ptr(), dst.as_mut_ptr());
-    // SAFETY: both slices are `n` bytes long, and every access below lies
-    // within `0..n`: a pair for sizes `w..=2w` reads and writes `0..w` and
-    // `n - w..n`. Unaligned reads and writes of plain integers; the two
-    // slices cannot overlap, one being borrowed mutably.
+    // SAFETY: both slices are `n` bytes long, and they cannot overlap, one
+    // being borrowed mutably.
+    unsafe { copy_nonoverlapping_short(src.as_ptr(), dst.as_mut_ptr(), n) }
+}
+
+/// [`copy_bytes`] on pointers: copies `n` bytes from `s` to `d`.
+///
+/// # Safety
+///
+/// `s` is valid for reads and `d` for writes of `n` bytes, the bytes at `s`
+/// are initialized, and the two ranges do not overlap.
+#[inline(always)]
+unsafe fn copy_nonoverlapping_short(s: *const u8, d: *mut u8, n: usize) {
+    if n > 64 {
+        // SAFETY: the caller's promise.
+        unsafe { core::ptr::copy_nonoverlapping(s, d, n) };
+        return;
+    }
+    // SAFETY: every access below lies within `0..n` (valid, caller): a pair
+    // for sizes `w..=2w` reads and writes `0..w` and `n - w..n`. Unaligned
+    // reads and writes of plain integers.
     unsafe {
         if n > 32 {
             // 33 to 64: the first 32 and the last 32.
@@ -359,6 +530,11 @@ macro_rules! encode_as_bytes {
             fn encode_var_ule_write(&self, dst: &mut [u8]) {
                 let $v = self;
                 copy_bytes(dst, $bytes)
+            }
+            #[inline]
+            fn encode_var_ule_write_uninit(&self, dst: &mut [MaybeUninit<u8>]) {
+                let $v = self;
+                copy_to_uninit(dst, $bytes);
             }
         }
     )*};

@@ -1,11 +1,12 @@
 //! A fixed number of variable-width fields packed behind one index.
 
 use core::marker::PhantomData;
+use core::mem::MaybeUninit;
 use core::ops::Range;
 
 use super::{EncodeAsVarULE, UleError, VarULE};
 use crate::index::{encoded_len, sum_lengths, try_encoded_len, Index};
-use crate::vecs::{read_entry_at, write_entry_at, IndexOverflowError, VarTessomFormat};
+use crate::vecs::{read_entry_at, write_entry_at, write_entry_at_uninit, IndexOverflowError, VarTessomFormat};
 
 /// `LEN` variable-width values of possibly different types, stored like a
 /// [`VarTessomSlice`](crate::VarTessomSlice) of `LEN` byte strings with index
@@ -165,6 +166,80 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
         value.encode_var_ule_write(unsafe { self.bytes.get_unchecked_mut(range) });
     }
 
+    /// Writes the index for fields of the given lengths into `output`, which
+    /// need not be initialized, and returns the writer of the fields, for an
+    /// [`encode_var_ule_write_uninit`](EncodeAsVarULE::encode_var_ule_write_uninit):
+    /// once each field has been written with
+    /// [`MultiFieldsWriter::set_field_at`], all of `output` is initialized
+    /// and holds a valid `MultiFieldsULE`.
+    ///
+    /// ```
+    /// use std::mem::MaybeUninit;
+    /// use tessom::ule::MultiFieldsULE;
+    /// use tessom::vecs::Index16;
+    ///
+    /// type Fields = MultiFieldsULE<2, Index16>;
+    /// let (name, codes): (&str, &[u8]) = ("Oslo", &[1, 2, 3]);
+    /// let lengths = [name.len(), codes.len()];
+    /// let mut bytes = vec![MaybeUninit::<u8>::uninit(); Fields::compute_encoded_len_for(lengths)];
+    /// let mut fields = Fields::new_from_lengths_uninit(lengths, &mut bytes);
+    /// // SAFETY: each value has the length given for it.
+    /// unsafe {
+    ///     fields.set_field_at::<str, str>(0, name);
+    ///     fields.set_field_at::<[u8], [u8]>(1, codes);
+    /// }
+    /// // SAFETY: the index and both fields initialized every byte.
+    /// let bytes: Vec<u8> = bytes.into_iter().map(|b| unsafe { b.assume_init() }).collect();
+    /// let fields = Fields::parse_bytes(&bytes).unwrap();
+    /// // SAFETY: index 0 is below 2, and holds a `str`.
+    /// assert_eq!(unsafe { fields.get_field::<str>(0) }, "Oslo");
+    /// ```
+    ///
+    /// # Panics
+    ///
+    /// Unless `output` is exactly
+    /// [`compute_encoded_len_for(lengths)`](Self::compute_encoded_len_for)
+    /// bytes long (which panics itself if the lengths do not fit the
+    /// format).
+    #[inline]
+    #[track_caller]
+    pub fn new_from_lengths_uninit(
+        lengths: [usize; LEN],
+        output: &mut [MaybeUninit<u8>],
+    ) -> MultiFieldsWriter<'_, LEN, Format> {
+        // The fields' ranges must cover all of the data, or bytes would be
+        // left uninitialized after every field is written.
+        assert_eq!(
+            output.len(),
+            Self::compute_encoded_len_for(lengths),
+            "tessom: buffer does not match the encoded length of the fields"
+        );
+        let mut ends = [0; LEN];
+        if LEN > 0 {
+            let mut end = 0;
+            // SAFETY: `output` holds the index of `LEN` entries and the
+            // count before them. `compute_encoded_len_for` checked that
+            // `LEN` and the sum of the lengths fit the format, so no end
+            // overflows or exceeds it.
+            unsafe {
+                write_entry_at_uninit::<Format>(output, 0, LEN);
+                for (i, len) in lengths.into_iter().enumerate() {
+                    end += len;
+                    write_entry_at_uninit::<Format>(output, i + 1, end);
+                    ends[i] = end;
+                }
+            }
+        }
+        // `compute_encoded_len_for` gave a length, so the header has one.
+        let header = Self::HEADER_LEN.unwrap_or(0);
+        let (_, data) = output.split_at_mut(header.min(output.len()));
+        MultiFieldsWriter {
+            format: PhantomData,
+            ends,
+            data,
+        }
+    }
+
     /// Validates `bytes` as a well-formed index of `LEN` fields and views them.
     ///
     /// The fields themselves are not checked: see
@@ -262,6 +337,56 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
     pub unsafe fn get_field<T: VarULE + ?Sized>(&self, idx: usize) -> &T {
         // SAFETY: forwarded to the caller.
         unsafe { T::from_bytes_unchecked(self.field_bytes(idx)) }
+    }
+}
+
+
+/// The fields of a [`MultiFieldsULE`] being written into memory that need
+/// not be initialized; made by
+/// [`MultiFieldsULE::new_from_lengths_uninit`], which has written the index.
+#[must_use = "the fields are written with `set_field_at`"]
+pub struct MultiFieldsWriter<'a, const LEN: usize, Format> {
+    format: PhantomData<Format>,
+    /// Where each field ends in `data`; the first starts at 0.
+    ends: [usize; LEN],
+    /// The data after the index, as long as the last end.
+    data: &'a mut [MaybeUninit<u8>],
+}
+
+impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsWriter<'_, LEN, Format> {
+    /// Writes field `idx` from `value`; when it returns, the field's bytes
+    /// are initialized.
+    ///
+    /// The value is not asked for its length again (only debug builds check
+    /// it): it has said it once, for the lengths the index was made from.
+    ///
+    /// # Panics
+    ///
+    /// If `idx` is not below `LEN`.
+    ///
+    /// # Safety
+    ///
+    /// `value` must encode to exactly the length given for `idx` to
+    /// [`MultiFieldsULE::new_from_lengths_uninit`]; whoever later reads the
+    /// field as `T` relies on it.
+    #[inline]
+    #[track_caller]
+    pub unsafe fn set_field_at<T, A>(&mut self, idx: usize, value: &A)
+    where
+        T: VarULE + ?Sized,
+        A: EncodeAsVarULE<T> + ?Sized,
+    {
+        assert!(idx < LEN, "tessom: field index out of range");
+        let start = if idx == 0 { 0 } else { self.ends[idx - 1] };
+        let range = start..self.ends[idx];
+        debug_assert_eq!(
+            range.len(),
+            value.encode_var_ule_len(),
+            "tessom: field {idx} does not have the length given for it"
+        );
+        // Ends were written in order and the last is the data's length, so
+        // the range lies within it; slicing checks it all the same.
+        value.encode_var_ule_write_uninit(&mut self.data[range]);
     }
 }
 

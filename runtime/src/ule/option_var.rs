@@ -4,6 +4,7 @@ use core::cmp::Ordering;
 use core::fmt;
 use core::hash::{Hash, Hasher};
 use core::marker::PhantomData;
+use core::mem::MaybeUninit;
 
 use super::{EncodeAsVarULE, UleError, VarULE};
 use crate::internal::TessomFrom;
@@ -169,6 +170,25 @@ where
             Some(value) => {
                 *tag = SOME;
                 value.encode_var_ule_write(rest);
+            }
+        }
+    }
+
+    // The tag, then the value into all the rest (or nothing after `None`).
+    #[inline]
+    #[track_caller]
+    fn encode_var_ule_write_uninit(&self, dst: &mut [MaybeUninit<u8>]) {
+        let Some((tag, rest)) = dst.split_first_mut() else {
+            panic!("tessom: buffer does not match the encoded length");
+        };
+        match self {
+            None => {
+                assert!(rest.is_empty(), "tessom: buffer does not match the encoded length");
+                *tag = MaybeUninit::new(NONE);
+            }
+            Some(value) => {
+                *tag = MaybeUninit::new(SOME);
+                value.encode_var_ule_write_uninit(rest);
             }
         }
     }

@@ -97,17 +97,10 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'_, T, F> {
         let old_len = bytes.len();
         let width = F::INDEX_WIDTH;
         bytes.reserve(len + if count == 0 { 2 * width } else { width });
-        // The value is written after the data first: if its encoder panics,
-        // the guard cuts the bytes back to the valid sequence they were.
-        {
-            let guard = Truncate {
-                bytes: &mut *bytes,
-                len: old_len,
-            };
-            guard.bytes.resize(old_len + len, 0);
-            value.encode_var_ule_write(&mut guard.bytes[old_len..]);
-            core::mem::forget(guard);
-        }
+        // The value is written after the data first, into the spare
+        // capacity: if its encoder panics, the bytes keep their length and
+        // stay the valid sequence they were.
+        crate::ule::append_encoded::<T, A>(value, bytes, len);
         // From here on nothing can panic: the data (with the new value at
         // its end) moves up by one entry, and the index takes the new end.
         let header = (count + 1) * width;
@@ -439,19 +432,6 @@ fn counts<T: VarULE + ?Sized, F: VarTessomFormat>(slice: &VarTessomSlice<T, F>) 
     (index.len(), index.data.len())
 }
 
-/// Cuts `bytes` back to `len` when dropped: the way back to a valid
-/// sequence for a panic in the middle of an edit.
-struct Truncate<'b> {
-    bytes: &'b mut Vec<u8>,
-    len: usize,
-}
-
-impl Drop for Truncate<'_> {
-    fn drop(&mut self) {
-        self.bytes.truncate(self.len);
-    }
-}
-
 /// Builds a [`VarTessom`] value by value, writing each value's bytes once:
 /// building n values costs time in proportion to their total size, where n
 /// [`VarTessom::push`]es move the data n times.
@@ -553,13 +533,9 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomBuilder<T, F> {
         let (before_count, before_len) = self.before;
         let end = before_len.saturating_add(start).saturating_add(len);
         try_encoded_len::<F>(before_count + self.len() + 1, end)?;
-        let guard = Truncate {
-            bytes: &mut self.data,
-            len: start,
-        };
-        guard.bytes.resize(start + len, 0);
-        value.encode_var_ule_write(&mut guard.bytes[start..]);
-        core::mem::forget(guard);
+        // Into the spare capacity: if the encoder panics, the data keep
+        // their length.
+        crate::ule::append_encoded::<T, A>(value, &mut self.data, len);
         let entry = self.ends.len();
         self.ends.resize(entry + F::INDEX_WIDTH, 0);
         // SAFETY: the entry just made room for; `end` fits `F` (checked).
