@@ -119,3 +119,32 @@ fn multi_field_writes_of_the_wrong_length_panic() {
     assert!(wrote.is_err(), "a write of the wrong length went through");
     assert_eq!(out[3..], [0; 5], "nothing of the field was written");
 }
+
+#[test]
+fn multi_field_writes_into_uninitialized_memory_of_the_wrong_length_panic() {
+    use std::mem::MaybeUninit;
+    // Field 0 is declared one byte longer than its value: the value's own
+    // writer refuses the range, so no byte of it stays uninitialized
+    // behind a write that returned.
+    let inner = VarTessom::<str, Index8>::from(&["ab"][..]);
+    let lengths = [inner.as_bytes().len() + 1, 0];
+    let mut out = vec![MaybeUninit::<u8>::uninit(); MultiFieldsULE::<2, Index8>::compute_encoded_len_for(lengths)];
+    let mut fields = MultiFieldsULE::<2, Index8>::new_from_lengths_uninit(lengths, &mut out);
+    let wrote = catch_unwind(AssertUnwindSafe(|| {
+        // SAFETY (deliberately broken): the length given for field 0 is
+        // wrong; the value's writer must refuse it.
+        unsafe { fields.set_field_at::<VarTessomSlice<str, Index8>, _>(0, &inner) };
+    }));
+    assert!(wrote.is_err(), "a write of the wrong length went through");
+    let mut longer = [MaybeUninit::<u8>::uninit(); 5];
+    let direct = catch_unwind(AssertUnwindSafe(|| {
+        EncodeAsVarULE::<VarTessomSlice<str, Index8>>::encode_var_ule_write_uninit(&inner, &mut longer);
+    }));
+    assert!(direct.is_err(), "a copy into a longer range went through");
+    // An output of another length than the lengths' is refused up front.
+    let short = catch_unwind(AssertUnwindSafe(|| {
+        let mut out = vec![MaybeUninit::<u8>::uninit(); 3];
+        let _ = MultiFieldsULE::<2, Index8>::new_from_lengths_uninit([1, 1], &mut out);
+    }));
+    assert!(short.is_err());
+}

@@ -313,6 +313,64 @@ fn encoders_giving_only_slices_get_length_and_write_for_free() {
     assert_eq!(stored.iter().collect::<Vec<_>>(), ["ab", ""]);
 }
 
+/// Two strings as one, through a hand-written length and writer, and no
+/// writer of uninitialized memory: the provided one zeroes and calls it.
+struct JoinedByHand<'a>(&'a str, &'a str);
+
+// SAFETY: two UTF-8 strings concatenated are one; the length is theirs.
+unsafe impl tessom::ule::EncodeAsVarULE<str> for JoinedByHand<'_> {
+    fn encode_var_ule_as_slices<R>(&self, _: impl FnOnce(&[&[u8]]) -> R) -> R {
+        unreachable!("the other two are written")
+    }
+    fn encode_var_ule_len(&self) -> usize {
+        self.0.len() + self.1.len()
+    }
+    fn encode_var_ule_write(&self, dst: &mut [u8]) {
+        let (a, b) = dst.split_at_mut(self.0.len());
+        a.copy_from_slice(self.0.as_bytes());
+        b.copy_from_slice(self.1.as_bytes());
+    }
+}
+
+/// Every way into memory (boxes, appends, containers built, pushed and
+/// extended, the builder, optional values) takes the encoders a user wrote
+/// before encoders could write into uninitialized memory, byte for byte.
+#[test]
+fn hand_written_encoders_work_everywhere() {
+    use tessom::ule::{encode_varule_append, try_encode_varule_to_box, EncodeAsVarULE, OptionVarULE};
+    use tessom::VarTessomBuilder;
+
+    fn check<X: EncodeAsVarULE<str>>(make: impl Fn(&'static str, &'static str) -> X) {
+        let pairs = [("", ""), ("ab", ""), ("", "é"), ("ab", "cd"), ("0123456789abcdef", "ghijklmnopqrstuvwxyz!")];
+        let texts: Vec<String> = pairs.iter().map(|(a, b)| format!("{a}{b}")).collect();
+        let values: Vec<X> = pairs.iter().map(|&(a, b)| make(a, b)).collect();
+        for ((value, text), &(a, b)) in values.iter().zip(&texts).zip(&pairs) {
+            assert_eq!(&*encode_varule_to_box::<X, str>(value), text.as_str());
+            assert_eq!(&*try_encode_varule_to_box::<X, str>(value).unwrap(), text.as_str());
+            let mut out = b"head".to_vec();
+            let range = encode_varule_append::<X, str>(value, &mut out);
+            assert_eq!((&out[..4], &out[range]), (&b"head"[..], text.as_bytes()));
+            let some: Box<OptionVarULE<str>> = encode_varule_to_box(&Some(make(a, b)));
+            assert_eq!(some.get(), Some(text.as_str()));
+        }
+        let expected = VarTessom::<str>::from(&texts[..]);
+        assert_eq!(VarTessom::<str>::from(&values[..]).as_bytes(), expected.as_bytes());
+        let mut pushed = VarTessom::<str>::new();
+        let mut builder = VarTessomBuilder::<str>::new();
+        for value in &values {
+            pushed.push(value);
+            builder.push(value);
+        }
+        assert_eq!(pushed.as_bytes(), expected.as_bytes());
+        assert_eq!(builder.finish().as_bytes(), expected.as_bytes());
+        let mut extended = VarTessom::<str>::new();
+        extended.extend(pairs.iter().map(|&(a, b)| make(a, b)));
+        assert_eq!(extended.as_bytes(), expected.as_bytes());
+    }
+    check(Joined);
+    check(JoinedByHand);
+}
+
 /// Values are copied inline in steps that depend on their length: every
 /// length across those steps arrives whole, as itself and inside a list.
 #[test]
