@@ -440,7 +440,7 @@ fn phases() -> Vec<Phase> {
         },
         Phase {
             name: "append one record to a cleared Vec",
-            note: "ours: encode_varule_append, which zero-fills before the write",
+            note: "ours: encode_varule_append, which writes into the spare capacity",
             runs: vec![
                 (OURS, run(|d| append_each_ours(&d.ours))),
                 (BINCODE, run(|d| encode_each_bincode(&d.serde))),

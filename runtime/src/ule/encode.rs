@@ -358,7 +358,7 @@ where
     T: VarULE + ?Sized,
 {
     let start = out.len();
-    // Past `usize::MAX` the resize panics, as a `Vec` that cannot grow does.
+    // Past `usize::MAX` the reserve panics, as a `Vec` that cannot grow does.
     let len = value.try_encode_var_ule_len()?;
     let end = start.saturating_add(len);
     append_encoded::<T, S>(value, out, len);
