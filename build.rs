@@ -63,8 +63,9 @@ fn main() -> ExitCode {
     // (OPT_LEVEL 2 or 3) gets it. MSVC has no `-Og`; it gets /O1. Debug
     // info would add about 3 s, and nobody steps through the core from a
     // Rust debugger.
-    match env::var("OPT_LEVEL").ok().and_then(|level| level.parse::<u32>().ok()) {
-        Some(level) if level >= 2 => build.opt_level(level),
+    match env::var("OPT_LEVEL").as_deref() {
+        Ok("2") => build.opt_level(2),
+        Ok("3") => build.opt_level(3),
         _ if msvc => build.opt_level(1),
         _ => build.opt_level_str("g"),
     };
@@ -94,13 +95,14 @@ fn main() -> ExitCode {
         })
         .collect();
 
-    let results = jobs::run_all(commands, jobs);
+    let results = jobs::run_all(commands);
     let mut failed = Vec::new();
+    let mut objects = Vec::new();
     for (result, object) in results {
         match result {
             Ok(output) if output.status.success() => {
                 forward(&output);
-                build.object(object);
+                objects.push(object);
             }
             Ok(output) => failed.push(output),
             Err(error) => {
@@ -136,8 +138,43 @@ fn main() -> ExitCode {
     }
 
     print!("{directives}");
-    build.cargo_metadata(true).compile("tessom_derive_core");
+    if !archive_at_once(&objects, &out_dir, &target) {
+        for object in &objects {
+            build.object(object);
+        }
+        build.cargo_metadata(true).compile("tessom_derive_core");
+    }
     ExitCode::SUCCESS
+}
+
+/// cc archives in two steps, `ar cq` and then `ar s` for the index. Where
+/// its archiver would be the host's plain `ar` and its C++ library
+/// libstdc++ (a native Linux build, with none of the variables that choose
+/// others), `ar crs` does both at once and the directives are cc's own;
+/// anywhere else cc archives, as it knows each platform's tools.
+fn archive_at_once(objects: &[PathBuf], out_dir: &Path, target: &str) -> bool {
+    let native_linux = env::var("HOST").is_ok_and(|host| host == target)
+        && target.contains("-linux-")
+        && !target.contains("android");
+    let chosen = ["AR", "ARFLAGS", "CXXSTDLIB"]
+        .iter()
+        .flat_map(|base| targeted_variables(base, target))
+        .chain(["CROSS_COMPILE".to_string()])
+        .any(|name| env::var_os(name).is_some());
+    if !native_linux || chosen {
+        return false;
+    }
+    let archive = out_dir.join("libtessom_derive_core.a");
+    // `r` would keep the members of a build with more units.
+    let _ = fs::remove_file(&archive);
+    let archived = Command::new("ar").arg("crs").arg(&archive).args(objects).status();
+    if !archived.is_ok_and(|status| status.success()) {
+        return false;
+    }
+    println!("cargo:rustc-link-lib=static=tessom_derive_core");
+    println!("cargo:rustc-link-search=native={}", out_dir.display());
+    println!("cargo:rustc-link-lib=stdc++");
+    true
 }
 
 /// Cargo's default (rerun when any file of the package changes) ends with
@@ -156,18 +193,19 @@ fn rerun_directives(root: &Path, target: &str) -> String {
 }
 
 fn variables(target: &str) -> Vec<String> {
-    let target_underscores = target.replace('-', "_");
-    let mut names = Vec::new();
-    for base in TARGETED_VARIABLES {
-        names.push(format!("{base}_{target}"));
-        if target_underscores != target {
-            names.push(format!("{base}_{target_underscores}"));
-        }
-        names.push(format!("HOST_{base}"));
-        names.push(format!("TARGET_{base}"));
-        names.push((*base).to_string());
-    }
+    let mut names: Vec<String> = TARGETED_VARIABLES.iter().flat_map(|base| targeted_variables(base, target)).collect();
     names.extend(PLAIN_VARIABLES.iter().map(|name| (*name).to_string()));
+    names
+}
+
+/// Every name by which cc reads `base`.
+fn targeted_variables(base: &str, target: &str) -> Vec<String> {
+    let target_underscores = target.replace('-', "_");
+    let mut names = vec![format!("{base}_{target}")];
+    if target_underscores != target {
+        names.push(format!("{base}_{target_underscores}"));
+    }
+    names.extend([format!("HOST_{base}"), format!("TARGET_{base}"), base.to_string()]);
     names
 }
 
@@ -243,60 +281,123 @@ fn forward(output: &Output) {
 }
 
 /// Milliseconds of CPU each source adds to a unit: the time to compile it
-/// less the time to compile its includes alone, one file at a time (g++ 12,
-/// `-Og`, 2026-12-25; their sums predict the units' times within a few
-/// percent), and its `code_cost` then. A source that has changed since is
-/// scaled by its code; one that is not listed is costed from its code alone.
+/// less the time to compile its includes alone, one file at a time, and its
+/// `code_cost` then (`bench/source_costs.py`: g++ 12, `-Og`, 2027-01-02,
+/// the mean of two runs of medians of 3). Each source is charged there for
+/// the inline code it shares with the others, which a unit compiles once, so
+/// the sum is about 1.6 times the unit of all of them; as weights they split
+/// the core evenly. A source that has changed since is scaled by its code;
+/// one that is not listed is costed from its code alone.
 const MEASURED_COSTS: &[(&str, usize, usize)] = &[
-    ("src/lib.cpp", 340, 10358),
-    ("src/make_ule/enum.cpp", 240, 3962),
-    ("src/make_ule/make_ule.cpp", 170, 3384),
-    ("src/make_ule/struct.cpp", 290, 7018),
-    ("src/make_varule/conversions.cpp", 80, 2214),
-    ("src/make_varule/encode.cpp", 80, 2250),
-    ("src/make_varule/make_varule.cpp", 530, 14555),
-    ("src/make_varule/trait_impls.cpp", 70, 3862),
-    ("src/make_varule/unsized_field.cpp", 270, 12695),
-    ("src/make_varule/unsized_fields.cpp", 160, 6002),
-    ("src/syntax/ast.cpp", 150, 6644),
-    ("src/syntax/error.cpp", 70, 1388),
-    ("src/syntax/lexer.cpp", 280, 17671),
-    ("src/syntax/parse_attributes.cpp", 130, 3385),
-    ("src/syntax/parse_generics.cpp", 190, 3344),
-    ("src/syntax/parse_items.cpp", 420, 10041),
-    ("src/syntax/parse_types.cpp", 300, 13337),
-    ("src/syntax/printer.cpp", 150, 8667),
-    ("src/syntax/template.cpp", 360, 9767),
-    ("src/syntax/token.cpp", 280, 11039),
-    ("src/ule.cpp", 100, 3466),
-    ("src/utils/attrs.cpp", 520, 14073),
-    ("src/utils/fields.cpp", 210, 7730),
-    ("src/utils/suggest.cpp", 90, 2442),
-    ("src/varule.cpp", 150, 3612),
+    ("src/lib.cpp", 192, 11868),
+    ("src/make_ule/enum.cpp", 108, 4101),
+    ("src/make_ule/make_ule.cpp", 72, 4665),
+    ("src/make_ule/struct.cpp", 134, 7138),
+    ("src/make_varule/conversions.cpp", 61, 3142),
+    ("src/make_varule/encode.cpp", 41, 2327),
+    ("src/make_varule/make_varule.cpp", 300, 22102),
+    ("src/make_varule/trait_impls.cpp", 54, 4535),
+    ("src/make_varule/unsized_field.cpp", 280, 22745),
+    ("src/make_varule/unsized_fields.cpp", 130, 8214),
+    ("src/misplaced_helper.cpp", 108, 3281),
+    ("src/syntax/ast.cpp", 71, 6634),
+    ("src/syntax/containers.cpp", 6, 614),
+    ("src/syntax/error.cpp", 52, 1664),
+    ("src/syntax/lexer.cpp", 188, 17648),
+    ("src/syntax/parse_attributes.cpp", 86, 3380),
+    ("src/syntax/parse_generics.cpp", 124, 3334),
+    ("src/syntax/parse_items.cpp", 230, 9966),
+    ("src/syntax/parse_types.cpp", 198, 13312),
+    ("src/syntax/printer.cpp", 97, 8659),
+    ("src/syntax/template.cpp", 223, 10843),
+    ("src/syntax/token.cpp", 158, 11047),
+    ("src/ule.cpp", 64, 3493),
+    ("src/utils/attrs.cpp", 262, 15117),
+    ("src/utils/crate_path.cpp", 76, 3809),
+    ("src/utils/fields.cpp", 161, 9759),
+    ("src/utils/suggest.cpp", 64, 2475),
+    ("src/varule.cpp", 80, 3885),
 ];
 
 /// Splits the sources into `count` unity files that take about as long to
-/// compile, costliest sources first so the units finish together.
+/// compile: costliest sources first, each to the unit with the least so far,
+/// then moves and swaps that shorten the slowest unit (`rebalance`). A unit
+/// lists its sources in path order. (No sort of std's here: its copies
+/// were a third of this script's own compile.)
 fn unity_units(root: &Path, sources: &[PathBuf], count: usize) -> Vec<String> {
-    let mut costed: Vec<(usize, &PathBuf)> = sources.iter().map(|source| (compile_cost(root, source), source)).collect();
-    costed.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
-    let mut units = vec![(0usize, Vec::new()); count.min(sources.len()).max(1)];
-    for (cost, source) in costed {
-        let unit = units.iter_mut().min_by_key(|unit| unit.0).expect("at least one unit");
-        unit.0 += cost;
-        unit.1.push(source);
+    let count = count.min(sources.len()).max(1);
+    let costs: Vec<usize> = sources.iter().map(|source| compile_cost(root, source)).collect();
+    // By falling cost; `sources` is in path order, which equal costs keep.
+    let mut order: Vec<usize> = Vec::with_capacity(sources.len());
+    for index in 0..sources.len() {
+        let at = order.iter().position(|&other| costs[other] < costs[index]).unwrap_or(order.len());
+        order.insert(at, index);
     }
-    units
-        .into_iter()
-        .map(|(_, mut members)| {
-            members.sort();
+    let mut unit_of = vec![0; sources.len()];
+    let mut loads = vec![0; count];
+    for index in order {
+        let unit = extreme(&loads, |a, b| a < b);
+        unit_of[index] = unit;
+        loads[unit] += costs[index];
+    }
+    rebalance(&costs, &mut unit_of, &mut loads);
+    (0..count)
+        .map(|unit| {
             let mut text = String::from("// Generated by build.rs: part of the core as one translation unit.\n");
-            for source in members {
+            for (source, _) in sources.iter().zip(&unit_of).filter(|(_, &of)| of == unit) {
                 let _ = writeln!(text, "#include \"{}\"", source.display().to_string().replace('\\', "/"));
             }
             text
         })
         .collect()
+}
+
+/// The first unit whose load beats every other's by `better`.
+fn extreme(loads: &[usize], better: fn(usize, usize) -> bool) -> usize {
+    let mut chosen = 0;
+    for (unit, &load) in loads.iter().enumerate() {
+        if better(load, loads[chosen]) {
+            chosen = unit;
+        }
+    }
+    chosen
+}
+
+/// The greedy split can leave the slowest unit a source too heavy: this
+/// moves one of its sources to another unit, or swaps it for a cheaper one
+/// there, whichever leaves the pair's slower unit fastest, for as long as
+/// that is faster than the slowest unit was.
+fn rebalance(costs: &[usize], unit_of: &mut [usize], loads: &mut [usize]) {
+    for _ in 0..costs.len() * loads.len() {
+        let slow = extreme(loads, |a, b| a > b);
+        // The source to move, its unit, the one to move back if any, and
+        // the pair's time after.
+        let mut best: Option<(usize, usize, Option<usize>, usize)> = None;
+        for moved in (0..costs.len()).filter(|&i| unit_of[i] == slow) {
+            for unit in (0..loads.len()).filter(|&unit| unit != slow) {
+                let mut consider = |back: Option<usize>| {
+                    let shift = costs[moved] - back.map_or(0, |back| costs[back]);
+                    let time = (loads[slow] - shift).max(loads[unit] + shift);
+                    if time < best.map_or(loads[slow], |best| best.3) {
+                        best = Some((moved, unit, back, time));
+                    }
+                };
+                consider(None);
+                for back in (0..costs.len()).filter(|&i| unit_of[i] == unit && costs[i] < costs[moved]) {
+                    consider(Some(back));
+                }
+            }
+        }
+        let Some((moved, unit, back, _)) = best else { return };
+        unit_of[moved] = unit;
+        loads[slow] -= costs[moved];
+        loads[unit] += costs[moved];
+        if let Some(back) = back {
+            unit_of[back] = slow;
+            loads[unit] -= costs[back];
+            loads[slow] += costs[back];
+        }
+    }
 }
 
 /// A source's cost in milliseconds.
@@ -305,14 +406,14 @@ fn compile_cost(root: &Path, source: &Path) -> usize {
     let name = source.strip_prefix(root).unwrap_or(source).to_string_lossy().replace('\\', "/");
     match MEASURED_COSTS.iter().find(|(listed, ..)| *listed == name) {
         Some(&(_, millis, measured_code)) => millis * code / measured_code.max(1),
-        None => code / 30,
+        None => code / 60,
     }
 }
 
 /// A source's code in bytes: comments, runs of spaces and the text inside
 /// raw strings left out. The templates are most of some generators' text
-/// and cost the compiler next to nothing; at 30 bytes a millisecond this
-/// follows the measured costs within about 0.1 s, closer than the size.
+/// and cost the compiler next to nothing; at 60 bytes a millisecond this
+/// follows the measured costs more closely than the size does.
 fn code_cost(text: &[u8]) -> usize {
     let (mut cost, mut i, mut space) = (0, 0, false);
     while i < text.len() {
@@ -355,61 +456,62 @@ fn write_if_changed(path: &Path, text: &str) {
 }
 
 fn core_files(root: &Path, extension: &str) -> Vec<PathBuf> {
-    let mut files: Vec<PathBuf> = SOURCE_DIRS
+    // In path order, whatever order the directories list them in.
+    let mut files: Vec<PathBuf> = Vec::new();
+    let found = SOURCE_DIRS
         .iter()
         .filter_map(|dir| fs::read_dir(root.join(dir)).ok())
         .flatten()
         .filter_map(|entry| entry.ok().map(|entry| entry.path()))
-        .filter(|path| path.is_file() && path.extension().is_some_and(|ext| ext == extension))
-        .collect();
-    files.sort();
+        .filter(|path| path.is_file() && path.extension().is_some_and(|ext| ext == extension));
+    for path in found {
+        let at = files.iter().position(|file| *file > path).unwrap_or(files.len());
+        files.insert(at, path);
+    }
     files
 }
 
 /// Runs the compilers within the jobs cargo gives the build. Cargo runs
 /// other crates' compilers next to this script, so starting one process per
 /// unit would overrun `-j`: each compiler waits for a token of cargo's
-/// jobserver, and without one (outside cargo, or where the protocol is not
-/// implemented here) at most `NUM_JOBS` run at once.
+/// jobserver; without one (outside cargo, or where the protocol is not
+/// implemented here) they all start, as there are never more than
+/// `NUM_JOBS`.
 mod jobs {
     use std::io;
     use std::path::PathBuf;
     use std::process::{Command, Output};
-    use std::sync::Mutex;
 
-    pub fn run_all(commands: Vec<(Command, PathBuf)>, num_jobs: usize) -> Vec<(io::Result<Output>, PathBuf)> {
-        let count = commands.len();
+    /// One thread per compiler: there are never more units than jobs.
+    pub fn run_all(commands: Vec<(Command, PathBuf)>) -> Vec<(io::Result<Output>, PathBuf)> {
         // This script holds one token already, the one cargo ran it with.
         // It goes back to the pool while the compilers run, so that each
         // compiler is one token, and is taken back at the end: the tokens
         // must come out as many as they went in.
         let client = jobserver::Client::from_env().filter(|client| client.give_back(b'+'));
-        let workers = if client.is_some() { count } else { count.min(num_jobs.max(1)) };
-        let queue = Mutex::new(commands.into_iter().enumerate().collect::<Vec<_>>());
-        let results = Mutex::new(Vec::with_capacity(count));
-        std::thread::scope(|scope| {
-            for _ in 0..workers {
-                scope.spawn(|| loop {
-                    let Some((index, (mut command, object))) = queue.lock().expect("job queue").pop() else {
-                        return;
-                    };
-                    // A pool that stops answering must not lose a unit; the
-                    // compiler then runs untokened.
-                    let token = client.as_ref().and_then(|client| client.acquire());
-                    let output = command.output();
-                    if let (Some(client), Some(token)) = (&client, token) {
-                        client.give_back(token);
-                    }
-                    results.lock().expect("job results").push((index, output, object));
-                });
-            }
+        let client = client.as_ref();
+        let results = std::thread::scope(|scope| {
+            let running: Vec<_> = commands
+                .into_iter()
+                .map(|(mut command, object)| {
+                    scope.spawn(move || {
+                        // A pool that stops answering must not lose a unit;
+                        // the compiler then runs untokened.
+                        let token = client.and_then(|client| client.acquire());
+                        let output = command.output();
+                        if let (Some(client), Some(token)) = (client, token) {
+                            client.give_back(token);
+                        }
+                        (output, object)
+                    })
+                })
+                .collect();
+            running.into_iter().map(|thread| thread.join().expect("a compiler's thread")).collect()
         });
-        if let Some(client) = &client {
+        if let Some(client) = client {
             let _ = client.acquire();
         }
-        let mut results = results.into_inner().expect("job results");
-        results.sort_by_key(|(index, ..)| *index);
-        results.into_iter().map(|(_, output, object)| (output, object)).collect()
+        results
     }
 
     #[cfg(unix)]
@@ -440,13 +542,15 @@ mod jobs {
                     return Some(Client { read: ManuallyDrop::new(fifo), write: ManuallyDrop::new(write) });
                 }
                 let (read, write) = auth.split_once(',')?;
-                let (read, write) = (read.parse::<i32>().ok()?, write.parse::<i32>().ok()?);
+                // Parsed as the one integer type this script parses anyway.
+                let descriptor = |text: &str| text.parse::<usize>().ok().and_then(|fd| i32::try_from(fd).ok());
+                let (read, write) = (descriptor(read)?, descriptor(write)?);
                 // A descriptor that cargo did not actually pass down may be
                 // closed or another file; only a pipe is taken for one.
                 let is_pipe = |fd: i32| {
                     std::fs::metadata(format!("/dev/fd/{fd}")).is_ok_and(|meta| meta.file_type().is_fifo())
                 };
-                if read < 0 || write < 0 || !is_pipe(read) || !is_pipe(write) {
+                if !is_pipe(read) || !is_pipe(write) {
                     return None;
                 }
                 // SAFETY: both descriptors are open pipes handed down by

@@ -15,7 +15,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <type_traits>
@@ -222,18 +221,17 @@ private:
         *this = std::move(grown);
     }
 
+    // Element by element, through pointers held in registers, even where
+    // the bytes could be copied at once: glibc's memcpy writes large runs
+    // with `rep movsb`, and its page faults on fresh memory (most of a long
+    // expansion's growth) cost the kernel more than the same faults taken
+    // by plain stores; the generators ran 4 % slower that way.
     template <class Iterator>
     void append(Iterator first, Iterator last) {
         make_room(static_cast<std::size_t>(last - first));
-        // Bytes are copied only from elements of this very type: a range of
-        // strings may make a vector of views.
-        if constexpr (std::is_trivially_copyable_v<T> &&
-                      std::is_same_v<std::remove_cv_t<std::remove_pointer_t<Iterator>>, T> && std::is_pointer_v<Iterator>) {
-            if (first != last) std::memcpy(static_cast<void*>(data_ + size_), first, (last - first) * sizeof(T));
-            size_ += static_cast<std::size_t>(last - first);
-        } else {
-            for (; first != last; ++first, ++size_) ::new (static_cast<void*>(data_ + size_)) T(*first);
-        }
+        T* to = data_ + size_;
+        for (; first != last; ++first, ++to) ::new (static_cast<void*>(to)) T(*first);
+        size_ = static_cast<std::size_t>(to - data_);
     }
 
     // Room for `added` more elements, grown as push_back would.
@@ -249,16 +247,13 @@ private:
     }
 
     // Moves `other`'s elements to the front of this vector's empty buffer,
-    // leaving `other` with none.
+    // leaving `other` with none (element by element, as `append` copies).
     void move_from(Vector& other) noexcept {
         static_assert(std::is_nothrow_move_constructible_v<T>, "the core's vectors hold types that move without throwing");
-        if constexpr (std::is_trivially_copyable_v<T>) {
-            if (other.size_ != 0) std::memcpy(static_cast<void*>(data_), other.data_, other.size_ * sizeof(T));
-        } else {
-            for (std::size_t i = 0; i < other.size_; ++i) {
-                ::new (static_cast<void*>(data_ + i)) T(std::move(other.data_[i]));
-                other.data_[i].~T();
-            }
+        T* to = data_;
+        for (T *from = other.data_, *end = other.data_ + other.size_; from != end; ++from, ++to) {
+            ::new (static_cast<void*>(to)) T(std::move(*from));
+            if constexpr (!std::is_trivially_destructible_v<T>) from->~T();
         }
         size_ = std::exchange(other.size_, 0);
     }

@@ -153,13 +153,12 @@ TEST_F(Containers, InsertsAndErasesInPlace) {
     EXPECT_TRUE(values.empty());
 }
 
-// Tokens are the bulk of every expansion: their vectors copy as bytes, and
-// a vector of a type declared later (a syntax node holding its own kind)
-// compiles.
+// Tokens are the bulk of every expansion; a vector of a type declared later
+// (a syntax node holding its own kind) compiles.
 struct Node {
     Vector<Node> children;
 };
-TEST_F(Containers, CopiesTokensAsBytesAndHoldsIncompleteTypes) {
+TEST_F(Containers, CopiesRangesAndHoldsIncompleteTypes) {
     Vector<syntax::Token> tokens(3);
     tokens[1].text = "x";
     Vector<syntax::Token> copy(tokens.begin(), tokens.end());
@@ -168,7 +167,7 @@ TEST_F(Containers, CopiesTokensAsBytesAndHoldsIncompleteTypes) {
     EXPECT_EQ(copy[2].text, "x");
     EXPECT_EQ(copy[4].text, "x");
 
-    // Only a range of the element type itself is copied as bytes.
+    // A range of another type makes its elements from it.
     const Vector<std::string> names{"a", "long enough not to fit in a string's own buffer"};
     const Vector<std::string_view> views(names.begin(), names.end());
     EXPECT_EQ(views[1].data(), names[1].data());
