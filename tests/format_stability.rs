@@ -937,3 +937,47 @@ fn stamped_files() {
         hex(&stored)
     );
 }
+
+/// Lists of the runtime's containers and maps, each element in its own
+/// stored form.
+#[make_varule(ShelvesULE)]
+#[tessom::skip_derive(Ord)]
+struct Shelves<'a> {
+    labels: Vec<VarTessomCow<'a, str>>,
+    counts: Box<[Tessom<'a, u32>]>,
+    words: &'a [VarTessom<'a, str>],
+    indexes: Vec<Option<TessomMap<'a, str, u32>>>,
+}
+
+#[test]
+fn lists_of_containers_and_maps() {
+    let name = "make_varule lists of containers";
+    let words = [VarTessom::from(&["x", "yz"][..])];
+    let index: TessomMap<'_, str, u32> = [("k", 4)].into_iter().collect();
+    let shelves = Shelves {
+        labels: vec![
+            VarTessomCow::new_borrowed("q"),
+            VarTessomCow::new_borrowed(""),
+        ],
+        counts: vec![Tessom::from(vec![1u32, 70_000]), Tessom::new()].into(),
+        words: &words,
+        indexes: vec![None, Some(index)],
+    };
+    var::<ShelvesULE, _>(name, &shelves, |view| {
+        same(
+            name,
+            &view.labels().iter().collect::<Vec<_>>(),
+            &vec!["q", ""],
+        );
+        let counts: Vec<Vec<u32>> = view.counts().iter().map(|c| c.to_vec()).collect();
+        same(name, &counts, &vec![vec![1, 70_000], vec![]]);
+        let words: Vec<Vec<&str>> = view.words().iter().map(|w| w.iter().collect()).collect();
+        same(name, &words, &vec![vec!["x", "yz"]]);
+        let found: Vec<Option<u32>> = view
+            .indexes()
+            .iter()
+            .map(|i| i.get().and_then(|m| m.get_copied("k")))
+            .collect();
+        same(name, &found, &vec![None, Some(4)]);
+    });
+}
