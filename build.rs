@@ -41,7 +41,8 @@ fn main() -> ExitCode {
     build.cpp(true).include(root.join("src")).cargo_metadata(false);
     let msvc = build.get_compiler().is_like_msvc();
     // Nothing in the core asks a type at run time, so RTTI is left out (the
-    // exceptions it throws and catches don't need it). Exceptions stay: an
+    // exceptions it throws and catches don't need it). Exceptions stay for
+    // the unit with the sources that throw or catch (THROWING_SOURCES): an
     // allocation failure must reach the boundary as an abort status, never
     // end the compiler.
     if msvc {
@@ -82,15 +83,18 @@ fn main() -> ExitCode {
     // per job slot cargo gives us, each a unity file of whole sources. While
     // they compile, nothing else of this crate's graph can run.
     let jobs = env::var("NUM_JOBS").ok().and_then(|jobs| jobs.parse::<usize>().ok()).unwrap_or(1);
-    let units = unity_units(&root, &sources, jobs.max(1));
+    let units = unity_units(&root, &sources, jobs.max(1), !msvc);
     let commands: Vec<(Command, PathBuf)> = units
         .iter()
         .enumerate()
         .map(|(i, unit)| {
             let unity_path = out_dir.join(format!("tessom_core_unity_{i}.cpp"));
-            write_if_changed(&unity_path, unit);
+            write_if_changed(&unity_path, &unit.text);
             let object = out_dir.join(format!("tessom_core_unity_{i}.o"));
-            let command = compile_command(&compiler, msvc, &unity_path, &object);
+            let mut command = compile_command(&compiler, msvc, &unity_path, &object);
+            if !unit.exceptions {
+                command.arg("-fno-exceptions").arg("-funwind-tables");
+            }
             (command, object)
         })
         .collect();
@@ -319,91 +323,152 @@ const MEASURED_COSTS: &[(&str, usize, usize)] = &[
     ("src/varule.cpp", 80, 3885),
 ];
 
+/// The sources that throw (an internal abort, an allocation too large, the
+/// spin lock held while the lasting arena grows) or catch (the C boundary).
+/// The unit that holds them is built with exceptions, every other one
+/// without (but on MSVC, where /EHsc stays): an exception unwinds through
+/// their frames by the unwind tables alone, running none of their
+/// destructors, to the boundary's catch, whose own frame ends the call's
+/// text arena, runtime root and answer as before. What the skipped frames
+/// own is not freed, which only an internal error or running out of memory
+/// costs; a unit compiles about 8 % faster without.
+const THROWING_SOURCES: &[&str] = &["src/lib.cpp", "src/syntax/containers.cpp", "src/syntax/error.cpp", "src/syntax/token.cpp"];
+/// What exceptions add to a unit's compile time, in percent.
+const EXCEPTIONS_COST: usize = 8;
+
+struct Unit {
+    text: String,
+    exceptions: bool,
+}
+
 /// Splits the sources into `count` unity files that take about as long to
-/// compile: costliest sources first, each to the unit with the least so far,
-/// then moves and swaps that shorten the slowest unit (`rebalance`). A unit
-/// lists its sources in path order. (No sort of std's here: its copies
-/// were a third of this script's own compile.)
-fn unity_units(root: &Path, sources: &[PathBuf], count: usize) -> Vec<String> {
+/// compile: the throwing sources in the first, then the others costliest
+/// first, each to the unit with the least so far, then moves and swaps that
+/// shorten the slowest unit (`rebalance`). With `split_exceptions`, only the
+/// first unit is built with exceptions and its time counts them. A unit
+/// lists its sources in path order. (No sort of std's here: its copies were
+/// a third of this script's own compile.)
+fn unity_units(root: &Path, sources: &[PathBuf], count: usize, split_exceptions: bool) -> Vec<Unit> {
     let count = count.min(sources.len()).max(1);
     let costs: Vec<usize> = sources.iter().map(|source| compile_cost(root, source)).collect();
+    let throwing: Vec<bool> = sources
+        .iter()
+        .map(|source| THROWING_SOURCES.contains(&relative_name(root, source).as_str()))
+        .collect();
+    let mut balance = Balance {
+        costs: &costs,
+        movable: throwing.iter().map(|throws| !throws).collect(),
+        unit_of: vec![0; sources.len()],
+        loads: vec![0; count],
+        extra: if split_exceptions { EXCEPTIONS_COST } else { 0 },
+    };
     // By falling cost; `sources` is in path order, which equal costs keep.
     let mut order: Vec<usize> = Vec::with_capacity(sources.len());
     for index in 0..sources.len() {
         let at = order.iter().position(|&other| costs[other] < costs[index]).unwrap_or(order.len());
         order.insert(at, index);
     }
-    let mut unit_of = vec![0; sources.len()];
-    let mut loads = vec![0; count];
-    for index in order {
-        let unit = extreme(&loads, |a, b| a < b);
-        unit_of[index] = unit;
-        loads[unit] += costs[index];
+    for index in (0..sources.len()).filter(|&index| throwing[index]).chain(order.into_iter().filter(|&index| !throwing[index])) {
+        let unit = if throwing[index] { 0 } else { balance.extreme(|a, b| a < b) };
+        balance.unit_of[index] = unit;
+        balance.loads[unit] += costs[index];
     }
-    rebalance(&costs, &mut unit_of, &mut loads);
+    balance.rebalance();
     (0..count)
         .map(|unit| {
             let mut text = String::from("// Generated by build.rs: part of the core as one translation unit.\n");
-            for (source, _) in sources.iter().zip(&unit_of).filter(|(_, &of)| of == unit) {
+            for (source, _) in sources.iter().zip(&balance.unit_of).filter(|(_, &of)| of == unit) {
                 let _ = writeln!(text, "#include \"{}\"", source.display().to_string().replace('\\', "/"));
             }
-            text
+            Unit { text, exceptions: unit == 0 || !split_exceptions }
         })
         .collect()
 }
 
-/// The first unit whose load beats every other's by `better`.
-fn extreme(loads: &[usize], better: fn(usize, usize) -> bool) -> usize {
-    let mut chosen = 0;
-    for (unit, &load) in loads.iter().enumerate() {
-        if better(load, loads[chosen]) {
-            chosen = unit;
-        }
-    }
-    chosen
+/// Sources assigned to units, and each unit's load.
+struct Balance<'a> {
+    costs: &'a [usize],
+    movable: Vec<bool>,
+    unit_of: Vec<usize>,
+    loads: Vec<usize>,
+    /// What exceptions add to the first unit, in percent.
+    extra: usize,
 }
 
-/// The greedy split can leave the slowest unit a source too heavy: this
-/// moves one of its sources to another unit, or swaps it for a cheaper one
-/// there, whichever leaves the pair's slower unit fastest, for as long as
-/// that is faster than the slowest unit was.
-fn rebalance(costs: &[usize], unit_of: &mut [usize], loads: &mut [usize]) {
-    for _ in 0..costs.len() * loads.len() {
-        let slow = extreme(loads, |a, b| a > b);
-        // The source to move, its unit, the one to move back if any, and
-        // the pair's time after.
-        let mut best: Option<(usize, usize, Option<usize>, usize)> = None;
-        for moved in (0..costs.len()).filter(|&i| unit_of[i] == slow) {
-            for unit in (0..loads.len()).filter(|&unit| unit != slow) {
-                let mut consider = |back: Option<usize>| {
-                    let shift = costs[moved] - back.map_or(0, |back| costs[back]);
-                    let time = (loads[slow] - shift).max(loads[unit] + shift);
-                    if time < best.map_or(loads[slow], |best| best.3) {
-                        best = Some((moved, unit, back, time));
-                    }
-                };
-                consider(None);
-                for back in (0..costs.len()).filter(|&i| unit_of[i] == unit && costs[i] < costs[moved]) {
-                    consider(Some(back));
-                }
-            }
-        }
-        let Some((moved, unit, back, _)) = best else { return };
-        unit_of[moved] = unit;
-        loads[slow] -= costs[moved];
-        loads[unit] += costs[moved];
-        if let Some(back) = back {
-            unit_of[back] = slow;
-            loads[unit] -= costs[back];
-            loads[slow] += costs[back];
+impl Balance<'_> {
+    /// The time a unit with `load` takes.
+    fn time(&self, unit: usize, load: usize) -> usize {
+        if unit == 0 {
+            load + load * self.extra / 100
+        } else {
+            load
         }
     }
+
+    /// The first unit whose time beats every other's by `better`.
+    fn extreme(&self, better: fn(usize, usize) -> bool) -> usize {
+        let mut chosen = 0;
+        for unit in 0..self.loads.len() {
+            if better(self.time(unit, self.loads[unit]), self.time(chosen, self.loads[chosen])) {
+                chosen = unit;
+            }
+        }
+        chosen
+    }
+
+    /// The greedy split can leave the slowest unit a source too heavy: this
+    /// moves one of its sources to another unit, or swaps it for a cheaper
+    /// one there, whichever leaves the pair's slower unit fastest, for as
+    /// long as that is faster than the slowest unit was.
+    fn rebalance(&mut self) {
+        let costs = self.costs;
+        for _ in 0..costs.len() * self.loads.len() {
+            let slow = self.extreme(|a, b| a > b);
+            let slow_time = self.time(slow, self.loads[slow]);
+            // The source to move, its unit, the one to move back if any, and
+            // the pair's time after.
+            let mut best: Option<(usize, usize, Option<usize>, usize)> = None;
+            for moved in (0..costs.len()).filter(|&i| self.unit_of[i] == slow && self.movable[i]) {
+                for unit in (0..self.loads.len()).filter(|&unit| unit != slow) {
+                    let mut consider = |back: Option<usize>| {
+                        let shift = costs[moved] - back.map_or(0, |back| costs[back]);
+                        let time = self
+                            .time(slow, self.loads[slow] - shift)
+                            .max(self.time(unit, self.loads[unit] + shift));
+                        if time < best.map_or(slow_time, |best| best.3) {
+                            best = Some((moved, unit, back, time));
+                        }
+                    };
+                    consider(None);
+                    for back in (0..costs.len())
+                        .filter(|&i| self.unit_of[i] == unit && self.movable[i] && costs[i] < costs[moved])
+                    {
+                        consider(Some(back));
+                    }
+                }
+            }
+            let Some((moved, unit, back, _)) = best else { return };
+            self.unit_of[moved] = unit;
+            self.loads[slow] -= costs[moved];
+            self.loads[unit] += costs[moved];
+            if let Some(back) = back {
+                self.unit_of[back] = slow;
+                self.loads[unit] -= costs[back];
+                self.loads[slow] += costs[back];
+            }
+        }
+    }
+}
+
+/// `src/x.cpp`: a source's path from the package root, as the tables name it.
+fn relative_name(root: &Path, source: &Path) -> String {
+    source.strip_prefix(root).unwrap_or(source).to_string_lossy().replace('\\', "/")
 }
 
 /// A source's cost in milliseconds.
 fn compile_cost(root: &Path, source: &Path) -> usize {
     let code = fs::read(source).map(|text| code_cost(&text)).unwrap_or(0);
-    let name = source.strip_prefix(root).unwrap_or(source).to_string_lossy().replace('\\', "/");
+    let name = relative_name(root, source);
     match MEASURED_COSTS.iter().find(|(listed, ..)| *listed == name) {
         Some(&(_, millis, measured_code)) => millis * code / measured_code.max(1),
         None => code / 60,
