@@ -31,10 +31,11 @@ constexpr std::string_view var_tessom_generics_error =
 
 inline syntax::Error message(std::string text) { return syntax::Error{std::move(text), {}}; }
 
+// Joined rather than replaced in place: string::replace makes g++ 12 at -O3
+// report a false -Wrestrict (GCC PR 105651), as concat's note says.
 inline std::string formatted(std::string_view pattern, std::string_view context) {
-    std::string text(pattern);
-    text.replace(text.find("{}"), 2, context);
-    return text;
+    const std::size_t hole = pattern.find("{}");
+    return syntax::concat(pattern.substr(0, hole), context, pattern.substr(hole + 2));
 }
 
 // The names a field's type is recognised by, and how each is written.

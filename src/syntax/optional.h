@@ -35,8 +35,11 @@ namespace optional_detail {
 // only for the types that need it.
 template <class T, bool = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>>
 struct Storage {
+    // An empty one holds zeros: g++ 12 at -O3 otherwise loses track of
+    // `has_` across a move and reports the absent value as read
+    // uninitialized (as it does for std::optional, GCC PR 80635).
     union {
-        char none_;
+        unsigned char none_[sizeof(T)];
         T value_;
     };
     bool has_ = false;
