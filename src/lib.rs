@@ -717,7 +717,7 @@ pub fn make_varule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 #[doc(hidden)]
 #[proc_macro_attribute]
 pub fn misplaced_derive(arguments: TokenStream, item: TokenStream) -> TokenStream {
-    expand(Macro::MisplacedDerive, arguments, item)
+    misplaced_helper(Macro::MisplacedDerive, arguments, item)
 }
 
 /// `#[tessom::skip_derive(..)]` above the macro's attribute, as
@@ -725,7 +725,7 @@ pub fn misplaced_derive(arguments: TokenStream, item: TokenStream) -> TokenStrea
 #[doc(hidden)]
 #[proc_macro_attribute]
 pub fn misplaced_skip_derive(arguments: TokenStream, item: TokenStream) -> TokenStream {
-    expand(Macro::MisplacedSkipDerive, arguments, item)
+    misplaced_helper(Macro::MisplacedSkipDerive, arguments, item)
 }
 
 /// `#[tessom::format(..)]` above the macro's attribute, as
@@ -733,7 +733,55 @@ pub fn misplaced_skip_derive(arguments: TokenStream, item: TokenStream) -> Token
 #[doc(hidden)]
 #[proc_macro_attribute]
 pub fn misplaced_format(arguments: TokenStream, item: TokenStream) -> TokenStream {
-    expand(Macro::MisplacedFormat, arguments, item)
+    misplaced_helper(Macro::MisplacedFormat, arguments, item)
+}
+
+/// A helper attribute the compiler expands as a macro: above the macro's
+/// attribute, or below one it could not resolve (`#[make_varule]` not
+/// imported), which it keeps on the item and tries again after this one.
+/// Below it, the helper stands where it should, and that attribute's own
+/// error is the one to read: the item goes on unchanged, else the helper
+/// would move below that attribute again at every try.
+fn misplaced_helper(macro_kind: Macro, arguments: TokenStream, item: TokenStream) -> TokenStream {
+    if let (Some(macro_at), Some(here)) = (macro_attribute_start(&item), span_start(Span::call_site())) {
+        if macro_at < here {
+            return item;
+        }
+    }
+    expand(macro_kind, arguments, item)
+}
+
+/// Where the item's `#[make_ule(..)]` or `#[make_varule(..)]` starts, if it
+/// has one.
+fn macro_attribute_start(item: &TokenStream) -> Option<u32> {
+    let mut trees = item.clone().into_iter().peekable();
+    while let Some(tree) = trees.next() {
+        let TokenTree::Punct(pound) = &tree else { break };
+        if pound.as_char() != '#' {
+            break;
+        }
+        let Some(TokenTree::Group(attr)) = trees.next() else { break };
+        let last_name = attr.stream().into_iter().take_while(|t| !matches!(t, TokenTree::Group(_))).fold(
+            None,
+            |last, t| match t {
+                TokenTree::Ident(ident) => Some(ident.to_string()),
+                _ => last,
+            },
+        );
+        if matches!(last_name.as_deref(), Some("make_ule" | "make_varule")) {
+            return span_start(pound.span());
+        }
+    }
+    None
+}
+
+/// The byte position where `span` starts, read from its debug form
+/// (`#0 bytes(12..40)`): the stable way to order two spans before
+/// `Span::start` (Rust 1.88), newer than this crate's minimum.
+fn span_start(span: Span) -> Option<u32> {
+    let text = format!("{span:?}");
+    let at = text.find("bytes(")? + "bytes(".len();
+    text[at..].split("..").next()?.parse().ok()
 }
 
 // Mirrors of the records in src/lib.h.

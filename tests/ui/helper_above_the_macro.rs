@@ -19,6 +19,15 @@ struct Plain {
     id: u32,
 }
 
+// Below a macro the compiler cannot find (not imported), the helper is in
+// its place: that attribute's own error is the one.
+#[make_ule(KindULE)]
+#[tessom::skip_derive(Ord)]
+#[derive(Copy, Clone)]
+struct Kind {
+    code: u8,
+}
+
 fn main() {
     let person = Person { name: "Ada".into() };
     let boxed: Box<PersonULE> = tessom::ule::encode_varule_to_box(&person);
