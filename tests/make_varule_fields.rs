@@ -464,6 +464,29 @@ fn a_struct_lists_its_own_kind_and_nesting_stays_bounded() {
     let error = BranchULE::parse_bytes(&chain(300)).err().unwrap();
     assert!(matches!(error, tessom::ule::UleError::TooDeep { .. }), "{error}");
 }
+
+/// A value nested past the reader's limit is written as it is (the reader
+/// refuses it with `TooDeep`): debug builds do not take that for a wrong
+/// encoding, in any of the ways a value is stored.
+#[test]
+fn a_tree_deeper_than_the_limit_encodes_in_every_build() {
+    let mut deep = Branch { kids: vec![] };
+    for _ in 1..300 {
+        deep = Branch { kids: vec![deep] };
+    }
+    let boxed = encode_varule_to_box::<_, BranchULE>(&deep);
+    let error = BranchULE::parse_bytes(boxed.as_bytes()).err().unwrap();
+    assert!(matches!(error, tessom::ule::UleError::TooDeep { .. }), "{error}");
+    let mut out = Vec::new();
+    tessom::ule::encode_varule_append::<_, BranchULE>(&deep, &mut out);
+    assert_eq!(out, boxed.as_bytes());
+    let mut pushed = tessom::VarTessom::<BranchULE>::new();
+    pushed.push(&deep);
+    pushed.insert(0, &deep);
+    let mut built = tessom::VarTessomBuilder::<BranchULE>::new();
+    built.push(&deep);
+    assert_eq!(built.finish().as_bytes()[4..], pushed.as_bytes()[6 + boxed.as_bytes().len()..]);
+}
 /// Maps as fields: validated with the rest of the value, looked up in place.
 #[make_varule(AtlasULE)]
 #[tessom::derive(Debug, Hash)]

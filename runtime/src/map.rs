@@ -425,7 +425,7 @@ where
         let (key_bytes, value_bytes) = rest.split_at_mut(keys_len);
         MapSlot::<K, F>::kv_write_forms(keys, key_bytes);
         MapSlot::<V, F>::kv_write_forms(values, value_bytes);
-        debug_assert!(Self::validate_as::<Self>(&bytes, 0).is_ok());
+        crate::ule::debug_check(|| Self::validate_as::<Self>(&bytes, 0));
         Ok(bytes)
     }
 }

@@ -469,10 +469,7 @@ where
         let len = item.try_encode_var_ule_len()?;
         let start = forms.bytes.len();
         crate::ule::append_encoded::<T, A>(item, &mut forms.bytes, len);
-        debug_assert!(
-            T::validate_bytes(&forms.bytes[start..]).is_ok(),
-            "EncodeAsVarULE wrote invalid bytes"
-        );
+        crate::ule::debug_check_encoded::<T>(&forms.bytes[start..]);
         forms.ends.push(forms.bytes.len());
         Ok(())
     }

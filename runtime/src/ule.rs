@@ -16,7 +16,9 @@ mod tuple;
 use alloc::boxed::Box;
 use core::fmt;
 
-pub(crate) use encode::{append_encoded, as_uninit_mut, copy_bytes, encode_to_bytes, try_encode_to_bytes};
+pub(crate) use encode::{
+    append_encoded, as_uninit_mut, copy_bytes, debug_check, debug_check_encoded, encode_to_bytes, try_encode_to_bytes,
+};
 pub use encode::{
     copy_to_uninit, encode_varule_append, encode_varule_to_box, try_encode_varule_append, try_encode_varule_to_box,
     write_through_uninit, EncodeAsVarULE,
@@ -152,10 +154,16 @@ impl fmt::Display for MapFault {
 /// caller uses: validating such data on a thread with a small stack wants
 /// a release build, or a thread of its own.
 ///
-/// Only a hand-written `#[derive(VarULE)]` struct can hold values of its own
-/// type. A `#[make_varule]` struct cannot: its companion would be part of
-/// its own definition, and the compiler refuses it (E0275) before any input
-/// is read.
+/// Encoding does not count levels: a value nested deeper than the limit is
+/// written, and its bytes are refused when they are read (in debug builds
+/// too, where the encoders check what they write but let this refusal
+/// pass). A program that builds trees from outside data and stores them
+/// bounds their depth itself, or parses what it wrote before keeping it.
+///
+/// A `#[make_varule]` struct holds values of its own kind through a list of
+/// the struct (`kids: Vec<Node>`). Written with its companion instead, its
+/// companion would be part of its own definition, and the compiler refuses
+/// it (E0275) before any input is read.
 ///
 /// ```
 /// # #[cfg(feature = "derive")] {
@@ -188,7 +196,7 @@ impl fmt::Display for MapFault {
 /// # }
 /// ```
 ///
-/// The same tree through `#[make_varule]` does not build:
+/// The same tree through `#[make_varule]` and its companion does not build:
 ///
 #[cfg_attr(feature = "derive", doc = "```compile_fail,E0275")]
 #[cfg_attr(not(feature = "derive"), doc = "```ignore")]

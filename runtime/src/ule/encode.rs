@@ -6,7 +6,7 @@ use alloc::string::String;
 use alloc::vec::Vec;
 use core::mem::MaybeUninit;
 
-use super::{box_from_bytes, VarULE, ULE};
+use super::{box_from_bytes, UleError, VarULE, ULE};
 use crate::vecs::IndexOverflowError;
 
 /// A value that can be written as the bytes of the [`VarULE`] type `T`.
@@ -319,10 +319,7 @@ where
         .checked_add(len)
         .expect("tessom: encoded length overflows usize");
     append_encoded::<T, S>(value, out, len);
-    debug_assert!(
-        T::validate_bytes(&out[start..]).is_ok(),
-        "EncodeAsVarULE wrote invalid bytes"
-    );
+    debug_check_encoded::<T>(&out[start..]);
     start..end
 }
 
@@ -362,10 +359,7 @@ where
     let len = value.try_encode_var_ule_len()?;
     let end = start.saturating_add(len);
     append_encoded::<T, S>(value, out, len);
-    debug_assert!(
-        T::validate_bytes(&out[start..]).is_ok(),
-        "EncodeAsVarULE wrote invalid bytes"
-    );
+    debug_check_encoded::<T>(&out[start..]);
     Ok(start..end)
 }
 
@@ -402,11 +396,43 @@ where
 {
     let mut bytes = Vec::with_capacity(len);
     append_encoded::<T, S>(value, &mut bytes, len);
-    debug_assert!(
-        T::validate_bytes(&bytes).is_ok(),
-        "EncodeAsVarULE wrote invalid bytes"
-    );
+    debug_check_encoded::<T>(&bytes);
     bytes.into_boxed_slice()
+}
+
+/// In debug builds, checks that `bytes`, just written by an encoder, are
+/// accepted as a `T`; for the code of this crate that stores an encoding
+/// it is handed.
+///
+/// A value that nests deeper than
+/// [`MAX_VALIDATION_DEPTH`](super::MAX_VALIDATION_DEPTH) is written right
+/// and refused by the reader's limit only, which is no fault of the
+/// encoder: that refusal passes here.
+#[inline]
+#[track_caller]
+pub(crate) fn debug_check_encoded<T: VarULE + ?Sized>(bytes: &[u8]) {
+    if cfg!(debug_assertions) {
+        debug_check(|| T::validate_bytes(bytes));
+    }
+}
+
+/// [`debug_check_encoded`] for a check other than `T::validate_bytes`.
+#[inline]
+#[track_caller]
+pub(crate) fn debug_check(check: impl FnOnce() -> Result<(), UleError>) {
+    if cfg!(debug_assertions) {
+        match check() {
+            Ok(()) | Err(UleError::TooDeep { .. }) => {}
+            Err(error) => encoder_fault(error),
+        }
+    }
+}
+
+#[cold]
+#[inline(never)]
+#[track_caller]
+fn encoder_fault(error: UleError) -> ! {
+    panic!("tessom: an EncodeAsVarULE implementation wrote bytes its type refuses: {error}")
 }
 
 /// Appends the encoding of `value`, `len` bytes long (its encoded length),

@@ -101,6 +101,7 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'_, T, F> {
         // capacity: if its encoder panics, the bytes keep their length and
         // stay the valid sequence they were.
         crate::ule::append_encoded::<T, A>(value, bytes, len);
+        crate::ule::debug_check_encoded::<T>(&bytes[old_len..]);
         // From here on nothing can panic: the data (with the new value at
         // its end) moves up by one entry, and the index takes the new end.
         let header = (count + 1) * width;
@@ -116,7 +117,6 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'_, T, F> {
             write_entry_at::<F>(bytes, 0, count + 1);
             write_entry_at::<F>(bytes, count + 1, data_len + len);
         }
-        debug_assert!(VarTessomSlice::<T, F>::validate_bytes(bytes).is_ok());
         Ok(())
     }
 
@@ -209,7 +209,6 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'_, T, F> {
         bytes.truncate(new_header + kept);
         // SAFETY: the count's entry is there; `len` is below the old count.
         unsafe { write_entry_at::<F>(bytes, 0, len) };
-        debug_assert!(VarTessomSlice::<T, F>::validate_bytes(bytes).is_ok());
     }
 
     /// Removes all values; keeps the allocation of an owned sequence.
@@ -290,7 +289,6 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'_, T, F> {
         // SAFETY: the count's entry is there, and `new_count` fits `F`
         // (checked by the builder).
         unsafe { write_entry_at::<F>(bytes, 0, new_count) };
-        debug_assert!(VarTessomSlice::<T, F>::validate_bytes(bytes).is_ok());
         Ok(())
     }
 
@@ -344,6 +342,7 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'_, T, F> {
                     }
                     Piece::New { value, len } => {
                         value.encode_var_ule_write(&mut data[at..at + len]);
+                        crate::ule::debug_check_encoded::<T>(&data[at..at + len]);
                         at += len;
                         // SAFETY: see above.
                         unsafe { write_entry_at::<F>(index, entry, at) };
@@ -352,7 +351,6 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'_, T, F> {
                 }
             }
         }
-        debug_assert!(VarTessomSlice::<T, F>::validate_bytes(&bytes).is_ok());
         // SAFETY: a valid encoding, written just now.
         *self = unsafe { VarTessom::from_owned_vec_unchecked(bytes) };
     }
@@ -536,6 +534,7 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomBuilder<T, F> {
         // Into the spare capacity: if the encoder panics, the data keep
         // their length.
         crate::ule::append_encoded::<T, A>(value, &mut self.data, len);
+        crate::ule::debug_check_encoded::<T>(&self.data[start..]);
         let entry = self.ends.len();
         self.ends.resize(entry + F::INDEX_WIDTH, 0);
         // SAFETY: the entry just made room for; `end` fits `F` (checked).
@@ -561,7 +560,6 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomBuilder<T, F> {
         bytes[..ends.len()].copy_from_slice(&ends);
         // SAFETY: the count's slot; `count` fits `F` (checked by `try_push`).
         unsafe { write_entry_at::<F>(&mut bytes, 0, count) };
-        debug_assert!(VarTessomSlice::<T, F>::validate_bytes(&bytes).is_ok());
         // SAFETY: the count, ends that never decrease and end at the data's
         // length, and the data of values each encoded as a `T`.
         unsafe { VarTessom::from_owned_vec_unchecked(bytes) }

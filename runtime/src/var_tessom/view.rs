@@ -728,7 +728,11 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> From<VarTessomView<'_, T, F>>
             }
         }
         bytes[header..].copy_from_slice(data);
-        debug_assert!(VarTessomSlice::<T, F>::validate_bytes(&bytes).is_ok());
+        // (Values nested past the reader's limit may have been encoded.)
+        debug_assert!(matches!(
+            VarTessomSlice::<T, F>::validate_bytes(&bytes),
+            Ok(()) | Err(crate::ule::UleError::TooDeep { .. })
+        ));
         // SAFETY: ends that never decrease and end at the data's length,
         // bounding values that were valid where they came from.
         unsafe { super::VarTessom::from_owned_vec_unchecked(bytes) }
