@@ -126,7 +126,6 @@ syntax::Optional<syntax::TokenStream> expand(Macro macro, syntax::TokenView argu
         case Macro::VarUle: return varule_derive(item, stack);
         case Macro::MakeUle: return make_ule(arguments, item, stack);
         case Macro::MakeVarUle: return make_varule(arguments, item, stack);
-        case Macro::MisplacedDerive: return misplaced_helper("derive", arguments, item, stack);
         case Macro::MisplacedSkipDerive: return misplaced_helper("skip_derive", arguments, item, stack);
         case Macro::MisplacedFormat: return misplaced_helper("format", arguments, item, stack);
     }

@@ -23,7 +23,7 @@ syntax::Optional<syntax::TokenStream> varule_derive(syntax::TokenView item, Stac
 syntax::Optional<syntax::TokenStream> make_ule(syntax::TokenView arguments, syntax::TokenView item, Stack stack);
 syntax::Optional<syntax::TokenStream> make_varule(syntax::TokenView arguments, syntax::TokenView item, Stack stack);
 // A helper attribute of the attribute macros that stands above the macro's
-// own attribute; `kind` is its name (`derive`, `skip_derive`, `format`).
+// own attribute; `kind` is its name (`skip_derive`, `format`).
 syntax::Optional<syntax::TokenStream> misplaced_helper(std::string_view kind, syntax::TokenView arguments,
                                                     syntax::TokenView item, Stack stack);
 
@@ -32,9 +32,8 @@ enum class Macro : std::uint32_t {
     VarUle = 1,
     MakeUle = 2,
     MakeVarUle = 3,
-    MisplacedDerive = 4,
-    MisplacedSkipDerive = 5,
-    MisplacedFormat = 6,
+    MisplacedSkipDerive = 4,
+    MisplacedFormat = 5,
 };
 
 // Runs one macro; throws syntax::Abort for an internal inconsistency.

@@ -48,11 +48,13 @@
 //! `#[tessom::...]` helper attributes must stand below the macro's own
 //! attribute: the macro removes them before the compiler resolves them,
 //! whereas one written above it is resolved first, as an attribute macro
-//! of its own. Through `tessom`'s `derive` feature, `tessom::derive`,
-//! `tessom::skip_derive` and `tessom::format` are such macros, which report
-//! one error saying to move the helper below (and hand the item on as if it
-//! had been moved, so nothing else fails); otherwise the compiler's "could
-//! not find `derive` in `tessom`" is the error, and for
+//! of its own. Through `tessom`'s `derive` feature, `tessom::skip_derive`
+//! and `tessom::format` are such macros, which report one error saying to
+//! move the helper below (and hand the item on as if it had been moved, so
+//! nothing else fails); `tessom::derive` is not (a `derive` in `tessom`'s
+//! root would come with every `use tessom::*;` and make the built-in
+//! `#[derive]` ambiguous), so for it, as without the feature, the
+//! compiler's "could not find `derive` in `tessom`" is the error, and for
 //! `#[tessom(crate = ...)]` "cannot find attribute `tessom`". Below the
 //! macro, the helpers work in a crate that has no `tessom` at all. With the derives, `#[tessom(crate = ...)]`
 //! stands below the `#[derive(...)]` that names the macro, as every derive's
@@ -708,20 +710,11 @@ pub fn make_varule(arguments: TokenStream, item: TokenStream) -> TokenStream {
     expand(Macro::MakeVarUle, arguments, item)
 }
 
-/// `#[tessom::derive(..)]` written above `#[make_ule]` or `#[make_varule]`,
-/// which only reads the helper attributes below it: one error that says to
-/// move it, with the item as if it had been moved. Reached as
-/// `tessom::derive` through the runtime, which re-exports it under that name
-/// (a macro named `derive` here would take the place of the built-in one in
-/// this crate's own code).
-#[doc(hidden)]
-#[proc_macro_attribute]
-pub fn misplaced_derive(arguments: TokenStream, item: TokenStream) -> TokenStream {
-    misplaced_helper(Macro::MisplacedDerive, arguments, item)
-}
-
-/// `#[tessom::skip_derive(..)]` above the macro's attribute, as
-/// [`misplaced_derive`].
+/// `#[tessom::skip_derive(..)]` written above `#[make_ule]` or
+/// `#[make_varule]`, which only reads the helper attributes below it: one
+/// error that says to move it, with the item as if it had been moved (every
+/// helper above the macro below it). Reached as `tessom::skip_derive`
+/// through the runtime, which re-exports it under that name.
 #[doc(hidden)]
 #[proc_macro_attribute]
 pub fn misplaced_skip_derive(arguments: TokenStream, item: TokenStream) -> TokenStream {
@@ -729,7 +722,10 @@ pub fn misplaced_skip_derive(arguments: TokenStream, item: TokenStream) -> Token
 }
 
 /// `#[tessom::format(..)]` above the macro's attribute, as
-/// [`misplaced_derive`].
+/// [`misplaced_skip_derive`]. (A macro named `format` here would take the
+/// place of `format!` in this crate's own code; `derive` has no stand-in at
+/// all, since a glob import of the runtime would bring it into the user's
+/// modules beside the built-in `#[derive]`.)
 #[doc(hidden)]
 #[proc_macro_attribute]
 pub fn misplaced_format(arguments: TokenStream, item: TokenStream) -> TokenStream {
@@ -793,9 +789,8 @@ enum Macro {
     VarUle = 1,
     MakeUle = 2,
     MakeVarUle = 3,
-    MisplacedDerive = 4,
-    MisplacedSkipDerive = 5,
-    MisplacedFormat = 6,
+    MisplacedSkipDerive = 4,
+    MisplacedFormat = 5,
 }
 
 const KIND_IDENT: u8 = 0;

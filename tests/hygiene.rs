@@ -524,3 +524,39 @@ fn the_macros_work_through_a_crate_path_under_hostile_names() {
     refused[c_at] = 5;
     assert!(ShelfULE::parse_bytes(&refused).is_err());
 }
+
+mod glob_import {
+    //! A user's module that takes the whole runtime by a glob import: none
+    //! of its names may stand beside a built-in one, so the built-in
+    //! `#[derive]` and `format!` still mean what they mean everywhere.
+    use std::borrow::Cow;
+    use tessom::*;
+
+    #[derive(Clone, Debug, PartialEq)]
+    pub struct Plain {
+        pub id: u32,
+    }
+
+    #[make_varule(TaggedULE)]
+    #[tessom::skip_derive(Ord)]
+    #[tessom::format(tessom::vecs::Index32)]
+    #[derive(Clone, Debug, PartialEq)]
+    pub struct Tagged<'a> {
+        pub id: u32,
+        pub name: Cow<'a, str>,
+        pub tags: Vec<String>,
+    }
+
+    pub fn described(plain: &Plain) -> String {
+        format!("{:?}", plain.clone())
+    }
+}
+
+#[test]
+fn a_glob_import_of_the_runtime_leaves_the_built_in_macros_alone() {
+    use glob_import::{Plain, Tagged, TaggedULE};
+    assert_eq!(glob_import::described(&Plain { id: 7 }), "Plain { id: 7 }");
+    let tagged = Tagged { id: 1, name: "n".into(), tags: vec!["t".into()] };
+    let boxed: Box<TaggedULE> = tessom::ule::encode_varule_to_box(&tagged);
+    assert_eq!(boxed.tags().get(0), Some("t"));
+}

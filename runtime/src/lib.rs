@@ -102,17 +102,16 @@ pub mod vecs;
 
 #[cfg(feature = "derive")]
 pub use tessom_derive::{make_ule, make_varule, VarULE, ULE};
-// `#[tessom::derive(..)]`, `#[tessom::skip_derive(..)]` and
-// `#[tessom::format(..)]` are read and removed by the macros when written
-// below their attribute; written above it, the compiler looks them up here,
-// and these report that they belong below. They take the names `derive` and
-// `format` in this module: code here writes neither `#[derive]` nor
-// `format!`.
+// `#[tessom::skip_derive(..)]` and `#[tessom::format(..)]` are read and
+// removed by the macros when written below their attribute; written above
+// it, the compiler looks them up here, and these report that they belong
+// below. They take the name `format` in this module: code here writes no
+// `format!`. `#[tessom::derive(..)]` gets no such stand-in: a macro named
+// `derive` here would come with every `use tessom::*;` and make the
+// built-in `#[derive]` ambiguous in the user's module.
 #[cfg(feature = "derive")]
 #[doc(hidden)]
-pub use tessom_derive::{
-    misplaced_derive as derive, misplaced_format as format, misplaced_skip_derive as skip_derive,
-};
+pub use tessom_derive::{misplaced_format as format, misplaced_skip_derive as skip_derive};
 
 pub use crate::cow::VarTessomCow;
 pub use crate::internal::TessomFrom;

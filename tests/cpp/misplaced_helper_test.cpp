@@ -24,9 +24,12 @@ struct Case {
 
 TEST(MisplacedHelper, MovesTheHelpersBelowTheMacroBesideOneError) {
     const syntax::Vector<Case> cases = {
-        {lib::Macro::MisplacedDerive, "Debug", "#[make_varule(AULE)] #[derive(Debug)] struct A<'a> { s: &'a str }",
-         "#[make_varule(AULE)] #[tessom::derive(Debug)] #[derive(Debug)] struct A<'a> { s: &'a str }",
-         "#[tessom::derive(..)] must stand below #[make_varule(..)], which reads only the helper attributes below it"},
+        {lib::Macro::MisplacedSkipDerive, "Ord",
+         "#[tessom::derive(Debug)] #[make_varule(AULE)] #[derive(Debug)] struct A<'a> { s: &'a str }",
+         "#[make_varule(AULE)] #[tessom::skip_derive(Ord)] #[tessom::derive(Debug)] #[derive(Debug)] "
+         "struct A<'a> { s: &'a str }",
+         "#[tessom::skip_derive(..)] must stand below #[make_varule(..)], which reads only the helper attributes "
+         "below it"},
         // Other helpers above the macro go with it, in their order; other
         // attributes above it stay there.
         {lib::Macro::MisplacedSkipDerive, "Ord",
@@ -39,12 +42,12 @@ TEST(MisplacedHelper, MovesTheHelpersBelowTheMacroBesideOneError) {
          "#[make_ule(AULE)] #[tessom::format(tessom::vecs::Index8)] #[derive(Copy, Clone)] struct A(u8);",
          "#[tessom::format(..)] must stand below #[make_ule(..)], which reads only the helper attributes below it"},
         // No macro to read it: the item stays without it.
-        {lib::Macro::MisplacedDerive, "Debug", "#[derive(Copy, Clone, ULE)] #[repr(transparent)] struct A(u8);",
+        {lib::Macro::MisplacedSkipDerive, "Ord", "#[derive(Copy, Clone, ULE)] #[repr(transparent)] struct A(u8);",
          "#[derive(Copy, Clone, ULE)] #[repr(transparent)] struct A(u8);",
-         "#[tessom::derive(..)] is a helper attribute of #[make_ule] and #[make_varule], and has no meaning without "
-         "one of them"},
-        {lib::Macro::MisplacedDerive, "Debug", "fn f() {}", "fn f() {}",
-         "#[tessom::derive(..)] is a helper attribute of #[make_ule] and #[make_varule], and has no meaning without "
+         "#[tessom::skip_derive(..)] is a helper attribute of #[make_ule] and #[make_varule], and has no meaning "
+         "without one of them"},
+        {lib::Macro::MisplacedFormat, "tessom::vecs::Index8", "fn f() {}", "fn f() {}",
+         "#[tessom::format(..)] is a helper attribute of #[make_ule] and #[make_varule], and has no meaning without "
          "one of them"},
     };
     for (const Case& c : cases) {
