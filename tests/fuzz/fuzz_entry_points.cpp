@@ -225,7 +225,8 @@ void check_answer(std::uint32_t macro, const TsdOutput& out, const Checks& check
     const std::string_view text(out.text == nullptr ? "" : out.text, out.text_len);
     if (out.status == TSD_STATUS_ABORT) {
         if (text.find("unexpected exception") != std::string_view::npos) finding("a C++ exception escaped", text);
-        if (checks.input_well_formed && macro <= 6) finding("abort on well-formed input", text);
+        const bool known_macro = macro <= static_cast<std::uint32_t>(lib::Macro::MisplacedFormat);
+        if (checks.input_well_formed && known_macro) finding("abort on well-formed input", text);
         return;
     }
     if (out.status != TSD_STATUS_TOKENS) finding("unknown status", {});
