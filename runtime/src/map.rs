@@ -889,6 +889,29 @@ where
     }
 }
 
+impl<K, V, F> Clone for Box<TessomMapSlice<K, V, F>>
+where
+    K: ?Sized + TessomMapKV<'static> + Ord + 'static,
+    V: ?Sized + TessomMapKV<'static> + 'static,
+    F: VarTessomFormat,
+{
+    fn clone(&self) -> Self {
+        (**self).to_boxed()
+    }
+}
+
+/// Copies the bytes into a box, as `Box<[T]>: From<&[T]>`.
+impl<K, V, F> From<&TessomMapSlice<K, V, F>> for Box<TessomMapSlice<K, V, F>>
+where
+    K: ?Sized + TessomMapKV<'static> + Ord + 'static,
+    V: ?Sized + TessomMapKV<'static> + 'static,
+    F: VarTessomFormat,
+{
+    fn from(map: &TessomMapSlice<K, V, F>) -> Self {
+        map.to_boxed()
+    }
+}
+
 impl<K, V, F> Borrow<TessomMapSlice<K, V, F>> for TessomMap<'_, K, V, F>
 where
     K: ?Sized + TessomMapKV<'static> + Ord + 'static,

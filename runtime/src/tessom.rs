@@ -159,6 +159,25 @@ impl<T: AsULE> TessomSlice<T> {
         }
     }
 
+    /// Whether a value equals `x`, as [`slice::contains`]: compares the
+    /// values as `T`s, one by one.
+    ///
+    /// ```
+    /// use tessom::Tessom;
+    ///
+    /// let ids: Tessom<u32> = [3, 5, 9].into_iter().collect();
+    /// assert!(ids.contains(&5));
+    /// assert!(!ids.contains(&4));
+    /// ```
+    #[must_use]
+    #[inline]
+    pub fn contains(&self, x: &T) -> bool
+    where
+        T: PartialEq,
+    {
+        self.iter().any(|value| value == *x)
+    }
+
     /// The values, copied into a vector.
     #[must_use]
     pub fn to_vec(&self) -> Vec<T> {
@@ -844,6 +863,13 @@ impl<T: AsULE> ToOwned for TessomSlice<T> {
 impl<T: AsULE + 'static> Clone for Box<TessomSlice<T>> {
     fn clone(&self) -> Self {
         crate::ule::VarULE::to_boxed(&**self)
+    }
+}
+
+/// Copies the values into a box, as `Box<[T]>: From<&[T]>`.
+impl<T: AsULE + 'static> From<&TessomSlice<T>> for Box<TessomSlice<T>> {
+    fn from(slice: &TessomSlice<T>) -> Self {
+        crate::ule::VarULE::to_boxed(slice)
     }
 }
 

@@ -220,6 +220,25 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessomSlice<T, F> {
         self.as_view().binary_search(x)
     }
 
+    /// Whether a value equals `x`, as [`slice::contains`]: compares the
+    /// values one by one.
+    ///
+    /// ```
+    /// use tessom::VarTessom;
+    ///
+    /// let names: VarTessom<str> = ["ash", "elm"].into_iter().collect();
+    /// assert!(names.contains("elm"));
+    /// assert!(!names.contains("oak"));
+    /// ```
+    #[must_use]
+    #[inline]
+    pub fn contains(&self, x: &T) -> bool
+    where
+        T: PartialEq,
+    {
+        self.as_view().contains(x)
+    }
+
     /// Binary search with a comparator, as [`slice::binary_search_by`]:
     /// `f` gets each value it compares and says whether it is less than,
     /// equal to or greater than the target.
@@ -982,6 +1001,13 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> ToOwned for VarTessomSlice<T, F> {
 impl<T: VarULE + ?Sized, F: VarTessomFormat> Clone for Box<VarTessomSlice<T, F>> {
     fn clone(&self) -> Self {
         self.to_boxed()
+    }
+}
+
+/// Copies the bytes into a box, as `Box<[T]>: From<&[T]>`.
+impl<T: VarULE + ?Sized, F: VarTessomFormat> From<&VarTessomSlice<T, F>> for Box<VarTessomSlice<T, F>> {
+    fn from(slice: &VarTessomSlice<T, F>) -> Self {
+        slice.to_boxed()
     }
 }
 

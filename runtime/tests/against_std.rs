@@ -7,7 +7,9 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 
 use tessom::ule::{EncodeAsVarULE, VarULE};
 use tessom::vecs::{Index16, Index8};
-use tessom::{Tessom, TessomSlice, VarTessom, VarTessomBuilder, VarTessomSlice, VarTessomView};
+use tessom::{
+    Tessom, TessomMap, TessomMapSlice, TessomSlice, VarTessom, VarTessomBuilder, VarTessomSlice, VarTessomView,
+};
 
 /// Data sets: empty, one value, duplicates, an empty string among others.
 const SETS: &[&[&str]] = &[
@@ -41,6 +43,9 @@ fn same_reads(view: VarTessomView<'_, str, Index8>, std: &[&str]) {
     assert_eq!(view.is_empty(), std.is_empty());
     assert_eq!(view.first(), std.first().copied());
     assert_eq!(view.last(), std.last().copied());
+    for x in std.iter().chain(&["missing", ""]) {
+        assert_eq!(view.contains(x), std.contains(x), "{std:?} {x:?}");
+    }
     for i in 0..=std.len() + 1 {
         assert_eq!(view.get(i), std.get(i).copied(), "{std:?} {i}");
         if i < std.len() {
@@ -152,6 +157,9 @@ fn fixed_width_reads_agree_with_slices() {
     for std in [&[][..], &[7u32][..], &[1, 1, 2, 3, 5, 8, 8][..]] {
         let ours: Tessom<u32> = std.iter().copied().collect();
         assert_eq!(ours, std);
+        for x in 0..10 {
+            assert_eq!(ours.contains(&x), std.contains(&x), "{std:?} {x}");
+        }
         assert_eq!(
             (ours.first(), ours.last()),
             (std.first().copied(), std.last().copied())
@@ -207,6 +215,7 @@ fn equality_and_conversions_with_std() {
     assert_eq!(names, &["ash", "elm"][..]);
     assert_ne!(names, ["ash"]);
     assert_ne!(names, ["ash", "oak"]);
+    assert!(names.contains("elm") && !names.contains("el"));
     let bytes: VarTessom<[u8]> = [&b"ab"[..], b""].into_iter().collect();
     assert_eq!(bytes, [vec![b'a', b'b'], vec![]]);
 
@@ -223,6 +232,14 @@ fn equality_and_conversions_with_std() {
     assert_eq!(ids_owned, [1, 2]);
     let ids_box: Box<TessomSlice<u16>> = ids.to_boxed();
     assert_eq!(*ids_box.clone(), *ids);
+    // Boxes from references, as `Box<[T]>: From<&[T]>`.
+    let from_ref: Box<VarTessomSlice<str>> = Box::from(slice);
+    assert_eq!(*from_ref, *slice);
+    let ids_from_ref: Box<TessomSlice<u16>> = Box::from(&*ids);
+    assert_eq!(*ids_from_ref, *ids);
+    let map: TessomMap<str, u32> = [("b", 2), ("a", 1)].into_iter().collect();
+    let map_box: Box<TessomMapSlice<str, u32>> = Box::from(&*map);
+    assert_eq!((map_box.clone().get_copied("a"), map_box.len()), (Some(1), 2));
 
     // Bytes in, validated; bytes out.
     let view: &VarTessomSlice<str> = names.as_bytes().try_into().unwrap();
@@ -242,6 +259,7 @@ fn equality_and_conversions_with_std() {
 #[derive(Clone, Debug)]
 enum Edit {
     Push(&'static str),
+    Pop,
     Insert(usize, &'static str),
     Remove(usize),
     Set(usize, &'static str),
@@ -257,6 +275,7 @@ fn apply(edit: &Edit, ours: &mut VarTessom<'_, str, Index8>, std: &mut Vec<Strin
             ours.push(v);
             std.push(v.into());
         }
+        Edit::Pop => assert_eq!(ours.pop().as_deref(), std.pop().as_deref()),
         Edit::Insert(i, v) => {
             ours.insert(i, v);
             std.insert(i, v.into());
@@ -299,6 +318,7 @@ fn edits_agree_with_vec() {
         &[Extend(&["a", "bb", "a", "ccc", ""]), RetainLongerThan(1), RetainLongerThan(9), Push("w")],
         &[Extend(&["a", "b"]), RetainLongerThan(0), Clear, Clear, Extend(&["c"]), Insert(1, "d")],
         &[Extend(&["a", "a", "a"]), Truncate(2), Set(1, "b"), Insert(1, ""), Extend(&["", ""])],
+        &[Pop, Push("a"), Push(""), Pop, Pop, Pop, Pop, Extend(&["b", "cc"]), Pop, Push("d")],
     ];
     let start = VarTessom::<str, Index8>::from(&["start", "here"][..]);
     for script in scripts {

@@ -1,5 +1,6 @@
 //! Editing an owned variable-width sequence, and building one value by value.
 
+use alloc::boxed::Box;
 use alloc::vec::Vec;
 use core::marker::PhantomData;
 use core::ops::Range;
@@ -118,6 +119,26 @@ impl<T: VarULE + ?Sized, F: VarTessomFormat> VarTessom<'_, T, F> {
             write_entry_at::<F>(bytes, count + 1, data_len + len);
         }
         Ok(())
+    }
+
+    /// Removes the last value and returns it in a box, or `None` if there
+    /// are none, as [`Vec::pop`]: the value is copied out of the bytes.
+    ///
+    /// Takes time in proportion to the bytes of the whole sequence: the
+    /// data move down over the index entry that goes.
+    ///
+    /// ```
+    /// use tessom::VarTessom;
+    ///
+    /// let mut names: VarTessom<str> = ["elm", "oak"].into_iter().collect();
+    /// assert_eq!(names.pop().as_deref(), Some("oak"));
+    /// assert_eq!(names.pop().as_deref(), Some("elm"));
+    /// assert_eq!(names.pop(), None);
+    /// ```
+    pub fn pop(&mut self) -> Option<Box<T>> {
+        let last = self.last()?.to_boxed();
+        self.truncate(self.len() - 1);
+        Some(last)
     }
 
     /// Inserts `value` at position `index`, moving the values after it up

@@ -250,6 +250,16 @@ impl<'a, T: VarULE + ?Sized, F: VarTessomFormat> VarTessomView<'a, T, F> {
         }
     }
 
+    /// Whether a value equals `x`, as [`slice::contains`].
+    #[must_use]
+    #[inline]
+    pub fn contains(&self, x: &T) -> bool
+    where
+        T: PartialEq,
+    {
+        self.iter().any(|value| value == x)
+    }
+
     /// Searches values sorted in ascending order for `x`, as
     /// [`slice::binary_search`] does: `Ok` with the position of a match
     /// (any one of several), or `Err` with the position where `x` would be
