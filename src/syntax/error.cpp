@@ -7,9 +7,10 @@ namespace error_detail {
 void render_into(TokenStream& out, const Error& error) {
     const Span start = error.span.start;
     const Span end = error.span.end;
-    out.puncts("::", start);
-    out.ident("core", start);
-    out.puncts("::", start);
+    // No `::core::` before it: these tokens carry the user's spans, so they
+    // resolve as the user's code does, and in a 2015 crate `::core` names a
+    // module of the crate root. `compile_error!` is in the macro prelude of
+    // every edition.
     out.ident("compile_error", start);
     out.punct('!', Spacing::Alone, start);
     out.open(Delimiter::Brace, end);

@@ -34,7 +34,7 @@ struct Error {
 inline Error error_at(SpanRange span, std::string message) { return Error{std::move(message), span}; }
 inline Error error_at(Span span, std::string message) { return Error{std::move(message), SpanRange{span, span}}; }
 
-// `::core::compile_error! { "message" }`: the leading tokens carry the start
+// `compile_error! { "message" }`: the leading tokens carry the start
 // span, the braces and the string the end span, so the compiler underlines
 // the whole node.
 TokenStream render(const Error& error);

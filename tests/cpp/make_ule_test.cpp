@@ -60,7 +60,7 @@ std::string item_checks(bool ordered, bool printed) {
 std::string rendered(const std::string& message) {
     std::string escaped;
     for (char c : message) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
-    return "::core::compile_error! { \"" + escaped + "\" }";
+    return "compile_error! { \"" + escaped + "\" }";
 }
 
 std::string map_kv_impl(const std::string& guard) {

@@ -149,7 +149,7 @@ TEST(Printer, PrettyModeNeverBreaksAJointPunct) {
 
 TEST(Printer, RenderedErrorReadsAsACompileErrorCall) {
     const TokenStream rendered = syntax::render(syntax::error_at(syntax::Span{3}, "bad \"x\""));
-    EXPECT_EQ(to_source(rendered.view()), R"(::core::compile_error! { "bad \"x\"" })");
+    EXPECT_EQ(to_source(rendered.view()), R"(compile_error! { "bad \"x\"" })");
 }
 
 TEST(Printer, GeneratedStreamsPrintTheirJointRuns) {

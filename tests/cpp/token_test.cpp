@@ -236,16 +236,12 @@ TEST(Literals, StringsAreEscapedAndReadBack) {
 
 TEST(Errors, RenderAsACompileErrorSpanningTheNode) {
     const TokenStream out = syntax::render(syntax::error_at(SpanRange{3, 8}, "derive(ULE) needs \"repr\""));
-    EXPECT_TOKENS(out, R"(::core::compile_error! { "derive(ULE) needs \"repr\"" })");
-    ASSERT_EQ(out.size(), 10u);
-    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(out[i].span, 3u) << "token " << i;
-    for (std::size_t i = 7; i < 10; ++i) EXPECT_EQ(out[i].span, 8u) << "token " << i;
-    EXPECT_TRUE(out[0].joint());
+    EXPECT_TOKENS(out, R"(compile_error! { "derive(ULE) needs \"repr\"" })");
+    ASSERT_EQ(out.size(), 5u);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(out[i].span, 3u) << "token " << i;
+    for (std::size_t i = 2; i < 5; ++i) EXPECT_EQ(out[i].span, 8u) << "token " << i;
     EXPECT_FALSE(out[1].joint());
-    EXPECT_TRUE(out[3].joint());
-    EXPECT_FALSE(out[4].joint());
-    EXPECT_FALSE(out[6].joint());
-    EXPECT_TRUE(out[7].is_open(Delimiter::Brace));
+    EXPECT_TRUE(out[2].is_open(Delimiter::Brace));
     EXPECT_EQ(test_support::error_message(out), "derive(ULE) needs \"repr\"");
 }
 
@@ -257,8 +253,8 @@ TEST(Errors, AnOutputRendersEachErrorAtItsPlace) {
     out.push(syntax::Result<TokenStream>(test_support::tokens("impl A {}")));
     out.push(syntax::error_at(Span{2}, "second"));
     const TokenStream rendered = syntax::render(std::move(out));
-    EXPECT_TOKENS(rendered, R"(struct A { x: u8 } ::core::compile_error! { "first" } impl A {}
-                               ::core::compile_error! { "second" })");
+    EXPECT_TOKENS(rendered, R"(struct A { x: u8 } compile_error! { "first" } impl A {}
+                               compile_error! { "second" })");
     EXPECT_TRUE(rendered.balanced());
     EXPECT_EQ(rendered[2].group_len, 5u);
     EXPECT_TOKENS(syntax::render(syntax::Output(test_support::tokens("fn f() {}"))), "fn f() {}");
