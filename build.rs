@@ -287,40 +287,42 @@ fn forward(output: &Output) {
 /// Milliseconds of CPU each source adds to a unit: the time to compile it
 /// less the time to compile its includes alone, one file at a time, and its
 /// `code_cost` then (`bench/source_costs.py`: g++ 12, `-Og`, 2027-01-02,
-/// the mean of two runs of medians of 3). Each source is charged there for
-/// the inline code it shares with the others, which a unit compiles once, so
-/// the sum is about 1.6 times the unit of all of them; as weights they split
-/// the core evenly. A source that has changed since is scaled by its code;
-/// one that is not listed is costed from its code alone.
+/// medians of 3). Each source is charged there for the inline code it
+/// shares with the others, which a unit compiles once, so the sum is about
+/// 1.7 times the unit of all of them; as weights they split the core
+/// evenly. A source that has changed since is scaled by its code; one that
+/// is not listed is costed from its code alone.
 const MEASURED_COSTS: &[(&str, usize, usize)] = &[
-    ("src/lib.cpp", 192, 11868),
-    ("src/make_ule/enum.cpp", 108, 4101),
-    ("src/make_ule/make_ule.cpp", 72, 4665),
-    ("src/make_ule/struct.cpp", 134, 7138),
-    ("src/make_varule/conversions.cpp", 61, 3142),
-    ("src/make_varule/encode.cpp", 41, 2327),
-    ("src/make_varule/make_varule.cpp", 300, 22102),
-    ("src/make_varule/trait_impls.cpp", 54, 4535),
-    ("src/make_varule/unsized_field.cpp", 280, 22745),
-    ("src/make_varule/unsized_fields.cpp", 130, 8214),
-    ("src/misplaced_helper.cpp", 108, 3281),
-    ("src/syntax/ast.cpp", 71, 6634),
-    ("src/syntax/containers.cpp", 6, 614),
-    ("src/syntax/error.cpp", 52, 1664),
-    ("src/syntax/lexer.cpp", 188, 17648),
-    ("src/syntax/parse_attributes.cpp", 86, 3380),
-    ("src/syntax/parse_generics.cpp", 124, 3334),
-    ("src/syntax/parse_items.cpp", 230, 9966),
-    ("src/syntax/parse_types.cpp", 198, 13312),
-    ("src/syntax/printer.cpp", 97, 8659),
-    ("src/syntax/template.cpp", 223, 10843),
-    ("src/syntax/token.cpp", 158, 11047),
-    ("src/ule.cpp", 64, 3493),
-    ("src/utils/attrs.cpp", 262, 15117),
-    ("src/utils/crate_path.cpp", 76, 3809),
-    ("src/utils/fields.cpp", 161, 9759),
-    ("src/utils/suggest.cpp", 64, 2475),
-    ("src/varule.cpp", 80, 3885),
+    ("src/lib.cpp", 201, 12192),
+    ("src/make_ule/enum.cpp", 157, 5225),
+    ("src/make_ule/make_ule.cpp", 89, 5016),
+    ("src/make_ule/struct.cpp", 141, 7309),
+    ("src/make_varule/conversions.cpp", 57, 3142),
+    ("src/make_varule/encode.cpp", 36, 2327),
+    ("src/make_varule/make_varule.cpp", 403, 26879),
+    ("src/make_varule/trait_impls.cpp", 54, 4565),
+    ("src/make_varule/unsized_field.cpp", 252, 23188),
+    ("src/make_varule/unsized_fields.cpp", 117, 8363),
+    ("src/misplaced_helper.cpp", 109, 3281),
+    ("src/syntax/ast.cpp", 77, 6634),
+    ("src/syntax/containers.cpp", 7, 614),
+    ("src/syntax/error.cpp", 53, 1664),
+    ("src/syntax/lexer.cpp", 173, 17648),
+    ("src/syntax/parse_attributes.cpp", 94, 3380),
+    ("src/syntax/parse_generics.cpp", 123, 3334),
+    ("src/syntax/parse_items.cpp", 218, 9966),
+    ("src/syntax/parse_types.cpp", 180, 13312),
+    ("src/syntax/printer.cpp", 93, 8659),
+    ("src/syntax/template.cpp", 200, 10843),
+    ("src/syntax/token.cpp", 159, 11047),
+    ("src/ule.cpp", 100, 4008),
+    ("src/utils/attrs.cpp", 261, 15117),
+    ("src/utils/crate_path.cpp", 83, 3809),
+    ("src/utils/doc_variant.cpp", 127, 7794),
+    ("src/utils/fields.cpp", 155, 9979),
+    ("src/utils/layout.cpp", 144, 7330),
+    ("src/utils/suggest.cpp", 55, 2475),
+    ("src/varule.cpp", 127, 4744),
 ];
 
 /// The sources that throw (an internal abort, an allocation too large, the
