@@ -581,3 +581,46 @@ fn a_corrupted_inner_map_is_refused_by_the_outer_parse() {
     let error = AtlasULE::parse_bytes(&bytes).unwrap_err();
     assert!(error.to_string().contains("TessomMap"), "{error}");
 }
+
+/// Whatever damaged bytes the companions accept is what encoding the value
+/// read from them writes: optional values, nested options, byte lists,
+/// containers, a companion and maps, each with one form per value.
+#[test]
+fn damaged_bytes_accepted_are_the_encoding_of_what_they_hold() {
+    /// One, two or three bytes flipped, replaced, dropped or added.
+    fn damaged(good: &[u8], seed: &mut u64) -> Vec<u8> {
+        let mut next = || {
+            *seed ^= *seed << 13;
+            *seed ^= *seed >> 7;
+            *seed ^= *seed << 17;
+            *seed
+        };
+        let mut bytes = good.to_vec();
+        for _ in 0..1 + next() % 3 {
+            let at = (next() as usize) % (bytes.len() + 1);
+            match (next() % 4, at < bytes.len()) {
+                (0, true) => bytes[at] ^= 1 << (next() % 8),
+                (1, true) => bytes[at] = next() as u8,
+                (2, true) => drop(bytes.remove(at)),
+                _ => bytes.insert(at, next() as u8),
+            }
+        }
+        bytes
+    }
+    macro_rules! check {
+        ($name:ident, $ule:ty, $value:expr) => {{
+            let good = encode_varule_to_box::<_, $ule>(&$value).as_bytes().to_vec();
+            let (mut seed, mut accepted) = (0x9E37_79B9_7F4A_7C15u64, 0);
+            for _ in 0..20_000 {
+                let bytes = damaged(&good, &mut seed);
+                if let Ok(read) = <$ule>::parse_bytes(&bytes) {
+                    accepted += 1;
+                    assert_eq!(encode_varule_to_box::<_, $ule>(&$name::from(read)).as_bytes(), bytes);
+                }
+            }
+            assert!(accepted > 0, "no damaged copy was accepted: the check checked nothing");
+        }};
+    }
+    check!(Maybe, MaybeULE, maybes()[2]);
+    check!(Atlas, AtlasULE, atlas());
+}
