@@ -6,18 +6,21 @@ use alloc::string::String;
 use alloc::vec::Vec;
 
 use crate::ule::{VarULE, ULE};
+use crate::vecs::VarTessomFormat;
 use crate::VarTessomSlice;
 
 /// The stored form of a list of `Self`: what a `#[make_varule]` field
 /// written `Vec<Self>`, `Box<[Self]>`, `&'a [Self]` or `Cow<'a, [Self]>`
-/// becomes in the companion.
+/// becomes in the companion, with `F` the index format of a list of
+/// variable-size values (the struct's `#[tessom::format(F)]`, else
+/// [`Index16`](crate::vecs::Index16)).
 ///
 /// | element | list |
 /// |---|---|
-/// | a [`ULE`] type `T` | `[T]` |
-/// | `String`, `&str`, `Box<str>`, `Cow<'_, str>` | [`VarTessomSlice<str>`] |
-/// | `Vec<T>`, `&[T]`, `Box<[T]>`, `Cow<'_, [T]>` of a ULE `T` | [`VarTessomSlice<[T]>`] |
-/// | a `#[make_varule(NameULE)]` struct | [`VarTessomSlice<NameULE>`] |
+/// | a [`ULE`] type `T` | `[T]`, whatever `F` |
+/// | `String`, `&str`, `Box<str>`, `Cow<'_, str>` | [`VarTessomSlice<str, F>`] |
+/// | `Vec<T>`, `&[T]`, `Box<[T]>`, `Cow<'_, [T]>` of a ULE `T` | [`VarTessomSlice<[T], F>`] |
+/// | a `#[make_varule(NameULE)]` struct | [`VarTessomSlice<NameULE, F>`] |
 ///
 /// `#[make_varule]` implements it for the struct it annotates: the macro
 /// sees only how a type is written, so a list of `Sub` is known to hold
@@ -25,11 +28,12 @@ use crate::VarTessomSlice;
 ///
 /// ```
 /// use tessom::ule::{encode_varule_to_box, VarULE};
+/// use tessom::vecs::Index16;
 /// use tessom::{ListElement, VarTessomSlice};
 ///
-/// fn stored<E: ListElement>(list: &[E]) -> Box<E::List>
+/// fn stored<E: ListElement>(list: &[E]) -> Box<E::List<Index16>>
 /// where
-///     [E]: tessom::ule::EncodeAsVarULE<E::List>,
+///     [E]: tessom::ule::EncodeAsVarULE<E::List<Index16>>,
 /// {
 ///     encode_varule_to_box(list)
 /// }
@@ -48,12 +52,13 @@ use crate::VarTessomSlice;
             value in its unaligned form"
 )]
 pub trait ListElement {
-    /// The list's stored form.
-    type List: VarULE + ?Sized;
+    /// The list's stored form, with `F` the index format of a list of
+    /// variable-size values.
+    type List<F: VarTessomFormat>: VarULE + ?Sized;
 }
 
 impl<T: ULE> ListElement for T {
-    type List = [T];
+    type List<F: VarTessomFormat> = [T];
 }
 
 /// The texts and byte lists of std: elements of lists stored as a
@@ -61,7 +66,7 @@ impl<T: ULE> ListElement for T {
 macro_rules! list_of_forms {
     ($(impl[$($g:tt)*] $ty:ty => $form:ty;)*) => {$(
         impl<$($g)*> ListElement for $ty {
-            type List = VarTessomSlice<$form>;
+            type List<F: VarTessomFormat> = VarTessomSlice<$form, F>;
         }
     )*};
 }

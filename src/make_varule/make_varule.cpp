@@ -56,6 +56,39 @@ inline syntax::Result<syntax::Optional<syntax::TokenStream>> lifetime_of(const s
     return syntax::Optional<syntax::TokenStream>();
 }
 
+// `Self` in a field's type is the struct, but the code around the
+// companion names the field's type outside it, where `Self` is something
+// else or nothing: there it is written as the struct (`Vec<Self>` in
+// `Node<'a>` is `Vec<Node<'a>>`).
+inline syntax::Optional<Error> name_self(syntax::Field& field, const syntax::Token& name,
+                                      const syntax::Optional<syntax::TokenStream>& lt) {
+    syntax::TokenView tokens = field.ty.tokens.view();
+    bool found = false;
+    for (const syntax::Token& token : tokens) found = found || token.is_ident("Self");
+    if (!found) return syntax::nullopt;
+    syntax::TokenStream named;
+    for (const syntax::Token& token : tokens) {
+        if (!token.is_ident("Self")) {
+            named.push(token);
+            continue;
+        }
+        syntax::Token written = name;
+        written.span = token.span;
+        named.push(written);
+        if (!lt) continue;
+        named.punct('<', syntax::Spacing::Alone, token.span);
+        for (syntax::Token part : lt->view()) {
+            part.span = token.span;
+            named.push(part);
+        }
+        named.punct('>', syntax::Spacing::Alone, token.span);
+    }
+    syntax::Result<syntax::Type> ty = syntax::parse_type(named.view());
+    if (!ty) return ty.take_error();
+    field.ty = std::move(ty.value());
+    return syntax::nullopt;
+}
+
 struct FieldSplit {
     syntax::Vector<utils::FieldInfo> sized;
     syntax::Vector<UnsizedField> unsized;
@@ -272,28 +305,22 @@ const syntax::Template guards_rebuilds({"written", "lt", "varule_ty"}, R"(
     for<'__tessom> #written: tessom::__tessom_internal_reexport::TessomFrom<#lt, #varule_ty>
 )");
 
-// Whether a list inside `kind` holds the struct itself (a tree: `Node`
-// with `kids: Vec<Node>`).
-inline bool lists_itself(const UnsizedFieldKind& kind, const syntax::Token& name) {
-    if (kind.kind == UnsizedFieldKind::Kind::List && !kind.inner) {
-        const syntax::Type& elem = *kind.ty;
-        return !elem.path.segments.empty() && elem.path.segments.back().ident.ident_name() == name.ident_name();
-    }
-    return kind.inner && lists_itself(*kind.inner, name);
-}
-
 inline Guards guards(const syntax::Vector<utils::FieldInfo>& sized, const UnsizedFields& unsized,
-                     const syntax::Optional<syntax::TokenStream>& lt, const syntax::Token& name) {
+                     const syntax::Optional<syntax::TokenStream>& lt, const syntax::Token& name,
+                     const syntax::Token& ule_name) {
     Guards out;
     for (const utils::FieldInfo& info : sized) {
         if (utils::cfg_predicate(info.field->attrs) || mentions_lifetime(info.field->ty.tokens.view(), lt)) continue;
         out.companion.push_back(guards_as_ule.expand_spanned(info.type_span(), {{"ty", info.field->ty.tokens}}));
     }
+    const syntax::Vector<std::string_view> own_names{name.ident_name(), ule_name.ident_name()};
     for (const UnsizedField& field : unsized.fields) {
-        // A field that holds the struct again can only be proven through
-        // the impls that these guards would guard: the compiler would go
-        // round in circles. Its element is checked by the field checks.
-        if (lists_itself(field.kind, name)) continue;
+        // A field that holds the struct again (a tree: `Vec<Node>`,
+        // `TessomMap<'a, str, NodeULE>`, `VarTessom<'a, NodeULE>`) can only
+        // be proven through the impls that these guards would guard: the
+        // compiler would go round in circles. Its element is checked by the
+        // field checks.
+        if (utils::mentions_any(field.field.field->ty.tokens.view(), own_names)) continue;
         syntax::TokenStream varule_ty = field.kind.varule_ty();
         named_list_elements(field.kind, out.companion);
         if (!mentions_lifetime(varule_ty.view(), lt)) {
@@ -557,7 +584,7 @@ inline syntax::TokenStream lifetime_bound(const syntax::Optional<syntax::TokenSt
 
 const syntax::Template list_element_impl_template({"maybe_lt_bound", "name", "ule_name", "guard"}, R"(
     impl #maybe_lt_bound tessom::ListElement for #name #maybe_lt_bound #guard {
-        type List = tessom::VarTessomSlice<#ule_name>;
+        type List<__TessomF: tessom::vecs::VarTessomFormat> = tessom::VarTessomSlice<#ule_name, __TessomF>;
     }
 )");
 
@@ -663,7 +690,11 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
             syntax::error_at(item_span, "#[make_varule] must be applied to a struct with at least one field"));
     }
 
+    syntax::TokenStream as_written = input.to_tokens();
     syntax::Vector<syntax::Field>& fields = input.fields.fields;
+    for (syntax::Field& field : fields) {
+        if (auto error = detail::name_self(field, input.ident, lt)) return refused(std::move(*error));
+    }
     syntax::Vector<syntax::Optional<syntax::Token>> custom_varules;
     custom_varules.reserve(fields.size());
     for (syntax::Field& field : fields) {
@@ -690,7 +721,7 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     const syntax::Vector<utils::FieldInfo>& sized = split.sized;
     const syntax::Token& name = input.ident;
     const syntax::TokenStream maybe_lt_bound = detail::lifetime_bound(lt);
-    const detail::Guards guards = detail::guards(sized, unsized, lt, input.ident);
+    const detail::Guards guards = detail::guards(sized, unsized, lt, input.ident, ule_name);
 
     // Everything the macro generates for the struct, in its order, under
     // `guards`; the conversions' one error stands in their place.
@@ -743,7 +774,7 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     // The same items without their guards, for the documentation.
     syntax::Result<Pieces> documented = generate(detail::Guards{}, true);
 
-    syntax::Output out(input.to_tokens());
+    syntax::Output out(std::move(as_written));
     for (syntax::Result<syntax::TokenStream>& piece : built.value()) {
         if (piece) {
             out.push(utils::unless_doc(piece.value().view()));

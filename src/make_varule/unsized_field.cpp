@@ -474,7 +474,9 @@ const syntax::Template varule_ty_var_tessom_format({"ty", "format"}, R"(tessom::
 
 const syntax::Template varule_ty_optional({"value"}, R"(tessom::ule::OptionVarULE<#value>)");
 
-const syntax::Template varule_ty_named_list({"elem"}, R"(<#elem as tessom::ListElement>::List)");
+const syntax::Template varule_ty_named_list({"elem", "format"}, R"(<#elem as tessom::ListElement>::List<#format>)");
+
+const syntax::Template default_list_format({}, R"(tessom::vecs::Index16)");
 
 const syntax::Template varule_ty_map({"key", "value"}, R"(tessom::TessomMapSlice<#key, #value>)");
 
@@ -512,8 +514,14 @@ syntax::TokenStream UnsizedFieldKind::varule_ty() const {
         }
         case Kind::Optional: return varule_ty_optional.expand({{"value", inner->varule_ty()}});
         case Kind::List:
-            if (inner) return varule_ty_var_tessom.expand({{"ty", inner->varule_ty()}});
-            return varule_ty_named_list.expand_spanned(ty->span().start, {{"elem", without_lifetimes(ty->tokens)}});
+            if (inner && list_format.empty()) return varule_ty_var_tessom.expand({{"ty", inner->varule_ty()}});
+            if (inner) {
+                return varule_ty_var_tessom_format.expand({{"ty", inner->varule_ty()}, {"format", list_format}});
+            }
+            return varule_ty_named_list.expand_spanned(
+                ty->span().start,
+                {{"elem", without_lifetimes(ty->tokens)},
+                 {"format", list_format.empty() ? default_list_format.expand({}) : list_format}});
         case Kind::Map:
             if (format) {
                 return varule_ty_map_format.expand_spanned(written->span().start,
@@ -572,6 +580,14 @@ const OwnULETy* UnsizedFieldKind::own_ty() const {
         case Kind::Map: return nullptr;
     }
     return nullptr;
+}
+
+void UnsizedFieldKind::set_list_format(const syntax::TokenStream& format) {
+    if (kind == Kind::List) list_format = format;
+    if (!inner) return;
+    UnsizedFieldKind held = *inner;
+    held.set_list_format(format);
+    inner.emplace() = std::move(held);
 }
 
 // A list of texts, byte lists, options or records owns or borrows element

@@ -25,6 +25,11 @@ const syntax::Template index16_format({}, R"(tessom::vecs::Index16)");
 
 UnsizedFields UnsizedFields::new_(syntax::Vector<UnsizedField> fields, syntax::Optional<syntax::TokenStream> format) {
     if (fields.empty()) syntax::abort_with("Must have at least one unsized field");
+    // The struct's format is that of its lists too: a struct made wider
+    // for a large table is not held back by a list of its names.
+    if (format) {
+        for (UnsizedField& field : fields) field.kind.set_list_format(*format);
+    }
     syntax::TokenStream format_param = format ? std::move(*format) : index16_format.expand({});
     return UnsizedFields{std::move(fields), std::move(format_param)};
 }

@@ -73,6 +73,8 @@ struct UnsizedFieldKind {
     // trait instead).
     syntax::Nested<UnsizedFieldKind> inner;
     std::string_view list_shape;  // List: "Vec", "Box", "Ref" or "Cow", for the debug text
+    // List: the struct's index format, when it gives one (`#[tessom::format(F)]`).
+    syntax::TokenStream list_format;
 
     static syntax::Result<UnsizedFieldKind> new_(const syntax::Type& ty,
                                                  syntax::Optional<syntax::Token> custom_varule_ident);
@@ -89,6 +91,8 @@ struct UnsizedFieldKind {
     const UnsizedFieldKind* rebuilt_if_ule() const;
     // The kinds that hold a `str` or a `[T]` of their own; none otherwise.
     const OwnULETy* own_ty() const;
+    // Every list here and inside takes `format` as its index format.
+    void set_list_format(const syntax::TokenStream& format);
     std::string debug() const;
 };
 
