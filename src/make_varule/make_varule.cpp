@@ -108,16 +108,26 @@ inline FieldSplit split_fields(const syntax::Vector<syntax::Field>& fields,
     return split;
 }
 
+inline bool mentions_lifetime(syntax::TokenView tokens, const syntax::Optional<syntax::TokenStream>& lt);
+
 // Only reached when no field classified: the last field's own message says
-// what would have made it unsized.
+// what would have made it unsized, unless an earlier field names the
+// struct's lifetime, which no sized field can: that is the one meant.
 inline Error no_unsized_field(const syntax::Vector<syntax::Field>& fields,
-                              const syntax::Vector<syntax::Optional<syntax::Token>>& custom_varules) {
-    std::size_t last = fields.size() - 1;
-    auto again = UnsizedField::new_(fields[last], last, custom_varules[last]);
+                              const syntax::Vector<syntax::Optional<syntax::Token>>& custom_varules,
+                              const syntax::Optional<syntax::TokenStream>& lt) {
+    std::size_t meant = fields.size() - 1;
+    for (std::size_t i = 0; i < meant; ++i) {
+        if (mentions_lifetime(fields[i].ty.tokens.view(), lt)) {
+            meant = i;
+            break;
+        }
+    }
+    auto again = UnsizedField::new_(fields[meant], meant, custom_varules[meant]);
     if (again) {
         syntax::abort_with("assertion failed: second classification of the last field succeeded: " + again->debug());
     }
-    return syntax::error_at(fields[last].span(), again.error().message);
+    return syntax::error_at(fields[meant].span(), again.error().message);
 }
 
 inline syntax::Optional<Error> check_tuple_order(const syntax::Fields& fields, const syntax::Vector<UnsizedField>& unsized) {
@@ -203,6 +213,185 @@ inline syntax::Optional<Error> check_companion_names(const UnsizedFieldKind& kin
                                             "`")));
     }
     if (kind.inner) return check_companion_names(*kind.inner);
+    return syntax::nullopt;
+}
+
+// The one type argument of `Name<..>` written by its name alone, else none.
+inline const syntax::Type* single_type_arg(const syntax::Type& ty, std::string_view name) {
+    if (ty.kind != syntax::Type::Kind::Path || ty.has_qself || ty.path.segments.size() != 1) return nullptr;
+    const syntax::PathSegment& segment = ty.path.segments.front();
+    if (!segment.ident.is_ident(name)) return nullptr;
+    const syntax::Type* found = nullptr;
+    for (const syntax::GenericArgument& arg : segment.arguments.args) {
+        if (arg.kind != syntax::GenericArgument::Kind::Type || !arg.type) continue;
+        if (found) return nullptr;
+        found = arg.type.get();
+    }
+    return found;
+}
+
+// `Sub<'a>`: a path whose arguments are all lifetimes, and there are some.
+// Nothing else borrows by such a name but a #[make_varule] struct.
+inline bool names_a_record(const syntax::Type& ty) {
+    if (ty.kind != syntax::Type::Kind::Path || ty.has_qself || ty.path.segments.empty()) return false;
+    const syntax::PathSegment& last = ty.path.segments.back();
+    if (last.arguments.kind != syntax::PathArguments::Kind::AngleBracketed || last.arguments.args.empty()) return false;
+    for (const syntax::GenericArgument& arg : last.arguments.args) {
+        if (arg.kind != syntax::GenericArgument::Kind::Lifetime) return false;
+    }
+    return !is_container_name(last.ident.ident_name());
+}
+
+inline std::string record_name(const syntax::Type& ty) {
+    return std::string(ty.path.segments.back().ident.ident_name());
+}
+
+// The element of a list written `Vec<X>`, `Box<[X]>` or `Cow<'a, [X]>`.
+inline const syntax::Type* list_element_of(const syntax::Type& ty) {
+    if (const syntax::Type* elem = single_type_arg(ty, "Vec")) return elem;
+    const syntax::Type* held = single_type_arg(ty, "Box");
+    if (!held) held = single_type_arg(ty, "Cow");
+    if (held && held->kind == syntax::Type::Kind::Slice && !held->elems.empty()) return &held->elems.front();
+    return nullptr;
+}
+
+inline bool is_text(const syntax::Type& ty) {
+    if (ty.kind == syntax::Type::Kind::Reference && !ty.elems.empty()) return ty.elems.front().path.is_ident("str");
+    if (ty.kind != syntax::Type::Kind::Path || ty.has_qself) return false;
+    if (ty.path.is_ident("String")) return true;
+    const syntax::Type* held = single_type_arg(ty, "Box");
+    if (!held) held = single_type_arg(ty, "Cow");
+    return held && held->kind == syntax::Type::Kind::Path && held->path.is_ident("str");
+}
+
+// A key or value of a map as the map holds it, where it is written as the
+// user's struct holds it (`String`, `Vec<u8>`, `Sub<'a>`); none where it is
+// written as held or the compiler is better placed to say.
+inline syntax::Optional<std::string> map_held_form(const syntax::Type& ty) {
+    if (is_text(ty)) return std::string("str");
+    if (names_a_record(ty)) return record_name(ty) + "ULE";
+    const syntax::Type* elem = nullptr;
+    if (ty.kind == syntax::Type::Kind::Reference && !ty.elems.empty() &&
+        ty.elems.front().kind == syntax::Type::Kind::Slice && !ty.elems.front().elems.empty()) {
+        elem = &ty.elems.front().elems.front();
+    } else if (ty.kind == syntax::Type::Kind::Path) {
+        elem = list_element_of(ty);
+    }
+    if (elem) {
+        if (is_text(*elem)) return std::string("VarTessomSlice<str>");
+        if (names_a_record(*elem)) return syntax::concat("VarTessomSlice<", record_name(*elem), "ULE>");
+        const std::string elem_text = utils::type_text(elem->tokens.view());
+        // Bytes are ULE values; every other primitive is kept unaligned.
+        for (std::string_view primitive : {"u16", "u32", "u64", "u128", "i16", "i32", "i64", "i128", "f32", "f64",
+                                           "char"}) {
+            if (elem_text == primitive) return syntax::concat("TessomSlice<", elem_text, ">");
+        }
+        return syntax::concat("[", elem_text, "]");
+    }
+    for (std::string_view container : {"Tessom", "VarTessom"}) {
+        if (const syntax::Type* held = single_type_arg(ty, container)) {
+            return syntax::concat(container, "Slice<", utils::type_text(held->tokens.view()), ">");
+        }
+    }
+    return syntax::nullopt;
+}
+
+inline std::string lifetime_text(syntax::TokenView tokens) {
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i].is_punct('\'') && tokens[i + 1].is_ident()) return syntax::concat("'", tokens[i + 1].ident_name());
+    }
+    return "'a";
+}
+
+constexpr std::string_view list_element_forms =
+    "the elements of a list field are texts, byte lists, ULE values, the containers and maps, `Option`s and lists "
+    "of these, and #[make_varule] structs written by their own name (`Vec<Sub<'a>>`)";
+
+// An element of a list that names a lifetime but is none of the forms: no
+// ULE type borrows, and the compiler would report the lifetime where the
+// companion does not declare it.
+inline syntax::Optional<Error> borrowing_element(const syntax::Type& elem) {
+    if (!mentions_any_lifetime(elem.tokens.view())) return syntax::nullopt;
+    std::string help;
+    const bool reference = elem.kind == syntax::Type::Kind::Reference && !elem.elems.empty();
+    if (const syntax::Type* value = single_type_arg(elem, "Option"); value && names_a_record(*value)) {
+        help = syntax::concat("a list of optional records is not one of the forms: keep the records that are "
+                              "there, `Vec<", utils::type_text(value->tokens.view()), ">`, or give `",
+                              record_name(*value), "` an optional field");
+    } else if (const syntax::Type* boxed = single_type_arg(elem, "Box"); boxed && names_a_record(*boxed)) {
+        help = syntax::concat("write the records themselves: `Vec<", utils::type_text(boxed->tokens.view()), ">`");
+    } else if (reference && names_a_record(elem.elems.front())) {
+        help = syntax::concat("write the records themselves: `Vec<", utils::type_text(elem.elems.front().tokens.view()),
+                              ">`");
+    } else if (reference && elem.elems.front().kind == syntax::Type::Kind::Path) {
+        help = syntax::concat("a list of VarULE values borrowed from the bytes is `VarTessom<'a, ",
+                              utils::type_text(elem.elems.front().tokens.view()), ">`");
+    }
+    std::string text = syntax::concat("`", utils::type_text(elem.tokens.view()),
+                                      "` can't be an element of a list field: it borrows, so it is no ULE type, and "
+                                      "it is none of the element forms");
+    if (!help.empty()) text = utils::with_help(std::move(text), help);
+    return syntax::error_at(elem.span(), utils::with_note(std::move(text), list_element_forms));
+}
+
+// Field types that are none of the forms, or a form spelled as the user's
+// struct would hold it, which the compiler would report as a cascade far
+// from the field: refused here, by how they are written, with what to write.
+inline syntax::Optional<Error> check_written_forms(const UnsizedFieldKind& kind) {
+    using Kind = UnsizedFieldKind::Kind;
+    if (kind.kind == Kind::Custom) {
+        // `#[tessom::varule(SubULE)] Vec<Sub<'a>>`: a list of records is a
+        // form of its own, stored as it is.
+        const syntax::Type* elem = list_element_of(*kind.ty);
+        const syntax::Token& named = *kind.varule_ident;
+        if (elem && elem->kind == syntax::Type::Kind::Path && !elem->path.segments.empty() &&
+            syntax::concat(record_name(*elem), "ULE") == named.ident_name()) {
+            return syntax::error_at(
+                named.span,
+                utils::with_help(syntax::concat("`", utils::type_text(kind.ty->tokens.view()), "` is a list of `",
+                                                record_name(*elem), "`, which needs no #[tessom::varule(..)]: it is "
+                                                "stored as a `VarTessomSlice<", named.ident_name(), ">` by itself"),
+                                 syntax::concat("remove `#[tessom::varule(", named.ident_name(), ")]`")));
+        }
+        return syntax::nullopt;
+    }
+    if (kind.kind == Kind::List && !kind.inner) {
+        const syntax::Type& elem = *kind.ty;
+        if (syntax::Optional<std::string> instead = stored_form_instead(elem)) {
+            return syntax::error_at(
+                elem.span(),
+                utils::with_help(syntax::concat("`", utils::type_text(elem.tokens.view()),
+                                                "` can't be an element of a list field: it is not stored as written"),
+                                 syntax::concat(*instead, "; a list of them is a `Vec` of that form")));
+        }
+        if (!names_a_record(elem)) return borrowing_element(elem);
+        return syntax::nullopt;
+    }
+    // A slice of ULE values that borrow is no slice of ULE values.
+    if (const OwnULETy* own = kind.own_ty(); own && own->kind == OwnULETy::Kind::Slice) {
+        return borrowing_element(*own->elem);
+    }
+    if (kind.kind == Kind::Map) {
+        syntax::Optional<std::string> key = map_held_form(*kind.ty);
+        syntax::Optional<std::string> value = map_held_form(*kind.value);
+        if (key || value) {
+            const syntax::Type& wrong = key ? *kind.ty : *kind.value;
+            const std::string& held = key ? *key : *value;
+            std::string format = kind.format ? ", " + utils::type_text(kind.format->tokens.view()) : "";
+            std::string fixed = syntax::concat(
+                "TessomMap<", lifetime_text(kind.written->tokens.view()), ", ",
+                key ? *key : utils::type_text(kind.ty->tokens.view()), ", ",
+                value ? *value : utils::type_text(kind.value->tokens.view()), format, ">");
+            return syntax::error_at(
+                wrong.span(),
+                utils::with_help(syntax::concat("a map field holds its ", key ? "keys" : "values",
+                                                " as they are stored, read in place: `",
+                                                utils::type_text(wrong.tokens.view()), "` is stored as `", held, "`"),
+                                 syntax::concat("write `", fixed, "`")));
+        }
+        return syntax::nullopt;
+    }
+    if (kind.inner) return check_written_forms(*kind.inner);
     return syntax::nullopt;
 }
 
@@ -325,6 +514,14 @@ inline Guards guards(const syntax::Vector<utils::FieldInfo>& sized, const Unsize
         named_list_elements(field.kind, out.companion);
         if (!mentions_lifetime(varule_ty.view(), lt)) {
             out.companion.push_back(guards_varule.expand_spanned(field.field.type_span(), {{"ty", varule_ty}}));
+        }
+        // An optional value's reads need its value's VarULE impl, which
+        // the option's impl stands on but does not give.
+        for (const UnsizedFieldKind* optional = &field.kind; optional->kind == UnsizedFieldKind::Kind::Optional;
+             optional = optional->inner.get()) {
+            syntax::TokenStream value_ty = optional->inner->varule_ty();
+            if (mentions_lifetime(value_ty.view(), lt)) continue;
+            out.companion.push_back(guards_varule.expand_spanned(field.field.type_span(), {{"ty", value_ty}}));
         }
         out.encoding.push_back(guards_encodes.expand_spanned(
             field.field.type_span(), {{"encodeable_ty", field.kind.encodeable_ty()}, {"varule_ty", varule_ty}}));
@@ -706,12 +903,15 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     // From here on the item's fields stay where they are: the split below
     // points into them.
     detail::FieldSplit split = detail::split_fields(fields, custom_varules);
-    if (split.unsized.empty()) return refused(detail::no_unsized_field(fields, custom_varules));
+    if (split.unsized.empty()) return refused(detail::no_unsized_field(fields, custom_varules, lt));
     // A struct named where its companion belongs (`Tessom<'a, Sub<'a>>`)
     // is no type the compiler accepts either: emitted, the struct would be
     // its errors again, so here it goes with the one error alone.
     for (const UnsizedField& field : split.unsized) {
         if (auto error = detail::check_companion_names(field.kind)) return std::move(*error);
+    }
+    for (const UnsizedField& field : split.unsized) {
+        if (auto error = detail::check_written_forms(field.kind)) return refused(std::move(*error));
     }
     if (auto error = detail::check_sized_fields(split.sized, custom_varules, lt)) return refused(std::move(*error));
     if (auto error = detail::check_tuple_order(input.fields, split.unsized)) return refused(std::move(*error));
