@@ -487,6 +487,101 @@ fn a_tree_deeper_than_the_limit_encodes_in_every_build() {
     built.push(&deep);
     assert_eq!(built.finish().as_bytes()[4..], pushed.as_bytes()[6 + boxed.as_bytes().len()..]);
 }
+
+/// Trees written with `Self`, and through the runtime's borrowing
+/// containers of the struct's own companion.
+#[make_varule(SelfTreeULE)]
+#[tessom::skip_derive(Ord)]
+pub struct SelfTree<'a> {
+    pub name: Cow<'a, str>,
+    pub kids: Vec<Self>,
+    pub spare: Option<Box<[Self]>>,
+}
+
+#[make_varule(DirULE)]
+#[tessom::derive(Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Dir<'a> {
+    pub size: u32,
+    pub name: Cow<'a, str>,
+    pub children: TessomMap<'a, str, DirULE>,
+}
+
+#[make_varule(ShelfULE)]
+#[tessom::derive(Debug)]
+#[derive(Clone, Debug, PartialEq, Eq, PartialOrd, Ord)]
+pub struct Shelf<'a> {
+    pub label: Cow<'a, str>,
+    pub below: VarTessom<'a, ShelfULE>,
+}
+
+#[test]
+fn trees_through_self_a_map_or_a_var_tessom_of_their_own_companion() {
+    let leaf = |name: &'static str| SelfTree { name: name.into(), kids: vec![], spare: None };
+    let tree = SelfTree { name: "root".into(), kids: vec![leaf("a")], spare: Some(vec![leaf("b")].into()) };
+    let stored = encode_varule_to_box::<_, SelfTreeULE>(&tree);
+    let root = SelfTreeULE::parse_bytes(stored.as_bytes()).unwrap();
+    assert_eq!(root.kids().get(0).unwrap().name(), "a");
+    assert_eq!(root.spare().unwrap().get(0).unwrap().name(), "b");
+
+    let file = |size: u32, name: &'static str| Dir { size, name: name.into(), children: TessomMap::new() };
+    let docs = encode_varule_to_box::<_, DirULE>(&file(3, "notes.txt"));
+    let root = Dir {
+        size: 0,
+        name: "/".into(),
+        children: [("docs", &*docs)].into_iter().collect(),
+    };
+    let stored = encode_varule_to_box::<_, DirULE>(&root);
+    let view = DirULE::parse_bytes(stored.as_bytes()).unwrap();
+    let back = Dir::from(view);
+    assert_eq!(back, root);
+    assert!(matches!(back.name, Cow::Borrowed("/")));
+    assert_eq!(Dir::from(back.children.get("docs").unwrap()), file(3, "notes.txt"));
+    assert_eq!(encode_varule_to_box::<_, DirULE>(&back).as_bytes(), stored.as_bytes());
+
+    let top = encode_varule_to_box::<_, ShelfULE>(&Shelf { label: "top".into(), below: VarTessom::new() });
+    let shelf = Shelf { label: "case".into(), below: VarTessom::from(&[&*top][..]) };
+    let stored = encode_varule_to_box::<_, ShelfULE>(&shelf);
+    let back = Shelf::from(ShelfULE::parse_bytes(stored.as_bytes()).unwrap());
+    assert_eq!(back, shelf);
+    assert_eq!(&*back.below.get(0).unwrap().label(), "top");
+}
+
+/// A struct made wider takes its lists with it: each list's own index is
+/// the struct's format.
+#[make_varule(WideListsULE)]
+#[tessom::format(tessom::vecs::Index32)]
+#[tessom::skip_derive(Ord)]
+pub struct WideLists {
+    pub id: u8,
+    pub names: Vec<String>,
+    pub nested: Option<Vec<Vec<u8>>>,
+    pub cities: Vec<City>,
+}
+
+#[test]
+fn lists_take_the_struct_s_index_format() {
+    let long = "x".repeat(1000);
+    let wide = WideLists {
+        id: 1,
+        names: vec![long.clone(); 70],
+        nested: Some(vec![vec![7; 70_000]]),
+        cities: vec![city(&long, &[]); 70],
+    };
+    let stored = encode_varule_to_box::<_, WideListsULE>(&wide);
+    let view = WideListsULE::parse_bytes(stored.as_bytes()).unwrap();
+    let names: &VarTessomSlice<str, tessom::vecs::Index32> = view.names();
+    assert_eq!((names.len(), names.get(69)), (70, Some(&*long)));
+    assert_eq!(view.nested().unwrap().get(0).unwrap().len(), 70_000);
+    assert_eq!(view.cities().get(69).unwrap().name(), long);
+    let layout = <WideListsULE as VarULE>::LAYOUT;
+    assert!(layout.contains("names: VarTessom<str, Index32>"), "{layout}");
+    // Without the attribute a list holds 64 KiB, and says how to widen it.
+    let narrow = Lists { names: vec![long; 70], ..lists() };
+    let error = tessom::ule::try_encode_varule_to_box::<_, ListsULE>(&narrow).err().unwrap();
+    assert!(error.to_string().contains("#[tessom::format(tessom::vecs::Index32)]"), "{error}");
+}
+
 /// Maps as fields: validated with the rest of the value, looked up in place.
 #[make_varule(AtlasULE)]
 #[tessom::derive(Debug, Hash)]

@@ -887,17 +887,18 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
             syntax::error_at(item_span, "#[make_varule] must be applied to a struct with at least one field"));
     }
 
-    syntax::TokenStream as_written = input.to_tokens();
     syntax::Vector<syntax::Field>& fields = input.fields.fields;
-    for (syntax::Field& field : fields) {
-        if (auto error = detail::name_self(field, input.ident, lt)) return refused(std::move(*error));
-    }
     syntax::Vector<syntax::Optional<syntax::Token>> custom_varules;
     custom_varules.reserve(fields.size());
     for (syntax::Field& field : fields) {
         auto custom = utils::extract_field_attributes(field.attrs);
         if (!custom) return refused(custom.take_error());
         custom_varules.push_back(std::move(*custom));
+    }
+    // The struct as written, `Self` included, its helper attributes gone.
+    syntax::TokenStream as_written = input.to_tokens();
+    for (syntax::Field& field : fields) {
+        if (auto error = detail::name_self(field, input.ident, lt)) return refused(std::move(*error));
     }
 
     // From here on the item's fields stay where they are: the split below

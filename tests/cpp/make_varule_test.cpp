@@ -71,10 +71,10 @@ TEST(MakeVarULEClassification, EveryKindAndEveryMessage) {
          "List(Box, Optional(Ref(Slice(u8)))) varule=tessom :: VarTessomSlice < tessom :: ule :: OptionVarULE < [ u8 "
          "] > > encode=[ Option < & 'a [ u8 ] > ] value=& * self . f no-tf"},
         {"&'a [Sub<'a>]", nullptr,
-         "List(Ref, Named(Sub < 'a >)) varule=< Sub < 'static > as tessom :: ListElement > :: List encode=[ Sub < 'a "
+         "List(Ref, Named(Sub < 'a >)) varule=< Sub < 'static > as tessom :: ListElement > :: List < tessom :: vecs :: Index16 > encode=[ Sub < 'a "
          "> ] value=& * self . f tf"},
         {"Vec<Sub<'a>>", nullptr,
-         "List(Vec, Named(Sub < 'a >)) varule=< Sub < 'static > as tessom :: ListElement > :: List encode=[ Sub < 'a "
+         "List(Vec, Named(Sub < 'a >)) varule=< Sub < 'static > as tessom :: ListElement > :: List < tessom :: vecs :: Index16 > encode=[ Sub < 'a "
          "> ] value=& * self . f no-tf"},
         {"Cow<'a, [Vec<String>]>", nullptr,
          "List(Cow, List(Vec, Growable(Str))) varule=tessom :: VarTessomSlice < tessom :: VarTessomSlice < "
