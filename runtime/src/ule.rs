@@ -196,10 +196,11 @@ impl fmt::Display for MapFault {
 /// # }
 /// ```
 ///
-/// The same tree through `#[make_varule]` and its companion does not build:
+/// The same tree through `#[make_varule]`, its kids borrowed in place:
 ///
-#[cfg_attr(feature = "derive", doc = "```compile_fail,E0275")]
+#[cfg_attr(feature = "derive", doc = "```")]
 #[cfg_attr(not(feature = "derive"), doc = "```ignore")]
+/// use tessom::ule::{encode_varule_to_box, VarULE};
 /// use tessom::{make_varule, VarTessom};
 ///
 /// #[make_varule(NodeULE)]
@@ -208,6 +209,11 @@ impl fmt::Display for MapFault {
 ///     tag: u8,
 ///     kids: VarTessom<'a, NodeULE>,
 /// }
+///
+/// let leaf = encode_varule_to_box::<_, NodeULE>(&Node { tag: 1, kids: VarTessom::new() });
+/// let root = encode_varule_to_box::<_, NodeULE>(&Node { tag: 0, kids: VarTessom::from(&[&*leaf][..]) });
+/// let root = NodeULE::parse_bytes(root.as_bytes()).unwrap();
+/// assert_eq!(root.kids.get(0).unwrap().tag, 1);
 /// ```
 pub const MAX_VALIDATION_DEPTH: usize = 128;
 
