@@ -544,7 +544,7 @@ fn trees_through_self_a_map_or_a_var_tessom_of_their_own_companion() {
     let stored = encode_varule_to_box::<_, ShelfULE>(&shelf);
     let back = Shelf::from(ShelfULE::parse_bytes(stored.as_bytes()).unwrap());
     assert_eq!(back, shelf);
-    assert_eq!(&*back.below.get(0).unwrap().label(), "top");
+    assert_eq!(back.below.get(0).unwrap().label(), "top");
 }
 
 /// A struct made wider takes its lists with it: each list's own index is

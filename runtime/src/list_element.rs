@@ -49,7 +49,9 @@ use crate::VarTessomSlice;
             `i8`, `bool`, the types with #[derive(ULE)] and #[make_ule] companions), #[make_varule] structs \
             written by their own name, texts, byte lists, or `Option`s of these",
     note = "a field of integers, `char`s or other `AsULE` values is written `Tessom<'a, T>`, which keeps each \
-            value in its unaligned form"
+            value in its unaligned form",
+    note = "a list of a #[make_varule] struct is written with the struct (`Vec<Sub<'a>>`), not its companion; \
+            companions borrowed in place are a `VarTessom<'a, SubULE>`"
 )]
 pub trait ListElement {
     /// The list's stored form, with `F` the index format of a list of
