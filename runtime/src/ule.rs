@@ -161,9 +161,10 @@ impl fmt::Display for MapFault {
 /// bounds their depth itself, or parses what it wrote before keeping it.
 ///
 /// A `#[make_varule]` struct holds values of its own kind through a list of
-/// the struct (`kids: Vec<Node>`). Written with its companion instead, its
-/// companion would be part of its own definition, and the compiler refuses
-/// it (E0275) before any input is read.
+/// the struct (`kids: Vec<Node>`, `Vec<Self>`), or borrows them through a
+/// `VarTessom` or `TessomMap` of its companion (below). Two structs that
+/// hold each other are refused by the compiler (E0275): each one's impls
+/// would stand on the other's.
 ///
 /// ```
 /// # #[cfg(feature = "derive")] {
