@@ -51,8 +51,8 @@ inline std::string no_lifetime_message(const UnsizedFields& unsized_fields) {
                                         "` does), so the companion converts back into the struct without "
                                         "copying, lending its bytes for a lifetime that the struct must declare")),
         "give the struct a lifetime and borrow for it (`struct Name<'a>` with `&'a str` or `Cow<'a, str>`), or use "
-        "an owning form such as `String` or `Box<str>`, or go without the conversions back: "
-        "#[tessom::skip_derive(From)]");
+        "an owning form such as `String` or `Box<str>`, or go without the conversions back and the ordering "
+        "that goes through them: #[tessom::skip_derive(From, Ord)]");
 }
 
 }  // namespace conversions_detail

@@ -919,6 +919,14 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     if (auto error = detail::check_cfg(input.fields, split.unsized)) return refused(std::move(*error));
 
     UnsizedFields unsized = UnsizedFields::new_(std::move(split.unsized), std::move(attrs.format));
+    // Without a lifetime the conversions back are one error, standing where
+    // they would; the impls that rebuild the struct through them (ordering,
+    // Debug, human-readable Serialize) would each be that error again.
+    if (unsized.has_tf() && !lt && !attrs.skip_from) {
+        attrs.skip_ord = true;
+        attrs.derive_debug = false;
+        attrs.derive_serialize = false;
+    }
     const syntax::Vector<utils::FieldInfo>& sized = split.sized;
     const syntax::Token& name = input.ident;
     const syntax::TokenStream maybe_lt_bound = detail::lifetime_bound(lt);

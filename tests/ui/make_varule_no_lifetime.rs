@@ -11,6 +11,15 @@ struct StaticName {
     name: &'static str,
 }
 
+// The impls that would rebuild it (ordering, Debug) add no errors of
+// their own.
+#[make_varule(TitleULE)]
+#[tessom::derive(Debug)]
+#[derive(Debug, PartialEq, Eq, PartialOrd, Ord)]
+struct Title {
+    text: Option<&'static str>,
+}
+
 // Turning the conversion off is the way out short of a lifetime.
 #[make_varule(LabelULE)]
 #[tessom::skip_derive(From, Ord)]
@@ -24,4 +33,6 @@ fn main() {
     let _ = StaticNameULE::parse_bytes(b"and validates");
     let label: Box<LabelULE> = encode_varule_to_box(&Label { text: Cow::Borrowed("also") });
     assert_eq!(&label.text, "also");
+    let title: Box<TitleULE> = encode_varule_to_box(&Title { text: None });
+    assert_eq!(title.text(), None);
 }
