@@ -649,7 +649,7 @@ const syntax::Template field_checks_template({"maybe_lt_bound", "checks"}, R"(
         #[allow(dead_code)]
         fn __tessom_field_checks #maybe_lt_bound () {
             fn __tessom_slice_element<__TessomT: tessom::requirements::SliceElement>() {}
-            fn __tessom_list_element<__TessomT: tessom::ListElement>() {}
+            fn __tessom_list_element<__TessomT: ?::core::marker::Sized + tessom::ListElement>() {}
             fn __tessom_tessom_element<__TessomT: tessom::requirements::TessomElement>() {}
             fn __tessom_var_tessom_element<
                 __TessomT: ?::core::marker::Sized + tessom::requirements::VarTessomElement,
