@@ -506,7 +506,7 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 ///   |---|---|---|
 ///   | `Option<X>` (`Option<String>`, `Option<Cow<'a, [u8]>>`, `Option<Vec<String>>`, `#[tessom::varule(InnerULE)] Option<Inner<'a>>`, ...) | `tessom::ule::OptionVarULE<V>`, `V` what `X` is stored as: a tag byte, 0 for `None`, 1 before `Some`'s value | `Option<&V>`, from a getter named after the field (the single field of a tail is also the `OptionVarULE<V>` itself) |
 ///   | `Vec<X>`, `Box<[X]>`, `&'a [X]`, `Cow<'a, [X]>` of texts (`String`, `&'a str`, `Box<str>`, `Cow<'a, str>`), byte lists, options, the runtime's containers and maps, or lists of these | `tessom::VarTessomSlice<V, F>`, `F` the struct's `#[tessom::format(F)]`, else `Index16` (`Vec<String>` as `VarTessomSlice<str>`) | `&VarTessomSlice<V, F>` |
-///   | the same of a `#[make_varule]` struct by its own name (`Vec<Sub>`, `&'a [Sub<'a>]`) | `VarTessomSlice<SubULE, F>`, found through `tessom::ListElement`, which `#[make_varule]` implements for the struct | `&VarTessomSlice<SubULE, F>` |
+///   | the same of a `#[make_varule]` struct by its own name (`Vec<Sub>`, `&'a [Sub<'a>]`), or of optional ones (`Vec<Option<Sub<'a>>>`) | `VarTessomSlice<SubULE, F>` (`VarTessomSlice<OptionVarULE<SubULE>, F>`), found through `tessom::ListElement`, which `#[make_varule]` implements for the struct | `&VarTessomSlice<SubULE, F>` |
 ///   | `TessomMap<'a, K, V>`, `TessomMap<'a, K, V, F>` | `tessom::TessomMapSlice<K, V, F>`, the map's byte form | `&TessomMapSlice<K, V, F>`, with the map's lookups |
 ///
 ///   `Option<T>` of a sized `T` stays a sized field (`OptionULE`), and

@@ -488,6 +488,35 @@ fn a_tree_deeper_than_the_limit_encodes_in_every_build() {
     assert_eq!(built.finish().as_bytes()[4..], pushed.as_bytes()[6 + boxed.as_bytes().len()..]);
 }
 
+/// Lists of optional records, owned and borrowed: each value is the
+/// record's companion behind a tag.
+#[make_varule(GapsULE)]
+#[tessom::skip_derive(Ord)]
+pub struct Gaps<'a> {
+    pub stops: Vec<Option<Stop<'a>>>,
+    pub cities: &'a [Option<City>],
+    pub id: u8,
+}
+
+#[test]
+fn lists_of_optional_records_are_read_in_place() {
+    let cities = [Some(city("Oslo", &["Christiania"])), None];
+    let gaps = Gaps { stops: vec![None, Some(Stop { minute: 4, name: "Torg".into() })], cities: &cities, id: 9 };
+    let stored = encode_varule_to_box::<_, GapsULE>(&gaps);
+    let view = GapsULE::parse_bytes(stored.as_bytes()).unwrap();
+    let stops: &VarTessomSlice<OptionVarULE<StopULE>> = view.stops();
+    assert!(stops.get(0).unwrap().get().is_none());
+    assert_eq!(Stop::from(stops.get(1).unwrap().get().unwrap()), Stop { minute: 4, name: "Torg".into() });
+    assert_eq!(view.cities().get(0).unwrap().get().unwrap().name(), "Oslo");
+    assert!(view.cities().get(1).unwrap().get().is_none());
+    // A tag other than 0 or 1 in front of a value is refused by the outer parse.
+    let tag = stops.get(1).unwrap().as_bytes().as_ptr() as usize - stored.as_bytes().as_ptr() as usize;
+    let mut bytes = stored.as_bytes().to_vec();
+    assert_eq!(bytes[tag], 1);
+    bytes[tag] = 2;
+    assert!(GapsULE::parse_bytes(&bytes).is_err());
+}
+
 /// Trees written with `Self`, and through the runtime's borrowing
 /// containers of the struct's own companion.
 #[make_varule(SelfTreeULE)]

@@ -115,7 +115,7 @@ pub use tessom_derive::{misplaced_format as format, misplaced_skip_derive as ski
 
 pub use crate::cow::VarTessomCow;
 pub use crate::internal::TessomFrom;
-pub use crate::list_element::ListElement;
+pub use crate::list_element::{ListElement, ListOfValues};
 pub use crate::map::{TessomMap, TessomMapSlice};
 pub use crate::tessom::{Tessom, TessomIndex, TessomSlice};
 pub use crate::var_tessom::{

@@ -5,7 +5,7 @@ use alloc::boxed::Box;
 use alloc::string::String;
 use alloc::vec::Vec;
 
-use crate::ule::{VarULE, ULE};
+use crate::ule::{OptionVarULE, VarULE, ULE};
 use crate::vecs::VarTessomFormat;
 use crate::VarTessomSlice;
 
@@ -21,6 +21,7 @@ use crate::VarTessomSlice;
 /// | `String`, `&str`, `Box<str>`, `Cow<'_, str>` | [`VarTessomSlice<str, F>`] |
 /// | `Vec<T>`, `&[T]`, `Box<[T]>`, `Cow<'_, [T]>` of a ULE `T` | [`VarTessomSlice<[T], F>`] |
 /// | a `#[make_varule(NameULE)]` struct | [`VarTessomSlice<NameULE, F>`] |
+/// | `Option<X>` of a text, a byte list or a `#[make_varule(NameULE)]` struct | [`VarTessomSlice<OptionVarULE<NameULE>, F>`] (`OptionVarULE<str>` for a text) |
 ///
 /// `#[make_varule]` implements it for the struct it annotates: the macro
 /// sees only how a type is written, so a list of `Sub` is known to hold
@@ -82,4 +83,25 @@ list_of_forms! {
     impl[T: ULE] &[T] => [T];
     impl[T: ULE] Box<[T]> => [T];
     impl[T: ULE] Cow<'_, [T]> => [T];
+}
+
+/// The stored form of each value of a list of variable-size values: what a
+/// `VarTessomSlice<V, F>` holds.
+pub trait ListOfValues {
+    /// The form of one value, `V`.
+    type Value: VarULE + ?Sized;
+}
+
+impl<V: VarULE + ?Sized, F: VarTessomFormat> ListOfValues for VarTessomSlice<V, F> {
+    type Value = V;
+}
+
+/// A list of optional records (or texts, byte lists): each value is its
+/// element's form behind a tag.
+impl<X: ListElement> ListElement for Option<X>
+where
+    X::List<crate::vecs::Index16>: ListOfValues,
+{
+    type List<F: VarTessomFormat> =
+        VarTessomSlice<OptionVarULE<<X::List<crate::vecs::Index16> as ListOfValues>::Value>, F>;
 }

@@ -314,11 +314,7 @@ inline syntax::Optional<Error> borrowing_element(const syntax::Type& elem) {
     if (!mentions_any_lifetime(elem.tokens.view())) return syntax::nullopt;
     std::string help;
     const bool reference = elem.kind == syntax::Type::Kind::Reference && !elem.elems.empty();
-    if (const syntax::Type* value = single_type_arg(elem, "Option"); value && names_a_record(*value)) {
-        help = syntax::concat("a list of optional records is not one of the forms: keep the records that are "
-                              "there, `Vec<", utils::type_text(value->tokens.view()), ">`, or give `",
-                              record_name(*value), "` an optional field");
-    } else if (const syntax::Type* boxed = single_type_arg(elem, "Box"); boxed && names_a_record(*boxed)) {
+    if (const syntax::Type* boxed = single_type_arg(elem, "Box"); boxed && names_a_record(*boxed)) {
         help = syntax::concat("write the records themselves: `Vec<", utils::type_text(boxed->tokens.view()), ">`");
     } else if (reference && names_a_record(elem.elems.front())) {
         help = syntax::concat("write the records themselves: `Vec<", utils::type_text(elem.elems.front().tokens.view()),
@@ -364,7 +360,8 @@ inline syntax::Optional<Error> check_written_forms(const UnsizedFieldKind& kind)
                                                 "` can't be an element of a list field: it is not stored as written"),
                                  syntax::concat(*instead, "; a list of them is a `Vec` of that form")));
         }
-        if (!names_a_record(elem)) return borrowing_element(elem);
+        const syntax::Type* optional = single_type_arg(elem, "Option");
+        if (!names_a_record(elem) && !(optional && names_a_record(*optional))) return borrowing_element(elem);
         return syntax::nullopt;
     }
     // A slice of ULE values that borrow is no slice of ULE values.

@@ -179,7 +179,18 @@ inline bool named_element(const syntax::Type& elem) {
     for (std::string_view primitive : primitives) {
         if (name == primitive) return false;
     }
-    return !known_form(name) && name != "Option";
+    // An optional record: its list names the record's form behind a tag
+    // through the same trait.
+    if (name == "Option") {
+        if (last.arguments.args.size() != 1 || last.arguments.args.front().kind != syntax::GenericArgument::Kind::Type ||
+            !last.arguments.args.front().type) {
+            return false;
+        }
+        const syntax::Type& value = *last.arguments.args.front().type;
+        return named_element(value) && !(value.kind == syntax::Type::Kind::Path && !value.path.segments.empty() &&
+                                         value.path.segments.back().ident.is_ident("Option"));
+    }
+    return !known_form(name);
 }
 
 // A list of values that are no ULE types, `[X]` in a `Vec`, `Box`,

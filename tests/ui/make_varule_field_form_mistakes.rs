@@ -42,13 +42,6 @@ pub struct Tagged<'a> {
     pub subs: Vec<Sub<'a>>,
 }
 
-#[make_varule(MaybesULE)]
-#[tessom::skip_derive(Ord)]
-pub struct Maybes<'a> {
-    pub subs: Vec<Option<Sub<'a>>>,
-    pub n: u8,
-}
-
 #[make_varule(BoxesULE)]
 #[tessom::skip_derive(Ord)]
 pub struct Boxes<'a> {
@@ -69,7 +62,7 @@ pub struct One<'a> {
 }
 
 // The structs stay: code that names them compiles.
-pub fn uses(_: &Rows, _: &Names<'_>, _: &Records<'_>, _: &Groups<'_>, _: &Tagged<'_>, _: &Maybes<'_>,
+pub fn uses(_: &Rows, _: &Names<'_>, _: &Records<'_>, _: &Groups<'_>, _: &Tagged<'_>,
             _: &Boxes<'_>, _: &Views<'_>, _: &One<'_>) {}
 
 fn main() {}
