@@ -170,6 +170,26 @@ inline bool mentions_lifetime(syntax::TokenView tokens, const syntax::Optional<s
     return false;
 }
 
+// A lifetime a field names that the struct does not declare (`'a` in a
+// struct without one). A field with `for<..>` binds lifetimes of its own and
+// is left to the compiler either way.
+inline bool names_undeclared_lifetime(const syntax::Fields& fields, const syntax::Optional<syntax::TokenStream>& lt) {
+    for (const syntax::Field& field : fields.fields) {
+        const syntax::TokenView tokens = field.ty.tokens.view();
+        bool binds_its_own = false;
+        for (const syntax::Token& token : tokens) binds_its_own = binds_its_own || token.is_ident("for");
+        if (binds_its_own) continue;
+        for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+            if (!tokens[i].is_punct('\'') || !tokens[i + 1].is_ident()) continue;
+            const std::string_view name = tokens[i + 1].ident_name();
+            if (name == "static" || name == "_") continue;
+            if (lt && name == (*lt)[1].ident_name()) continue;
+            return true;
+        }
+    }
+    return false;
+}
+
 inline bool mentions_any_lifetime(syntax::TokenView tokens) {
     for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
         if (tokens[i].is_punct('\'') && tokens[i + 1].is_ident()) return true;
@@ -883,6 +903,11 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
         return refused(
             syntax::error_at(item_span, "#[make_varule] must be applied to a struct with at least one field"));
     }
+
+    // The compiler reports such a lifetime once, at the struct, with the
+    // declaration to add; every piece emitted from the field's type would
+    // report it again, with suggestions that point into the expansion.
+    if (detail::names_undeclared_lifetime(input.fields, lt)) return utils::item_as_written(input);
 
     syntax::Vector<syntax::Field>& fields = input.fields.fields;
     syntax::Vector<syntax::Optional<syntax::Token>> custom_varules;

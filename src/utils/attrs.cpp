@@ -286,6 +286,12 @@ bool is_tessom_attribute(const Attribute& attr) {
 }
 
 syntax::Output refused_item(syntax::Item& item, syntax::Error error) {
+    syntax::Output out = item_as_written(item);
+    out.push(std::move(error));
+    return out;
+}
+
+syntax::Output item_as_written(syntax::Item& item) {
     auto strip = [](syntax::Vector<Attribute>& attrs) {
         syntax::Vector<Attribute> kept;
         for (Attribute& attr : attrs) {
@@ -299,9 +305,7 @@ syntax::Output refused_item(syntax::Item& item, syntax::Error error) {
         strip(variant.attrs);
         for (syntax::Field& field : variant.fields.fields) strip(field.attrs);
     }
-    syntax::Output out(item.to_tokens());
-    out.push(std::move(error));
-    return out;
+    return syntax::Output(item.to_tokens());
 }
 
 syntax::Vector<Attribute> extract_tessom_attributes(syntax::Vector<Attribute>& attrs) {

@@ -218,6 +218,9 @@ TokenStream unrequested_trait_impls(const Token& ule_name, const TokenStream& gu
 // the item, its fields and its variants) are removed, as the compiler would
 // look them up.
 syntax::Output refused_item(syntax::Item& item, syntax::Error error);
+// The item as the user wrote it, its helper attributes removed, and nothing
+// else: for a mistake the compiler reports best on the item itself.
+syntax::Output item_as_written(syntax::Item& item);
 
 // --- the runtime's path ---
 

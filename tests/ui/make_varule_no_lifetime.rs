@@ -20,6 +20,14 @@ struct Title {
     text: Option<&'static str>,
 }
 
+// A lifetime it does not declare is the compiler's one error, at the
+// struct, with the declaration to add.
+#[make_varule(NoteULE)]
+#[tessom::skip_derive(Ord)]
+struct Note {
+    text: Option<Cow<'a, str>>,
+}
+
 // Turning the conversion off is the way out short of a lifetime.
 #[make_varule(LabelULE)]
 #[tessom::skip_derive(From, Ord)]
