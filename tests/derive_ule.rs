@@ -164,16 +164,16 @@ fn nested_struct_reports_the_inner_field() {
     assert_eq!({ tagged[0].reading }, reading(1, 1, 'x', true));
 
     *bytes.last_mut().unwrap() = 7;
-    // The type refused is the inner one; the field, as the element of a
-    // container, the outermost: where the bad bytes are from the start.
+    // The type refused is the inner one; the path names both fields,
+    // outermost first.
     let error = Tagged::validate_bytes(&bytes).unwrap_err();
     assert_eq!(
         error,
-        UleError::parse::<bool>().in_field::<Tagged>("reading")
+        UleError::parse::<bool>().in_field::<Reading>("valid").in_field::<Tagged>("reading")
     );
     assert_eq!(
         error.to_string(),
-        "bytes do not form a valid bool (field `reading` of Tagged)"
+        "bytes do not form a valid bool (field `reading` of Tagged; field `valid` of Reading)"
     );
 }
 

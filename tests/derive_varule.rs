@@ -212,6 +212,8 @@ fn nesting_is_refused_past_the_depth_limit_not_by_the_stack() {
     });
     assert_eq!(
         error.unwrap_err().to_string(),
-        "values of Node nest deeper than 128 levels (field `kids` of Node; element 0 of VarTessomSlice<Node>)"
+        "values of Node nest deeper than 128 levels (element 0 of VarTessomSlice<Node>; field `kids` of Node; \
+         element 0 of VarTessomSlice<Node, Index32>; …; element 0 of VarTessomSlice<Node, Index32>; \
+         field `kids` of Node; element 0 of VarTessomSlice<Node, Index32>)"
     );
 }

@@ -204,7 +204,7 @@ fn struct_companion_validates_bytes() {
     sample_bytes[1 + valid_at] = 9;
     assert_eq!(
         SampleULE::validate_bytes(&sample_bytes),
-        Err(UleError::parse::<bool>().in_field::<SampleULE>("reading"))
+        Err(UleError::parse::<bool>().in_field::<ReadingULE>("valid").in_field::<SampleULE>("reading"))
     );
 }
 

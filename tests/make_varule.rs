@@ -521,19 +521,19 @@ fn a_refused_file_names_the_companion_the_field_and_the_element() {
     };
     assert_eq!(
         refused(at(3, b"South"), 0xFF),
-        "bytes do not form a valid str (field `subdivisions` of CountryULE; \
-         element 3 of VarTessomSlice<CountryULE, Index32>)"
+        "bytes do not form a valid str (element 3 of VarTessomSlice<CountryULE, Index32>; \
+         field `subdivisions` of CountryULE; element 1 of VarTessomSlice<str>)"
     );
     assert_eq!(
         refused(at(1, b"Land"), 0xC3),
-        "bytes do not form a valid str (field `name` of CountryULE; element 1 of VarTessomSlice<CountryULE, Index32>)"
+        "bytes do not form a valid str (element 1 of VarTessomSlice<CountryULE, Index32>; field `name` of CountryULE)"
     );
     // The flag, a sized field: its bytes follow the code's two.
     let flag = at(2, &[2, 0, b'x']) + 2;
     assert_eq!(
         refused(flag + 1, 0xD8),
-        "bytes do not form a valid CharULE (field `flag` of CountryULE; \
-         element 2 of VarTessomSlice<CountryULE, Index32>)"
+        "bytes do not form a valid CharULE (element 2 of VarTessomSlice<CountryULE, Index32>; \
+         field `flag` of CountryULE)"
     );
     // The tail's own index is the companion's, whose type users never write.
     let count = at(4, &[4, 0, b'x']) + 5;

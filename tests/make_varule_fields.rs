@@ -611,6 +611,44 @@ fn lists_take_the_struct_s_index_format() {
     assert!(error.to_string().contains("#[tessom::format(tessom::vecs::Index32)]"), "{error}");
 }
 
+/// A refused byte deep inside a value is named by its whole path, from the
+/// outermost field to the innermost, every field and element on the way.
+#[test]
+fn a_nested_error_names_its_path_outermost_first() {
+    use tessom::ule::{FieldAt, PathStep};
+    let stored = encode_varule_to_box::<_, AtlasULE>(&atlas());
+    let mut bytes = stored.as_bytes().to_vec();
+    let torg = bytes.windows(4).position(|w| w == b"Torg").unwrap();
+    bytes[torg] = 0xFF;
+    let error = AtlasULE::parse_bytes(&bytes).err().unwrap();
+    assert_eq!(
+        error.to_string(),
+        "bytes do not form a valid str (field `stops` of AtlasULE; field `values` of TessomMap<u16, StopULE, Index16>; \
+         element 1 of VarTessomSlice<StopULE>; field `name` of StopULE)"
+    );
+    assert_eq!((error.field().unwrap().field, error.element().unwrap().index), ("stops", 1));
+
+    // A long path: the message leaves its middle out, `path()` has it all.
+    let mut node = Node { name: "BAD!".into(), kids: vec![] };
+    for _ in 1..8 {
+        node = Node { name: "ok".into(), kids: vec![node] };
+    }
+    let mut bytes = encode_varule_to_box::<_, NodeULE>(&node).as_bytes().to_vec();
+    let bad = bytes.windows(4).position(|w| w == b"BAD!").unwrap();
+    bytes[bad] = 0xFF;
+    let error = NodeULE::parse_bytes(&bytes).err().unwrap();
+    let path = error.path();
+    assert_eq!((path.len(), path.iter().len()), (15, 15));
+    let field = |field| PathStep::Field(FieldAt { ty: tessom::ule::TypeName::of::<NodeULE>(), field });
+    assert_eq!((path.iter().next(), path.iter().last()), (Some(&field("kids")), Some(&field("name"))));
+    assert_eq!(
+        error.to_string(),
+        "bytes do not form a valid str (field `kids` of NodeULE; element 0 of VarTessomSlice<NodeULE>; \
+         field `kids` of NodeULE; …; field `kids` of NodeULE; element 0 of VarTessomSlice<NodeULE>; \
+         field `name` of NodeULE)"
+    );
+}
+
 /// Maps as fields: validated with the rest of the value, looked up in place.
 #[make_varule(AtlasULE)]
 #[tessom::derive(Debug, Hash)]

@@ -14,6 +14,7 @@ mod plain;
 mod tuple;
 
 use alloc::boxed::Box;
+use alloc::vec::Vec;
 use core::fmt;
 
 pub(crate) use encode::{
@@ -33,10 +34,10 @@ pub use tuple::{Tuple2ULE, Tuple3ULE};
 /// Why a byte slice was refused.
 ///
 /// Carries the name of the type that refused it, so that a failure deep
-/// inside a nested container still says what was being read; when a
-/// container found it, which of its elements was refused, so that a
-/// corrupted file can be located; and when it lies in a field of a type the
-/// macros generated (or in a map's keys or values), which field.
+/// inside a nested container still says what was being read, and its
+/// [`path`](UleError::path): the elements of containers and the fields (of
+/// a type the macros generated, or a map's keys or values) it lies in, from
+/// the outermost to the innermost, so that a corrupted file can be located.
 ///
 /// ```
 /// use tessom::ule::{RawBytesULE, UleError, ULE};
@@ -57,7 +58,7 @@ pub use tuple::{Tuple2ULE, Tuple3ULE};
 /// let error = VarTessom::<str>::try_from_bytes(&bytes).unwrap_err();
 /// assert_eq!(error.to_string(), "bytes do not form a valid str (element 1 of VarTessomSlice<str>)");
 /// ```
-#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+#[derive(Debug, Clone, PartialEq, Eq)]
 #[non_exhaustive]
 pub enum UleError {
     /// The slice's length cannot hold whole values of the type.
@@ -66,29 +67,23 @@ pub enum UleError {
         ty: TypeName,
         /// Length of the refused slice.
         len: usize,
-        /// The container element that was being read, if any.
-        at: Option<ElementAt>,
-        /// The field that was being read, if any.
-        field: Option<FieldAt>,
+        /// Where in nested values the bytes were refused.
+        path: ErrorPath,
     },
     /// The length fits, but the bytes do not form a valid value.
     ParseError {
         /// The type being read.
         ty: TypeName,
-        /// The container element that was being read, if any.
-        at: Option<ElementAt>,
-        /// The field that was being read, if any.
-        field: Option<FieldAt>,
+        /// Where in nested values the bytes were refused.
+        path: ErrorPath,
     },
     /// Values that hold values of their own kind nest deeper than
     /// [`MAX_VALIDATION_DEPTH`] levels.
     TooDeep {
         /// The type whose value is past the limit.
         ty: TypeName,
-        /// The container element that was being read, if any.
-        at: Option<ElementAt>,
-        /// The field that was being read, if any.
-        field: Option<FieldAt>,
+        /// Where in nested values the bytes were refused.
+        path: ErrorPath,
     },
     /// A [`TessomMap`](crate::TessomMap)'s keys and values are valid
     /// containers, but do not make a map.
@@ -97,10 +92,8 @@ pub enum UleError {
         ty: TypeName,
         /// Which check failed.
         fault: MapFault,
-        /// The container element that was being read, if any.
-        at: Option<ElementAt>,
-        /// The field that was being read, if any.
-        field: Option<FieldAt>,
+        /// Where in nested values the bytes were refused.
+        path: ErrorPath,
     },
 }
 
@@ -149,7 +142,7 @@ impl fmt::Display for MapFault {
 /// Each level is validated by a call of its own, so without a limit the
 /// input decides how deep the stack grows. Deeper input is refused with
 /// [`UleError::TooDeep`]. At the limit a chain of the `Node`s below takes
-/// about 240 KiB of stack in a debug build and 35 KiB in a release build
+/// about 290 KiB of stack in a debug build and 65 KiB in a release build
 /// (rustc 1.95 on x86-64, `bench/validation_stack.sh`), on top of what the
 /// caller uses: validating such data on a thread with a small stack wants
 /// a release build, or a thread of its own.
@@ -293,10 +286,8 @@ impl PartialEq<&str> for TypeName {
     }
 }
 
-/// The element of a container in which a [`UleError`] was found.
-///
-/// Of nested containers, the outermost one is named: its index is where the
-/// refused bytes are found from the start of what was read.
+/// The element of a container in which a [`UleError`] was found: a step of
+/// its [`ErrorPath`].
 #[derive(Debug, Clone, Copy, PartialEq, Eq)]
 pub struct ElementAt {
     /// The container type.
@@ -306,9 +297,8 @@ pub struct ElementAt {
 }
 
 /// The field of a type in which a [`UleError`] was found: a field of a
-/// `#[make_varule]` or derived companion, or the keys or values of a map.
-///
-/// Of nested fields, the outermost one is named, as of nested containers.
+/// `#[make_varule]` or derived companion, or the keys or values of a map; a
+/// step of its [`ErrorPath`].
 #[derive(Debug, Clone, Copy, PartialEq, Eq)]
 pub struct FieldAt {
     /// The type the field belongs to.
@@ -318,6 +308,159 @@ pub struct FieldAt {
     pub field: &'static str,
 }
 
+/// One step of an [`ErrorPath`]: into an element of a container, or into a
+/// field.
+#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+pub enum PathStep {
+    /// An element of a container.
+    Element(ElementAt),
+    /// A field of a type.
+    Field(FieldAt),
+}
+
+impl fmt::Display for PathStep {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        match self {
+            PathStep::Element(ElementAt { container, index }) => write!(f, "element {index} of {container}"),
+            PathStep::Field(FieldAt { ty, field }) => write!(f, "field `{field}` of {ty}"),
+        }
+    }
+}
+
+/// Where in nested values a [`UleError`] was found: the fields and
+/// container elements on the way from the outermost value read to the
+/// refused bytes, outermost first.
+///
+/// Put together on the way out of a failed check only (the checks that
+/// pass never touch it). [`Display`](fmt::Display) writes a path of more
+/// than [`ErrorPath::SHOWN`] steps as its outermost and innermost ones with
+/// `…` between; [`iter`](Self::iter) has them all.
+///
+/// ```
+/// use tessom::ule::{PathStep, UleError, VarULE};
+/// use tessom::VarTessom;
+///
+/// // Lists of names; the first name of the second list is not UTF-8.
+/// let lists = [vec!["ok"], vec!["no", "x"]];
+/// let mut bytes = VarTessom::<tessom::VarTessomSlice<str>>::from(&lists[..]).as_bytes().to_vec();
+/// let at = bytes.windows(2).position(|w| w == b"no").unwrap();
+/// bytes[at] = 0xFF;
+/// let error = VarTessom::<tessom::VarTessomSlice<str>>::try_from_bytes(&bytes).unwrap_err();
+/// assert_eq!(
+///     error.to_string(),
+///     "bytes do not form a valid str \
+///      (element 1 of VarTessomSlice<VarTessomSlice<str>>; element 0 of VarTessomSlice<str>)"
+/// );
+/// let indexes: Vec<usize> = error
+///     .path()
+///     .iter()
+///     .map(|step| match step {
+///         PathStep::Element(at) => at.index,
+///         PathStep::Field(_) => unreachable!(),
+///     })
+///     .collect();
+/// assert_eq!(indexes, [1, 0]);
+/// ```
+#[derive(Clone, PartialEq, Eq, Default)]
+pub struct ErrorPath {
+    /// In the order they were entered, innermost first: a failed check
+    /// returns through the innermost value first.
+    steps: Vec<PathStep>,
+}
+
+impl ErrorPath {
+    /// How many steps [`Display`](fmt::Display) writes before it leaves the
+    /// middle of a path out.
+    pub const SHOWN: usize = 6;
+
+    const EMPTY: ErrorPath = ErrorPath { steps: Vec::new() };
+
+    /// Adds `step`, the one around all the steps so far.
+    fn enter(&mut self, step: PathStep) {
+        self.steps.push(step);
+    }
+
+    /// The steps, outermost first.
+    pub fn iter(&self) -> PathSteps<'_> {
+        PathSteps(self.steps.iter().rev())
+    }
+
+    /// How many steps the path has.
+    #[must_use]
+    pub fn len(&self) -> usize {
+        self.steps.len()
+    }
+
+    /// Whether the error lies in no field and no container element.
+    #[must_use]
+    pub fn is_empty(&self) -> bool {
+        self.steps.is_empty()
+    }
+}
+
+/// Writes the steps outermost first, `; ` between them; of a long path,
+/// the outermost and innermost [`ErrorPath::SHOWN`] together.
+impl fmt::Display for ErrorPath {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        let outer = Self::SHOWN - Self::SHOWN / 2;
+        let inner_from = self.len().saturating_sub(Self::SHOWN / 2);
+        for (i, step) in self.iter().enumerate() {
+            let shown = self.len() <= Self::SHOWN || i < outer || i >= inner_from;
+            if !shown {
+                continue;
+            }
+            if i > 0 {
+                f.write_str("; ")?;
+            }
+            if i == inner_from && self.len() > Self::SHOWN {
+                f.write_str("…; ")?;
+            }
+            step.fmt(f)?;
+        }
+        Ok(())
+    }
+}
+
+impl fmt::Debug for ErrorPath {
+    fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+        f.debug_list().entries(self.iter()).finish()
+    }
+}
+
+impl<'a> IntoIterator for &'a ErrorPath {
+    type Item = &'a PathStep;
+    type IntoIter = PathSteps<'a>;
+    fn into_iter(self) -> PathSteps<'a> {
+        self.iter()
+    }
+}
+
+/// The steps of an [`ErrorPath`], outermost first; from
+/// [`ErrorPath::iter`].
+#[derive(Debug, Clone)]
+#[must_use = "iterators are lazy and do nothing unless consumed"]
+pub struct PathSteps<'a>(core::iter::Rev<core::slice::Iter<'a, PathStep>>);
+
+impl<'a> Iterator for PathSteps<'a> {
+    type Item = &'a PathStep;
+    fn next(&mut self) -> Option<&'a PathStep> {
+        self.0.next()
+    }
+    fn size_hint(&self) -> (usize, Option<usize>) {
+        self.0.size_hint()
+    }
+}
+
+impl DoubleEndedIterator for PathSteps<'_> {
+    fn next_back(&mut self) -> Option<Self::Item> {
+        self.0.next_back()
+    }
+}
+
+impl ExactSizeIterator for PathSteps<'_> {}
+
+impl core::iter::FusedIterator for PathSteps<'_> {}
+
 impl UleError {
     /// A slice of `len` bytes cannot hold whole values of `T`.
     #[must_use]
@@ -325,8 +468,7 @@ impl UleError {
         UleError::InvalidLength {
             ty: TypeName::of::<T>(),
             len,
-            at: None,
-            field: None,
+            path: ErrorPath::EMPTY,
         }
     }
 
@@ -335,8 +477,7 @@ impl UleError {
     pub fn parse<T: ?Sized>() -> Self {
         UleError::ParseError {
             ty: TypeName::of::<T>(),
-            at: None,
-            field: None,
+            path: ErrorPath::EMPTY,
         }
     }
 
@@ -346,8 +487,7 @@ impl UleError {
     pub fn too_deep<T: ?Sized>() -> Self {
         UleError::TooDeep {
             ty: TypeName::of::<T>(),
-            at: None,
-            field: None,
+            path: ErrorPath::EMPTY,
         }
     }
 
@@ -358,8 +498,7 @@ impl UleError {
         UleError::InvalidMap {
             ty: TypeName::of::<M>(),
             fault,
-            at: None,
-            field: None,
+            path: ErrorPath::EMPTY,
         }
     }
 
@@ -374,37 +513,48 @@ impl UleError {
         }
     }
 
-    /// The container element in which the error was found, if a container
-    /// reported it.
+    /// Where in nested values the error was found: the fields and
+    /// container elements from the outermost value read to the refused
+    /// bytes.
+    #[must_use]
+    pub fn path(&self) -> &ErrorPath {
+        match self {
+            UleError::InvalidLength { path, .. }
+            | UleError::ParseError { path, .. }
+            | UleError::TooDeep { path, .. }
+            | UleError::InvalidMap { path, .. } => path,
+        }
+    }
+
+    fn path_mut(&mut self) -> &mut ErrorPath {
+        match self {
+            UleError::InvalidLength { path, .. }
+            | UleError::ParseError { path, .. }
+            | UleError::TooDeep { path, .. }
+            | UleError::InvalidMap { path, .. } => path,
+        }
+    }
+
+    /// The outermost container element in which the error was found, if a
+    /// container reported it: its index is where the refused bytes are
+    /// found from the start of what was read. [`path`](Self::path) has the
+    /// elements and fields within it.
     #[must_use]
     pub fn element(&self) -> Option<ElementAt> {
-        match *self {
-            UleError::InvalidLength { at, .. }
-            | UleError::ParseError { at, .. }
-            | UleError::TooDeep { at, .. }
-            | UleError::InvalidMap { at, .. } => at,
-        }
+        self.path().iter().find_map(|step| match step {
+            PathStep::Element(at) => Some(*at),
+            PathStep::Field(_) => None,
+        })
     }
 
-    /// The field in which the error was found, if a type with fields
-    /// reported it.
+    /// The outermost field in which the error was found, if a type with
+    /// fields reported it; [`path`](Self::path) has the ones within it.
     #[must_use]
     pub fn field(&self) -> Option<FieldAt> {
-        match *self {
-            UleError::InvalidLength { field, .. }
-            | UleError::ParseError { field, .. }
-            | UleError::TooDeep { field, .. }
-            | UleError::InvalidMap { field, .. } => field,
-        }
-    }
-
-    fn location_mut(&mut self) -> (&mut Option<ElementAt>, &mut Option<FieldAt>) {
-        match self {
-            UleError::InvalidLength { at, field, .. }
-            | UleError::ParseError { at, field, .. }
-            | UleError::TooDeep { at, field, .. }
-            | UleError::InvalidMap { at, field, .. } => (at, field),
-        }
+        self.path().iter().find_map(|step| match step {
+            PathStep::Field(at) => Some(*at),
+            PathStep::Element(_) => None,
+        })
     }
 
     /// The same error, found at element `index` of the container `C`.
@@ -415,10 +565,10 @@ impl UleError {
     #[cold]
     #[inline(never)]
     pub fn at_element<C: ?Sized>(mut self, index: usize) -> Self {
-        *self.location_mut().0 = Some(ElementAt {
+        self.path_mut().enter(PathStep::Element(ElementAt {
             container: TypeName::of::<C>(),
             index,
-        });
+        }));
         self
     }
 
@@ -430,10 +580,10 @@ impl UleError {
     #[inline(never)]
     #[must_use]
     pub fn in_field<T: ?Sized>(mut self, field: &'static str) -> Self {
-        *self.location_mut().1 = Some(FieldAt {
+        self.path_mut().enter(PathStep::Field(FieldAt {
             ty: TypeName::of::<T>(),
             field,
-        });
+        }));
         self
     }
 }
@@ -490,18 +640,9 @@ impl fmt::Display for UleError {
                 write!(f, "bytes do not form a valid {ty}: {fault}")?
             }
         }
-        match (self.field(), self.element()) {
-            (None, None) => {}
-            (Some(FieldAt { ty, field }), None) => write!(f, " (field `{field}` of {ty})")?,
-            (None, Some(ElementAt { container, index })) => {
-                write!(f, " (element {index} of {container})")?;
-            }
-            (Some(FieldAt { ty, field }), Some(ElementAt { container, index })) => {
-                write!(
-                    f,
-                    " (field `{field}` of {ty}; element {index} of {container})"
-                )?;
-            }
+        let path = self.path();
+        if !path.is_empty() {
+            write!(f, " ({path})")?;
         }
         Ok(())
     }

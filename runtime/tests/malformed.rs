@@ -50,9 +50,9 @@ fn malformed_bytes_are_rejected() {
         ("element: length that does not fit its type",
             VarTessom::<TessomSlice<u16>>::try_from_bytes(&[1, 0, 3, 0, 1, 2, 3]).map(|_| ()),
             UleError::length::<u16>(3).at_element::<VarTessomSlice<TessomSlice<u16>>>(0)),
-        ("nested: the outermost container's element",
+        ("nested: each container's element",
             VarTessom::<VarTessomSlice<str>>::try_from_bytes(&nested).map(|_| ()),
-            UleError::parse::<str>().at_element::<VarTessomSlice<Strings>>(1)),
+            UleError::parse::<str>().at_element::<Strings>(0).at_element::<VarTessomSlice<Strings>>(1)),
         ("single value: bad UTF-8",
             VarTessomCow::<str>::try_from_bytes(&[b'a', 0xC3]).map(|_| ()), UleError::parse::<str>()),
         ("the form's own slice: surrogate char",
@@ -75,7 +75,7 @@ fn malformed_bytes_are_rejected() {
             UleError::length::<MultiFieldsULE<{ usize::MAX }, Index8>>(0)),
     ];
     for (what, got, expected) in cases {
-        assert_eq!(got, &Err(*expected), "{what}");
+        assert_eq!(got, &Err(expected.clone()), "{what}");
     }
 }
 

@@ -119,7 +119,7 @@ fn refusals_come_in_order_and_say_what_is_wrong() {
         )),
     ];
     for (case, bytes, error) in cases {
-        assert_eq!(read_stamped::<VarTessomSlice<str>>(&bytes).err(), Some(error), "{case}");
+        assert_eq!(read_stamped::<VarTessomSlice<str>>(&bytes).err(), Some(error.clone()), "{case}");
         assert_eq!(read_stamped_boxed::<VarTessomSlice<str>>(bytes).err(), Some(error), "{case}");
     }
 

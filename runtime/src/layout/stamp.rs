@@ -110,7 +110,7 @@ where
 /// assert_eq!(error.expected_layout(), Some("VarTessom<str, Index16>"));
 /// assert_eq!(error.written_layout(&["str", "[u8]"]), Some("[u8]"));
 /// ```
-#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+#[derive(Debug, Clone, PartialEq, Eq)]
 #[non_exhaustive]
 pub enum StampError {
     /// The input does not begin with [`STAMP_MAGIC`].
@@ -254,7 +254,7 @@ impl fmt::Display for StampError {
             StampError::ChecksumUnsupported => f.write_str(
                 "the stamp carries a CRC-32, and tessom was built without its `checksum` feature, which checks it",
             ),
-            StampError::Invalid(error) => write!(f, "the stamp matches, and the value's bytes are invalid: {error}"),
+            StampError::Invalid(ref error) => write!(f, "the stamp matches, and the value's bytes are invalid: {error}"),
         }
     }
 }
