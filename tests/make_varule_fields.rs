@@ -640,7 +640,7 @@ fn a_nested_error_names_its_path_outermost_first() {
     let path = error.path();
     assert_eq!((path.len(), path.iter().len()), (15, 15));
     let field = |field| PathStep::Field(FieldAt { ty: tessom::ule::TypeName::of::<NodeULE>(), field });
-    assert_eq!((path.iter().next(), path.iter().last()), (Some(&field("kids")), Some(&field("name"))));
+    assert_eq!((path.iter().next(), path.iter().next_back()), (Some(&field("kids")), Some(&field("name"))));
     assert_eq!(
         error.to_string(),
         "bytes do not form a valid str (field `kids` of NodeULE; element 0 of VarTessomSlice<NodeULE>; \
