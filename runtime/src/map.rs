@@ -1094,6 +1094,11 @@ slice_impls! {
 /// Orders maps as [`BTreeMap`](alloc::collections::BTreeMap) does: entry
 /// by entry, each by its key (in `K`'s order), then its value, and a map
 /// that is a prefix of another first.
+///
+/// In agreement with `==`, which compares the byte forms: maps of the same
+/// bytes are `Equal` (also where a value is unordered, such as a NaN), and
+/// maps whose entries compare equal in other bytes (`0.0` and `-0.0`) are
+/// ordered by their bytes.
 impl<K, V, F> PartialOrd for TessomMapSlice<K, V, F>
 where
     K: ?Sized + TessomMapKV<'static> + Ord + 'static,
@@ -1101,6 +1106,9 @@ where
     F: VarTessomFormat,
 {
     fn partial_cmp(&self, other: &Self) -> Option<Ordering> {
+        if self.bytes == other.bytes {
+            return Some(Ordering::Equal);
+        }
         for ((ka, va), (kb, vb)) in self.iter().zip(other.iter()) {
             match MapSlot::<K, F>::kv_cmp(ka, kb) {
                 Ordering::Equal => match MapSlot::<V, F>::kv_partial_cmp(va, vb) {
@@ -1110,7 +1118,7 @@ where
                 order => return Some(order),
             }
         }
-        Some(self.len().cmp(&other.len()))
+        Some(self.len().cmp(&other.len()).then_with(|| self.bytes.cmp(&other.bytes)))
     }
 }
 
@@ -1128,7 +1136,7 @@ where
                 return order;
             }
         }
-        self.len().cmp(&other.len())
+        self.len().cmp(&other.len()).then_with(|| self.bytes.cmp(&other.bytes))
     }
 }
 

@@ -339,6 +339,7 @@ fn indexing_by_a_missing_key_panics() {
 
 #[test]
 fn maps_compare_and_hash_as_btree_maps_of_their_entries() {
+    use std::cmp::Ordering;
     use std::collections::hash_map::DefaultHasher;
     use std::hash::{Hash, Hasher};
     fn hash_of<H: Hash>(value: &H) -> u64 {
@@ -365,6 +366,18 @@ fn maps_compare_and_hash_as_btree_maps_of_their_entries() {
             }
         }
     }
+    // Maps of floats: `==` compares the bytes, and the order agrees with it
+    // where values are unordered (NaN) or equal in other bytes (-0.0).
+    let floats = |v: f32| -> TessomMap<str, f32> { [("k", v)].into_iter().collect() };
+    let (nan, zero, minus_zero, one) = (floats(f32::NAN), floats(0.0), floats(-0.0), floats(1.0));
+    assert!(nan == nan.clone() && nan.partial_cmp(&nan.clone()) == Some(Ordering::Equal));
+    assert_eq!((nan.partial_cmp(&one), one.partial_cmp(&nan)), (None, None));
+    assert_ne!(zero, minus_zero);
+    let order = zero.partial_cmp(&minus_zero).unwrap();
+    assert_ne!(order, Ordering::Equal);
+    assert_eq!(minus_zero.partial_cmp(&zero), Some(order.reverse()));
+    assert!(zero < one && minus_zero < one);
+
     // What lets a struct holding a map derive them.
     #[derive(PartialEq, Eq, PartialOrd, Ord, Hash, Debug, Clone, Default)]
     struct Index<'a> {
