@@ -91,6 +91,9 @@ struct Data {
     plain_ours: Vec<PlainRecord<'static>>,
     plain_serde: Vec<PlainSerdeRecord<'static>>,
     ours_bytes: Vec<u8>,
+    /// The same bytes stamped, without and with a CRC-32.
+    stamped: Vec<u8>,
+    stamped_crc: Vec<u8>,
     bincode_bytes: Vec<u8>,
     rkyv_bytes: AlignedVec,
     /// Positions for the random lookups.
@@ -164,7 +167,10 @@ fn make_data() -> Data {
     let bincode_bytes = encode_set_bincode(&serde);
     let rkyv_bytes = encode_set_rkyv(&rkyv);
     let lookups = (0..RECORDS).map(|_| rng.below(RECORDS)).collect();
-    Data { ours, serde, rkyv, plain_ours, plain_serde, ours_bytes, bincode_bytes, rkyv_bytes, lookups }
+    let view = encode_set_ours(&ours);
+    let stamped = tessom::layout::write_stamped(&view);
+    let stamped_crc = tessom::layout::StampOptions::new().checksum(true).write(&view);
+    Data { ours, serde, rkyv, plain_ours, plain_serde, ours_bytes, stamped, stamped_crc, bincode_bytes, rkyv_bytes, lookups }
 }
 
 // What every reader adds up, so that all three are seen to read the same
@@ -200,6 +206,10 @@ fn read_ours_unchecked(bytes: &[u8]) -> u64 {
 
 fn validate_ours(bytes: &[u8]) -> u64 {
     VarTessomSlice::<RecordULE, Index32>::parse_bytes(bytes).unwrap().len() as u64
+}
+
+fn read_stamped_ours(bytes: &[u8]) -> u64 {
+    tessom::layout::read_stamped::<VarTessomSlice<RecordULE, Index32>>(bytes).map_or(0, |records| records.len() as u64)
 }
 
 fn read_bincode(bytes: &[u8]) -> u64 {
@@ -406,6 +416,24 @@ fn phases() -> Vec<Phase> {
                 (OURS, run(|d| validate_ours(&d.ours_bytes))),
                 (RKYV, run(|d| validate_rkyv(&d.rkyv_bytes))),
             ],
+            lookups: false,
+        },
+        Phase {
+            name: "stamped: check the header, then validate",
+            note: "ours: tessom::layout::read_stamped",
+            runs: vec![(OURS, run(|d| read_stamped_ours(&d.stamped)))],
+            lookups: false,
+        },
+        Phase {
+            name: "stamped with a CRC-32: check, checksum, validate",
+            note: "",
+            runs: vec![(OURS, run(|d| read_stamped_ours(&d.stamped_crc)))],
+            lookups: false,
+        },
+        Phase {
+            name: "the CRC-32 of the bytes alone",
+            note: "crc32fast",
+            runs: vec![(OURS, run(|d| u64::from(crc32fast::hash(&d.ours_bytes))))],
             lookups: false,
         },
         Phase {
