@@ -99,6 +99,9 @@ mod impls;
 mod stamp;
 mod text;
 
+#[doc(hidden)]
+pub use impls::{__FromContainer, __FromULE, __FromVarULE, __HasLayout, __LayoutSource};
+
 pub use stamp::{
     read_stamped, read_stamped_boxed, stamped_len, write_stamped, write_stamped_into, StampError,
     StampOptions, StampValue, STAMP_MAGIC, STAMP_VERSION,

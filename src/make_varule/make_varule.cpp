@@ -857,14 +857,15 @@ inline syntax::Optional<utils::LayoutEntry> multi_tail_layout(const UnsizedField
     syntax::Vector<utils::LayoutEntry> entries;
     for (const UnsizedField& field : unsized.fields) {
         const utils::FieldInfo& info = field.field;
-        utils::LayoutEntry entry;
-        entry.label = info.field->ident ? std::string(info.field->ident->ident_name()) : std::to_string(info.index);
-        entry.label += ": ";
+        std::string label =
+            (info.field->ident ? std::string(info.field->ident->ident_name()) : std::to_string(info.index)) + ": ";
         syntax::TokenStream varule_ty = field.kind.varule_ty();
-        if (utils::mentions_any(info.field->ty.tokens.view(), own_names) || utils::mentions_any(varule_ty.view(), own_names)) {
-            entry.label += "?";
+        utils::LayoutEntry entry;
+        if (utils::mentions_any(info.field->ty.tokens.view(), own_names) ||
+            utils::mentions_any(varule_ty.view(), own_names)) {
+            entry.label = label + "?";
         } else {
-            entry.value = utils::varule_layout(varule_ty, info.type_span());
+            entry = utils::varule_layout_entry(std::move(label), varule_ty, info.type_span());
         }
         entries.push_back(std::move(entry));
     }

@@ -12,9 +12,15 @@ namespace utils {
 namespace layout_detail {
 
 // The parts, for the runtime to put together where the description is
-// used. Built in a block, not promoted: a promoted constant is evaluated
-// wherever the code is checked, and with it every field's description.
-const syntax::Template parts_template({"parts"}, R"(&{
+// used. A constant that they name is evaluated wherever the code is checked,
+// which costs little (each field type's text is made once in a crate), and
+// a promoted array is the cheapest body there is.
+const syntax::Template parts_template({"parts"}, R"(&[#(#parts),*])");
+
+// Parts that name a description through a call stay calls only if the array
+// is not promoted, which a block around it prevents: a promoted array is
+// evaluated, calls and all, wherever the code is checked.
+const syntax::Template lazy_parts_template({"parts"}, R"(&{
     let __tessom_parts = [#(#parts),*];
     __tessom_parts
 })");
@@ -92,30 +98,30 @@ bool mentions(TokenView tokens, const syntax::Vector<std::string_view>& names) {
     return false;
 }
 
-const syntax::Template as_ule_layout_template({"ty"}, R"(tessom::layout::__as_ule_layout::<#ty>())");
+// A sized field's description, a constant: a sized type cannot hold the
+// struct again, so evaluating it where the code is checked is no cycle. In
+// a derive on the user's own struct nothing guards the field's type, and a
+// type that is not `ULE` is reported by the validator in the same words at
+// the same place, which the compiler reports once.
+const syntax::Template as_ule_layout_template({"ty"}, R"(<#ty as tessom::ule::AsULE>::LAYOUT)");
 
-const syntax::Template ule_layout_template({"ty"}, R"(tessom::layout::__ule_layout::<#ty>())");
+const syntax::Template ule_layout_template({"ty"}, R"(<#ty as tessom::ule::ULE>::LAYOUT)");
 
+// An unsized tail made of the runtime's and the language's types only holds
+// no type of the user's, so it cannot hold the struct again either: a
+// constant too, reported once with the tail's own checks.
+const syntax::Template varule_layout_constant_template({"ty"}, R"(<#ty as tessom::ule::VarULE>::LAYOUT)");
+
+// A tail naming other types may hold the struct again, through them: named
+// by a call, evaluated only where the description is used.
 const syntax::Template varule_layout_template({"ty"}, R"(tessom::layout::__varule_layout::<#ty>())");
 
-// In a derive on the user's own struct nothing guards the fields' types:
-// a type that is not `ULE` is reported by the validator, at the type. The
-// description names it through the same path first, which the compiler
-// reports once, and the call after it is not reported again.
-const syntax::Template ule_layout_unguarded_template({"ty"}, R"({
-    let _ = <#ty as tessom::ule::ULE>::validate_bytes;
-    tessom::layout::__ule_layout::<#ty>()
+// The same in a derive on the user's own struct, named first the way the
+// tail's own check names it: a type of one token is then reported once.
+const syntax::Template varule_layout_unguarded_template({"ty"}, R"({
+    let _ = <#ty as tessom::ule::VarULE>::validate_bytes_at_depth;
+    tessom::layout::__varule_layout::<#ty>()
 })");
-
-// The tail of a derive on the user's own struct. Its checks report a type
-// that is not `VarULE` at the whole type, which a call cannot match, so a
-// tail made of the runtime's and the language's types only is named as a
-// constant, reported once with them; that constant is evaluated wherever
-// the struct is checked, which such a tail, holding no type of the user's,
-// cannot turn into a cycle. A tail naming other types may hold this
-// struct again, through them, and is named by a call, evaluated only where
-// the description is used.
-const syntax::Template varule_layout_constant_template({"ty"}, R"(<#ty as tessom::ule::VarULE>::LAYOUT)");
 
 // Names a tail may be made of without holding a user's type.
 bool only_known_names(TokenView tokens) {
@@ -148,7 +154,9 @@ public:
         parts_.back().text += text;
     }
     void expression(const TokenStream& expression) { parts_.push_back(Part{{}, expression}); }
+    void lazy() { lazy_ = true; }
     void append(const PartList& other) {
+        lazy_ = lazy_ || other.lazy_;
         for (const Part& part : other.parts_) {
             if (part.expression) {
                 expression(*part.expression);
@@ -159,6 +167,7 @@ public:
     }
     // `other`'s parts, each compiled only under `predicate`.
     void append_conditional(const TokenStream& predicate, const PartList& other) {
+        lazy_ = lazy_ || other.lazy_;
         for (const Part& part : other.parts_) {
             expression(layout_detail::conditional(
                 predicate, part.expression ? *part.expression : layout_detail::text_literal(part.text)));
@@ -170,6 +179,7 @@ public:
         for (const Part& part : parts_) {
             parts.push_back(part.expression ? *part.expression : layout_detail::text_literal(part.text));
         }
+        if (lazy_) return layout_detail::lazy_parts_template.expand({{"parts", parts}});
         return layout_detail::parts_template.expand({{"parts", parts}});
     }
 
@@ -179,6 +189,7 @@ private:
         syntax::Optional<TokenStream> expression;
     };
     syntax::Vector<Part> parts_;
+    bool lazy_ = false;
 };
 
 void append_list(PartList& parts, std::string_view open, const syntax::Vector<LayoutEntry>& entries,
@@ -199,6 +210,7 @@ void append_list(PartList& parts, std::string_view open, const syntax::Vector<La
         }
         own.text(entry.label);
         if (entry.value) own.expression(*entry.value);
+        if (entry.lazy) own.lazy();
         if (!entry.list.empty() || !entry.list_open.empty()) append_list(own, entry.list_open, entry.list, entry.list_close);
         if (entry.predicate) {
             parts.append_conditional(*entry.predicate, own);
@@ -229,12 +241,16 @@ LayoutEntry field_layout_entry(const FieldInfo& info, std::string_view trait,
     } else if (syntax::Optional<TokenStream> self_type = as_ule_self_type(info.field->ty)) {
         entry.value = as_ule_layout_template.expand_spanned(info.type_span(), {{"ty", *self_type}});
     } else if (trait == "VarULE") {
-        entry.value = (guarded || !only_known_names(ty.view()) ? varule_layout_template
-                                                               : varule_layout_constant_template)
-                          .expand_spanned(info.type_span(), {{"ty", ty}});
+        entry.lazy = !only_known_names(ty.view());
+        if (!entry.lazy) {
+            entry.value = varule_layout_constant_template.expand_spanned(info.type_span(), {{"ty", ty}});
+        } else if (guarded) {
+            entry.value = varule_layout_template.expand_spanned(info.type_span(), {{"ty", ty}});
+        } else {
+            entry.value = varule_layout_unguarded_template.expand_spanned(info.type_span(), {{"ty", ty}});
+        }
     } else {
-        entry.value = (guarded ? ule_layout_template : ule_layout_unguarded_template)
-                          .expand_spanned(info.type_span(), {{"ty", ty}});
+        entry.value = ule_layout_template.expand_spanned(info.type_span(), {{"ty", ty}});
     }
     entry.predicate = cfg_predicate(info.field->attrs);
     return entry;
@@ -244,8 +260,17 @@ bool mentions_any(TokenView tokens, const syntax::Vector<std::string_view>& name
     return layout_detail::mentions(tokens, names);
 }
 
-TokenStream varule_layout(const TokenStream& ty, Span span) {
-    return layout_detail::varule_layout_template.expand_spanned(span, {{"ty", ty}});
+LayoutEntry varule_layout_entry(std::string label, const TokenStream& ty, Span span) {
+    using namespace layout_detail;
+    LayoutEntry entry;
+    entry.label = std::move(label);
+    entry.lazy = !only_known_names(ty.view());
+    if (entry.lazy) {
+        entry.value = varule_layout_template.expand_spanned(span, {{"ty", ty}});
+    } else {
+        entry.value = varule_layout_constant_template.expand_spanned(span, {{"ty", ty}});
+    }
+    return entry;
 }
 
 TokenStream struct_layout(const Token& name, const syntax::Vector<LayoutEntry>& entries) {
@@ -253,9 +278,8 @@ TokenStream struct_layout(const Token& name, const syntax::Vector<LayoutEntry>& 
 }
 
 const syntax::Template ule_layout_impl_template({"name", "where_clause"}, R"(
-    impl tessom::layout::Layout for #name #where_clause {
-        const LAYOUT: &'static ::core::primitive::str = tessom::layout::__ule_layout::<Self>();
-        const FINGERPRINT: ::core::primitive::u64 = tessom::layout::__ule_fingerprint::<Self>();
+    impl tessom::layout::__HasLayout for #name #where_clause {
+        type __Source = tessom::layout::__FromULE;
     }
 )");
 

@@ -25,6 +25,10 @@ struct LayoutEntry {
     std::string list_open;
     syntax::Vector<LayoutEntry> list;
     std::string list_close;
+    // The value names a type's description through a call, which the
+    // compiler leaves alone until the description is used: a type that may
+    // hold this one again (a cycle, were it a constant).
+    bool lazy = false;
 };
 
 // What a companion's description says that the companion struct does not:
@@ -52,14 +56,15 @@ LayoutEntry field_layout_entry(const FieldInfo& info, std::string_view trait,
 // Whether `tokens` name one of `names` anywhere.
 bool mentions_any(TokenView tokens, const syntax::Vector<std::string_view>& names);
 
-// The description of `ty` as a `VarULE`, an expression of a `&'static str`.
-TokenStream varule_layout(const TokenStream& ty, Span span);
+// The entry `label` then `ty`'s description as a `VarULE`: an unsized field
+// of a companion's tail.
+LayoutEntry varule_layout_entry(std::string label, const TokenStream& ty, Span span);
 
 // `struct Name { entries }`.
 TokenStream struct_layout(const Token& name, const syntax::Vector<LayoutEntry>& entries);
 
-// `impl Layout for #name` from its `ULE` constants: a `VarULE` type has it
-// from the runtime already.
+// Where `Layout` of `#name` comes from, its `ULE` constants: an impl with no
+// bodies to check. A `VarULE` type has it from the runtime already.
 TokenStream ule_layout_impl(const Token& name, const TokenStream& where_clause);
 
 }  // namespace utils

@@ -179,13 +179,10 @@ TEST(MakeUleStruct, NamedFieldsGiveTheWholeOutputInOrder) {
             b: <char as tessom::ule::AsULE>::ULE
         }
         unsafe impl tessom::ule::ULE for FooULE )" + fields_guard + R"( {
-            const __TESSOM_LAYOUT_PARTS: &'static [&'static ::core::primitive::str] = &{
-                let __tessom_parts = [
-                    "struct Foo { a: ", tessom::layout::__as_ule_layout::<u32>(), ", b: ",
-                    tessom::layout::__as_ule_layout::<char>(), " }"
-                ];
-                __tessom_parts
-            };
+            const __TESSOM_LAYOUT_PARTS: &'static [&'static ::core::primitive::str] = &[
+                "struct Foo { a: ", <u32 as tessom::ule::AsULE>::LAYOUT, ", b: ",
+                <char as tessom::ule::AsULE>::LAYOUT, " }"
+            ];
             #[inline]
             fn validate_bytes(__tessom_bytes_all: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
                 let __tessom_size: ::core::primitive::usize = const {
@@ -227,9 +224,8 @@ TEST(MakeUleStruct, NamedFieldsGiveTheWholeOutputInOrder) {
                 ::core::result::Result::Ok(())
             }
         }
-        impl tessom::layout::Layout for FooULE )" + fields_guard + R"( {
-            const LAYOUT: &'static ::core::primitive::str = tessom::layout::__ule_layout::<Self>();
-            const FINGERPRINT: ::core::primitive::u64 = tessom::layout::__ule_fingerprint::<Self>();
+        impl tessom::layout::__HasLayout for FooULE )" + fields_guard + R"( {
+            type __Source = tessom::layout::__FromULE;
         }
     )" + ordering_impls(fields_guard) + R"(
         const _: fn() = || {
@@ -334,10 +330,7 @@ TEST(MakeUleEnum, WholeOutputInOrder) {
         pub enum Foo { A = 0, B = 1, C = 5 }
     )") + enum_ule_type + R"(
         unsafe impl tessom::ule::ULE for FooULE {
-            const __TESSOM_LAYOUT_PARTS: &'static [&'static ::core::primitive::str] = &{
-                let __tessom_parts = ["enum Foo { A = 0, B = 1, C = 5 }"];
-                __tessom_parts
-            };
+            const __TESSOM_LAYOUT_PARTS: &'static [&'static ::core::primitive::str] = &["enum Foo { A = 0, B = 1, C = 5 }"];
             #[inline]
             fn validate_bytes(__tessom_bytes: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
                 for __tessom_byte in __tessom_bytes {
@@ -350,9 +343,8 @@ TEST(MakeUleEnum, WholeOutputInOrder) {
                 ::core::result::Result::Ok(())
             }
         }
-        impl tessom::layout::Layout for FooULE {
-            const LAYOUT: &'static ::core::primitive::str = tessom::layout::__ule_layout::<Self>();
-            const FINGERPRINT: ::core::primitive::u64 = tessom::layout::__ule_fingerprint::<Self>();
+        impl tessom::layout::__HasLayout for FooULE {
+            type __Source = tessom::layout::__FromULE;
         }
         impl tessom::ule::AsULE for Foo where for<'__tessom> Foo: ::core::marker::Copy {
             type ULE = FooULE;
@@ -411,13 +403,13 @@ TEST(MakeUleEnum, ConditionalVariantsHaveConditionalArms) {
 
     // The description is by discriminant, a conditional variant under its
     // condition, with a separator only after a variant that is there.
-    EXPECT_TRUE(contains(output, R"(let __tessom_parts = ["enum Foo { C = 0", {
+    EXPECT_TRUE(contains(output, R"(&["enum Foo { C = 0", {
         #[cfg(x)]
         let __tessom_part: &'static ::core::primitive::str = ", B = 1";
         #[cfg(not(x))]
         let __tessom_part: &'static ::core::primitive::str = "";
         __tessom_part
-    }, ", A = 2 }"];)")) << compact(output);
+    }, ", A = 2 }"])")) << compact(output);
 
     syntax::TokenStream all_conditional = expand("#[repr(u8)] enum Foo { #[cfg(x)] A = 1 }");
     EXPECT_TRUE(contains(all_conditional, "match *__tessom_byte { #[cfg(x)] 1u8 => {}" + refused + " }"))
@@ -437,15 +429,15 @@ TEST(MakeUleStruct, ConditionalFieldsAreConditionalEverywhere) {
         let __tessom_part: &'static ::core::primitive::str = "";
         __tessom_part
     })";
-    EXPECT_TRUE(contains(output, R"(let __tessom_parts = ["struct Foo { a: ", tessom::layout::__as_ule_layout::<u8>(), {)" +
+    EXPECT_TRUE(contains(output, R"(&["struct Foo { a: ", <u8 as tessom::ule::AsULE>::LAYOUT, {)" +
                                      b_part + R"(", b: ")" + b_absent + ", {" + b_part +
-                                     "tessom::layout::__as_ule_layout::<B>()" + b_absent +
-                                     R"(, ", c: ", tessom::layout::__as_ule_layout::<char>(), " }"];)"))
+                                     "<B as tessom::ule::AsULE>::LAYOUT" + b_absent +
+                                     R"(, ", c: ", <char as tessom::ule::AsULE>::LAYOUT, " }"])"))
         << compact(output);
     // Before the first field that is surely there, a separator follows
     // whichever conditional field came first.
     syntax::TokenStream leading = expand("struct Foo { #[cfg(x)] a: A, b: u8 }");
-    EXPECT_TRUE(contains(leading, R"(let __tessom_parts = ["struct Foo { ", {
+    EXPECT_TRUE(contains(leading, R"(&["struct Foo { ", {
         #[cfg(x)]
         let __tessom_part: &'static ::core::primitive::str = "a: ";
         #[cfg(not(x))]
@@ -453,7 +445,7 @@ TEST(MakeUleStruct, ConditionalFieldsAreConditionalEverywhere) {
         __tessom_part
     }, {
         #[cfg(x)]
-        let __tessom_part: &'static ::core::primitive::str = tessom::layout::__as_ule_layout::<A>();
+        let __tessom_part: &'static ::core::primitive::str = <A as tessom::ule::AsULE>::LAYOUT;
         #[cfg(not(x))]
         let __tessom_part: &'static ::core::primitive::str = "";
         __tessom_part
@@ -463,7 +455,7 @@ TEST(MakeUleStruct, ConditionalFieldsAreConditionalEverywhere) {
         #[cfg(not(any(x)))]
         let __tessom_part: &'static ::core::primitive::str = "";
         __tessom_part
-    }, "b: ", tessom::layout::__as_ule_layout::<u8>(), " }"];)")) << compact(leading);
+    }, "b: ", <u8 as tessom::ule::AsULE>::LAYOUT, " }"])")) << compact(leading);
     EXPECT_TRUE(contains(output, "#[cfg(x)] b: <B as tessom::ule::AsULE>::ULE,")) << compact(output);
     EXPECT_TRUE(contains(output, "#[cfg(x)] b: <B as tessom::ule::AsULE>::to_unaligned(self.b),"));
     EXPECT_TRUE(contains(output, "#[cfg(x)] b: <B as tessom::ule::AsULE>::from_unaligned(__tessom_unaligned.b),"));

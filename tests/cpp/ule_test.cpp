@@ -47,12 +47,11 @@ std::string nonzero_size_assertion(const std::string& name) {
 std::string ule_impl(const std::string& name, const std::string& where_clause, const std::string& validators,
                      const std::string& last_offset, const std::string& layout_parts) {
     const std::string outside = where_clause.empty() ? "const _: () = {" + nonzero_size_assertion(name) + "};" : "";
-    const std::string layout_impl = "impl tessom::layout::Layout for " + name + " " + where_clause + R"( {
-        const LAYOUT: &'static ::core::primitive::str = tessom::layout::__ule_layout::<Self>();
-        const FINGERPRINT: ::core::primitive::u64 = tessom::layout::__ule_fingerprint::<Self>();
+    const std::string layout_impl = "impl tessom::layout::__HasLayout for " + name + " " + where_clause + R"( {
+        type __Source = tessom::layout::__FromULE;
     })";
     return "unsafe impl tessom::ule::ULE for " + name + " " + where_clause + R"( {
-        const __TESSOM_LAYOUT_PARTS: &'static [&'static ::core::primitive::str] = &{ let __tessom_parts = [)" + layout_parts + R"(]; __tessom_parts };
+        const __TESSOM_LAYOUT_PARTS: &'static [&'static ::core::primitive::str] = &[)" + layout_parts + R"(];
         #[inline]
         fn validate_bytes(__tessom_bytes_all: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
             let __tessom_size: ::core::primitive::usize = const { )" +
@@ -117,17 +116,17 @@ TEST(UleDerive, EmitsTheUleImplementation) {
     };
     const syntax::Vector<Case> cases = {
         {"#[repr(C, packed)] struct Foo { a: A, b: B }", "Foo", {"A", "B"}, {"a", "b"},
-         R"("struct Foo { a: ", { let _ = <A as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<A>() }, ", b: ", { let _ = <B as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<B>() }, " }")"},
+         R"("struct Foo { a: ", <A as tessom::ule::ULE>::LAYOUT, ", b: ", <B as tessom::ule::ULE>::LAYOUT, " }")"},
         {"#[repr(transparent)] pub struct Wrapper { x: T }", "Wrapper", {"T"}, {"x"},
-         R"("struct Wrapper { x: ", { let _ = <T as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<T>() }, " }")"},
+         R"("struct Wrapper { x: ", <T as tessom::ule::ULE>::LAYOUT, " }")"},
         // Tuple structs only differ in accessors, which the validator does
         // not use, and in the description, which numbers the fields.
         {"#[repr(C, packed)] pub(crate) struct Triple(u8, [u16; 4], crate::ule::CharULE);",
          "Triple",
          {"u8", "[u16; 4]", "crate::ule::CharULE"},
          {"0", "1", "2"},
-         R"("struct Triple { 0: ", { let _ = <u8 as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<u8>() }, ", 1: ", { let _ = <[u16; 4] as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<[u16; 4]>() },
-            ", 2: ", { let _ = <crate::ule::CharULE as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<crate::ule::CharULE>() }, " }")"},
+         R"("struct Triple { 0: ", <u8 as tessom::ule::ULE>::LAYOUT, ", 1: ", <[u16; 4] as tessom::ule::ULE>::LAYOUT,
+            ", 2: ", <crate::ule::CharULE as tessom::ule::ULE>::LAYOUT, " }")"},
         // Flags may be spread over several attributes between others; a
         // where-clause without parameters is not a generic, and the impl
         // keeps it. A field written as a type's unaligned form is described
@@ -137,8 +136,8 @@ TEST(UleDerive, EmitsTheUleImplementation) {
          "Odd",
          {"<X as Y>::Z", "<u32 as tessom::ule::AsULE>::ULE", "<W as AsULE>::ULE"},
          {"a", "b", "c"},
-         R"("struct Odd { a: ", { let _ = <<X as Y>::Z as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<<X as Y>::Z>() }, ", b: ",
-            tessom::layout::__as_ule_layout::<u32>(), ", c: ", tessom::layout::__as_ule_layout::<W>(), " }")",
+         R"("struct Odd { a: ", <<X as Y>::Z as tessom::ule::ULE>::LAYOUT, ", b: ",
+            <u32 as tessom::ule::AsULE>::LAYOUT, ", c: ", <W as tessom::ule::AsULE>::LAYOUT, " }")",
          "where u8: Copy"},
     };
     for (const auto& tc : cases) {

@@ -25,7 +25,7 @@ struct Expected {
 std::string varule_impl(const Expected& e) {
     return "const " + e.size_const + ": ::core::primitive::usize = " + e.size_init + ";" +
            "unsafe impl tessom::ule::VarULE for " + e.name + R"( {
-        const __TESSOM_LAYOUT_PARTS: &'static [&'static ::core::primitive::str] = &{ let __tessom_parts = [)" + e.layout + R"(]; __tessom_parts };
+        const __TESSOM_LAYOUT_PARTS: &'static [&'static ::core::primitive::str] = )" + e.layout + R"(;
         #[inline]
         fn validate_bytes(__tessom_bytes_one: &[::core::primitive::u8]) -> ::core::result::Result<(), tessom::ule::UleError> {
             <Self as tessom::ule::VarULE>::validate_bytes_at_depth(__tessom_bytes_one, 0)
@@ -121,21 +121,21 @@ TEST(VarUleDerive, EmitsPrefixSizeValidatorAndReferenceConstruction) {
     const syntax::Vector<Case> cases = {
         {"#[repr(C, packed)] struct Foo { tail: [u8] }",
          {"Foo", "__IMPL_VarULE_FOR_Foo_ULE_SIZE", "0", "__tessom_zero", "let __tessom_zero: ::core::primitive::usize = 0;", default_tail("[u8]", "tail"),
-          "[u8]", R"("struct Foo { tail: ", <[u8] as tessom::ule::VarULE>::LAYOUT, " }")"}},
+          "[u8]", R"(&["struct Foo { tail: ", <[u8] as tessom::ule::VarULE>::LAYOUT, " }"])"}},
         {"#[repr(C, packed)] pub struct FooULE { a: A, pub b: B, tail: tessom::VarTessomSlice<str> }",
          {"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
           "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1", two_prefix_validators(),
           default_tail("tessom::VarTessomSlice<str>", "tail"), "tessom::VarTessomSlice<str>",
-          R"("struct FooULE { a: ", { let _ = <A as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<A>() }, ", b: ", { let _ = <B as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<B>() }, ", tail: ", <tessom::VarTessomSlice<str> as tessom::ule::VarULE>::LAYOUT, " }")"}},
+          R"(&["struct FooULE { a: ", <A as tessom::ule::ULE>::LAYOUT, ", b: ", <B as tessom::ule::ULE>::LAYOUT, ", tail: ", <tessom::VarTessomSlice<str> as tessom::ule::VarULE>::LAYOUT, " }"])"}},
         {"#[repr(C, packed)] struct Pair(A, B, str);",
          {"Pair", "__IMPL_VarULE_FOR_Pair_ULE_SIZE",
           "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1",
           two_prefix_validators("0", "1"), default_tail("str", "2"), "str",
-          R"("struct Pair { 0: ", { let _ = <A as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<A>() }, ", 1: ", { let _ = <B as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<B>() }, ", 2: ", <str as tessom::ule::VarULE>::LAYOUT, " }")"}},
+          R"(&["struct Pair { 0: ", <A as tessom::ule::ULE>::LAYOUT, ", 1: ", <B as tessom::ule::ULE>::LAYOUT, ", 2: ", <str as tessom::ule::VarULE>::LAYOUT, " }"])"}},
         // A raw name gives its bare text to the constant, which must stay one identifier.
         {"#[repr(transparent)] struct r#Type(str);",
          {"r#Type", "__IMPL_VarULE_FOR_Type_ULE_SIZE", "0", "__tessom_zero", "let __tessom_zero: ::core::primitive::usize = 0;", default_tail("str", "0"),
-          "str", R"("struct Type { 0: ", <str as tessom::ule::VarULE>::LAYOUT, " }")"}},
+          "str", R"(&["struct Type { 0: ", <str as tessom::ule::VarULE>::LAYOUT, " }"])"}},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.source);
@@ -157,16 +157,20 @@ TEST(VarUleDerive, ReplacementValidatorTakesThePlaceOfTheTailCheck) {
     EXPECT_TOKENS(out, varule_impl({"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
                                     "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1",
                                     two_prefix_validators(), replacement, "Multi",
-                                    R"("struct Foo { a: ", tessom::layout::__ule_layout::<A>(), ", b: ",
-                                       tessom::layout::__ule_layout::<B>(), ", ", FIELDS, " }")"}));
+                                    R"(&["struct Foo { a: ", <A as tessom::ule::ULE>::LAYOUT, ", b: ",
+                                       <B as tessom::ule::ULE>::LAYOUT, ", ", FIELDS, " }"])"}));
 
     // An empty replacement is still a replacement: nothing validates the tail.
     auto bare = test_support::generated(varule::derive_impl(item, syntax::TokenStream{}));
     EXPECT_TOKENS(bare, varule_impl({"FooULE", "__IMPL_VarULE_FOR_FooULE_ULE_SIZE",
                                      "0 + ::core::mem::size_of::<A>() + ::core::mem::size_of::<B>()", "__tessom_offset_1",
                                      two_prefix_validators(), "", "Multi",
-                                     R"("struct FooULE { a: ", { let _ = <A as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<A>() }, ", b: ", { let _ = <B as tessom::ule::ULE>::validate_bytes; tessom::layout::__ule_layout::<B>() }, ", unsized_fields: ",
-                                        tessom::layout::__varule_layout::<Multi>(), " }")"}));
+                                     // A tail of another type of the user's is named by a call,
+                                     // in an array that is not promoted.
+                                     R"(&{ let __tessom_parts = ["struct FooULE { a: ", <A as tessom::ule::ULE>::LAYOUT, ", b: ",
+                                        <B as tessom::ule::ULE>::LAYOUT, ", unsized_fields: ",
+                                        { let _ = <Multi as tessom::ule::VarULE>::validate_bytes_at_depth; tessom::layout::__varule_layout::<Multi>() },
+                                        " }"]; __tessom_parts })"}));
 }
 
 TEST(VarUleDerive, EmittedNamesKeepTheirSpans) {
