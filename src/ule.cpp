@@ -78,7 +78,7 @@ const syntax::Template nonzero_size_item_template({"assertion"}, R"(
 )");
 
 const syntax::Template derive_impl_template({"nonzero_size_item", "name", "where_clause", "assertion", "validators",
-                                             "last_offset", "layout", "layout_impl"},
+                                             "last_offset", "layout"},
                                             R"(
     unsafe impl tessom::ule::ULE for #name #where_clause {
         const __TESSOM_LAYOUT_PARTS: &'static [&'static ::core::primitive::str] = #layout;
@@ -100,7 +100,6 @@ const syntax::Template derive_impl_template({"nonzero_size_item", "name", "where
             ::core::result::Result::Ok(())
         }
     }
-    #layout_impl
     #nonzero_size_item
 )");
 
@@ -127,7 +126,6 @@ syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input, bool 
         {"validators", std::move(validators.code)},
         {"last_offset", validators.last_offset},
         {"layout", utils::struct_layout(naming.name ? *naming.name : input.ident, layout_entries)},
-        {"layout_impl", utils::ule_layout_impl(input.ident, input.generics.where_clause)},
     });
 }
 

@@ -71,7 +71,7 @@ const syntax::Template derive_impl_tail_from_bytes(
 
 const syntax::Template derive_impl_template({"size_const", "prefix_size", "name", "where_clause", "validators",
                                              "last_offset", "last_validation", "tail_ref", "tail_from_bytes",
-                                             "layout"},
+                                             "layout", "layout_impl"},
                                             R"tpl(
     const #size_const: ::core::primitive::usize = 0 #( + #prefix_size )*;
     unsafe impl tessom::ule::VarULE for #name #where_clause {
@@ -117,6 +117,7 @@ const syntax::Template derive_impl_template({"size_const", "prefix_size", "name"
             &*(__tessom_entire_struct_as_slice as *const Self)
         }
     }
+    #layout_impl
 )tpl");
 
 syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input,
@@ -181,6 +182,7 @@ syntax::Result<syntax::TokenStream> derive_impl(const syntax::Item& input,
         {"tail_from_bytes",
          derive_impl_tail_from_bytes.expand_spanned(last_span, {{"last_field_type", last_field_type}})},
         {"layout", utils::struct_layout(naming.name ? *naming.name : input.ident, layout_entries)},
+        {"layout_impl", utils::varule_layout_impl(input.ident, input.generics.where_clause)},
     });
 }
 

@@ -15,7 +15,7 @@ namespace make_ule {
 namespace enum_detail {
 
 const syntax::Template ule_type_template({"byte_module", "ordering_derives", "doc", "vis", "ule_name", "valid_arms",
-                                          "name", "guard", "layout", "layout_impl"},
+                                          "name", "guard", "layout"},
                                          R"tpl(
     #[allow(non_snake_case)]
     mod #byte_module {
@@ -57,7 +57,6 @@ const syntax::Template ule_type_template({"byte_module", "ordering_derives", "do
             ::core::result::Result::Ok(())
         }
     }
-    #layout_impl
     impl tessom::ule::AsULE for #name #guard {
         type ULE = #ule_name;
         fn to_unaligned(self) -> Self::ULE {
@@ -104,9 +103,14 @@ inline syntax::TokenStream ule_type(const syntax::Item& input, const syntax::Tok
          {"doc", syntax::literal(syntax::string_literal(doc))},
          {"valid_arms", valid_arms},
          {"ordering_derives", std::move(ordering_derives)},
+<<<<<<< HEAD
          {"guard", for_docs ? syntax::TokenStream() : item_guard(input)},
          {"layout", layout},
          {"layout_impl", utils::ule_layout_impl(ule_name, {})}});
+=======
+         {"guard", item_guard(input)},
+         {"layout", layout}});
+>>>>>>> 817b1a1 (Layout of every ULE type comes from the runtime's one blanket impl; the macros emit the bodiless impl only for the VarULE types they make, and stamps read the VarULE constants, so a hand-written VarULE type is still stamped)
 }
 
 const syntax::Template ordering_derives_template({}, R"(#[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)])");

@@ -277,14 +277,14 @@ TokenStream struct_layout(const Token& name, const syntax::Vector<LayoutEntry>& 
     return layout_text("struct " + std::string(name.ident_name()) + " { ", entries, " }");
 }
 
-const syntax::Template ule_layout_impl_template({"name", "where_clause"}, R"(
+const syntax::Template varule_layout_impl_template({"name", "where_clause"}, R"(
     impl tessom::layout::__HasLayout for #name #where_clause {
-        type __Source = tessom::layout::__FromULE;
+        type __Source = tessom::layout::__FromVarULE;
     }
 )");
 
-TokenStream ule_layout_impl(const Token& name, const TokenStream& where_clause) {
-    return ule_layout_impl_template.expand({{"name", name}, {"where_clause", where_clause}});
+TokenStream varule_layout_impl(const Token& name, const TokenStream& where_clause) {
+    return varule_layout_impl_template.expand({{"name", name}, {"where_clause", where_clause}});
 }
 
 }  // namespace utils

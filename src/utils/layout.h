@@ -63,8 +63,8 @@ LayoutEntry varule_layout_entry(std::string label, const TokenStream& ty, Span s
 // `struct Name { entries }`.
 TokenStream struct_layout(const Token& name, const syntax::Vector<LayoutEntry>& entries);
 
-// Where `Layout` of `#name` comes from, its `ULE` constants: an impl with no
-// bodies to check. A `VarULE` type has it from the runtime already.
-TokenStream ule_layout_impl(const Token& name, const TokenStream& where_clause);
+// Where `Layout` of `#name` comes from, its `VarULE` constants: an impl with
+// no bodies to check. A `ULE` type has it from the runtime already.
+TokenStream varule_layout_impl(const Token& name, const TokenStream& where_clause);
 
 }  // namespace utils

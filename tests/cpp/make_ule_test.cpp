@@ -224,9 +224,6 @@ TEST(MakeUleStruct, NamedFieldsGiveTheWholeOutputInOrder) {
                 ::core::result::Result::Ok(())
             }
         }
-        impl tessom::layout::__HasLayout for FooULE )" + fields_guard + R"( {
-            type __Source = tessom::layout::__FromULE;
-        }
     )" + ordering_impls(fields_guard) + R"(
         const _: fn() = || {
             fn __tessom_check<__TessomT: ?::core::marker::Sized + tessom::ule::AsULE>() {}
@@ -342,9 +339,6 @@ TEST(MakeUleEnum, WholeOutputInOrder) {
                 }
                 ::core::result::Result::Ok(())
             }
-        }
-        impl tessom::layout::__HasLayout for FooULE {
-            type __Source = tessom::layout::__FromULE;
         }
         impl tessom::ule::AsULE for Foo where for<'__tessom> Foo: ::core::marker::Copy {
             type ULE = FooULE;

@@ -47,9 +47,6 @@ std::string nonzero_size_assertion(const std::string& name) {
 std::string ule_impl(const std::string& name, const std::string& where_clause, const std::string& validators,
                      const std::string& last_offset, const std::string& layout_parts) {
     const std::string outside = where_clause.empty() ? "const _: () = {" + nonzero_size_assertion(name) + "};" : "";
-    const std::string layout_impl = "impl tessom::layout::__HasLayout for " + name + " " + where_clause + R"( {
-        type __Source = tessom::layout::__FromULE;
-    })";
     return "unsafe impl tessom::ule::ULE for " + name + " " + where_clause + R"( {
         const __TESSOM_LAYOUT_PARTS: &'static [&'static ::core::primitive::str] = &[)" + layout_parts + R"(];
         #[inline]
@@ -67,7 +64,7 @@ std::string ule_impl(const std::string& name, const std::string& where_clause, c
             }
             ::core::result::Result::Ok(())
         }
-    })" + layout_impl + outside;
+    })" + outside;
 }
 
 TEST(UleDerive, ChecksInOrderAtTheirNodes) {
@@ -165,9 +162,8 @@ TEST(UleDerive, NamesAndTypesKeepTheirInputSpans) {
             EXPECT_EQ(token.span, syntax::call_site);
         }
     }
-    // The impl, the size, the two refusals of a zero-sized struct and the
-    // `Layout` impl.
-    EXPECT_EQ(names, 5u);
+    // The impl, the size and the two refusals of a zero-sized struct.
+    EXPECT_EQ(names, 4u);
 }
 
 TEST(MakeUleFields, MapsEachFieldToItsUnalignedForm) {

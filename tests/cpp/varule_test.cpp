@@ -70,6 +70,9 @@ std::string varule_impl(const Expected& e) {
             let __tessom_entire_struct_as_slice: *const [::core::primitive::u8] = ::core::ptr::slice_from_raw_parts(__tessom_bytes.as_ptr(), __tessom_metadata);
             &*(__tessom_entire_struct_as_slice as *const Self)
         }
+    }
+    impl tessom::layout::__HasLayout for )" + e.name + R"( {
+        type __Source = tessom::layout::__FromVarULE;
     })";
 }
 

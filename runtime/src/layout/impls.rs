@@ -1,19 +1,18 @@
-//! `Layout` of this crate's types: every `VarULE` type through its own
-//! constants, the fixed-width forms through `ULE`'s, the containers through
-//! the bytes they hold.
-
-use core::num::{NonZeroI8, NonZeroU8};
+//! `Layout` of this crate's types: every `ULE` type through its own
+//! constants, the variable-width forms through `VarULE`'s, the containers
+//! through the bytes they hold.
 
 use super::Layout;
 use crate::maps::TessomMapKV;
-use crate::ule::{AsULE, CharULE, NonZeroULE, OptionULE, RawBytesULE, Tuple2ULE, Tuple3ULE, VarULE, ULE};
+use crate::ule::{AsULE, MultiFieldsULE, OptionVarULE, VarULE, ULE};
 use crate::vecs::VarTessomFormat;
-use crate::{Tessom, TessomMap, TessomMapSlice, VarTessom, VarTessomSlice};
+use crate::{Tessom, TessomMap, TessomMapSlice, TessomSlice, VarTessom, VarTessomSlice};
 
 /// Where a type's [`Layout`] comes from: one blanket impl of `Layout` reads
 /// it, so that a type gets `Layout` from an impl that has no bodies to
-/// check (the macros emit one for every `ULE` type they make). Not a stable
-/// API.
+/// check. Every `ULE` type has it here; the macros emit one for every
+/// `VarULE` type they make, which are fewer and costlier anyway. Not a
+/// stable API.
 #[doc(hidden)]
 pub trait __HasLayout {
     /// The type whose constants give the layout.
@@ -50,32 +49,28 @@ impl<T: VarULE + ?Sized> __LayoutSource<T> for __FromVarULE {
     const FINGERPRINT: u64 = T::FINGERPRINT;
 }
 
-impl<T: VarULE + ?Sized> __HasLayout for T {
-    type __Source = __FromVarULE;
+impl<T: ULE> __HasLayout for T {
+    type __Source = __FromULE;
 }
 
-/// The fixed-width forms are not `VarULE`; each has its `ULE` constants.
-macro_rules! fixed_width_layout {
+/// The variable-width forms are not `ULE`; each has its `VarULE` constants.
+macro_rules! variable_width_layout {
     ($(impl[$($g:tt)*] $t:ty;)*) => {$(
-        impl<$($g)*> __HasLayout for $t where $t: ULE {
-            type __Source = __FromULE;
+        impl<$($g)*> __HasLayout for $t where $t: VarULE {
+            type __Source = __FromVarULE;
         }
     )*};
 }
 
-fixed_width_layout! {
-    impl[] u8;
-    impl[] i8;
-    impl[] bool;
-    impl[] CharULE;
-    impl[] NonZeroU8;
-    impl[] NonZeroI8;
-    impl[const N: usize] RawBytesULE<N>;
-    impl[const N: usize] NonZeroULE<N>;
-    impl[U: ULE] OptionULE<U>;
-    impl[U: ULE, const N: usize] [U; N];
-    impl[A: ULE, B: ULE] Tuple2ULE<A, B>;
-    impl[A: ULE, B: ULE, C: ULE] Tuple3ULE<A, B, C>;
+variable_width_layout! {
+    impl[] str;
+    impl[T: ULE] [T];
+    impl[T: AsULE + 'static] TessomSlice<T>;
+    impl[T: VarULE + ?Sized, F: VarTessomFormat] VarTessomSlice<T, F>;
+    impl[const LEN: usize, F: VarTessomFormat] MultiFieldsULE<LEN, F>;
+    impl[V: VarULE + ?Sized] OptionVarULE<V>;
+    impl[K: ?Sized + TessomMapKV<'static> + Ord + 'static, V: ?Sized + TessomMapKV<'static> + 'static, F: VarTessomFormat]
+        TessomMapSlice<K, V, F>;
 }
 
 /// A container's layout: that of the bytes it holds.

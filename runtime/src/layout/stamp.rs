@@ -24,15 +24,17 @@ const FLAG_CHECKSUM: u8 = 1;
 const HEADER_LEN: usize = 24;
 const CHECKSUM_LEN: usize = 4;
 
-/// A value that can be written in the stamped form: its [`Layout`] and its
-/// bytes.
+/// A value that can be written in the stamped form: the fingerprint of its
+/// [`Layout`] and its bytes.
 ///
 /// Implemented for every [`VarULE`] type (a `#[make_varule]` companion, a
 /// [`VarTessomSlice`](crate::VarTessomSlice) of them, `str`, …), for
 /// [`Tessom`] and [`VarTessom`] (the bytes of their slices, which
 /// [`read_stamped`] reads back) and for [`TessomMap`] (its byte form, read
 /// back by [`TessomMap::try_from_stamped`]).
-pub trait StampValue: Layout {
+pub trait StampValue {
+    /// The fingerprint written in the stamp.
+    const STAMP_FINGERPRINT: u64;
     /// The length of the value's bytes.
     fn value_len(&self) -> usize;
     /// Writes the value's bytes into `out`, which is
@@ -41,6 +43,7 @@ pub trait StampValue: Layout {
 }
 
 impl<T: VarULE + ?Sized> StampValue for T {
+    const STAMP_FINGERPRINT: u64 = <T as VarULE>::FINGERPRINT;
     #[inline]
     fn value_len(&self) -> usize {
         self.as_bytes().len()
@@ -52,6 +55,7 @@ impl<T: VarULE + ?Sized> StampValue for T {
 }
 
 impl<T: AsULE> StampValue for Tessom<'_, T> {
+    const STAMP_FINGERPRINT: u64 = <Self as Layout>::FINGERPRINT;
     #[inline]
     fn value_len(&self) -> usize {
         self.as_bytes().len()
@@ -63,6 +67,7 @@ impl<T: AsULE> StampValue for Tessom<'_, T> {
 }
 
 impl<T: VarULE + ?Sized, F: VarTessomFormat> StampValue for VarTessom<'_, T, F> {
+    const STAMP_FINGERPRINT: u64 = <Self as Layout>::FINGERPRINT;
     #[inline]
     fn value_len(&self) -> usize {
         self.as_bytes().len()
@@ -79,6 +84,7 @@ where
     V: ?Sized + TessomMapKV<'static> + 'static,
     F: VarTessomFormat,
 {
+    const STAMP_FINGERPRINT: u64 = <Self as Layout>::FINGERPRINT;
     #[inline]
     fn value_len(&self) -> usize {
         self.as_bytes().len()
@@ -361,7 +367,7 @@ impl StampOptions {
         header[..6].copy_from_slice(&STAMP_MAGIC);
         header[6] = STAMP_VERSION;
         header[7] = if self.checksum { FLAG_CHECKSUM } else { 0 };
-        header[8..16].copy_from_slice(&T::FINGERPRINT.to_le_bytes());
+        header[8..16].copy_from_slice(&T::STAMP_FINGERPRINT.to_le_bytes());
         header[16..24].copy_from_slice(&(value_len as u64).to_le_bytes());
         value.write_value(value_bytes);
         #[cfg(feature = "checksum")]
@@ -380,6 +386,15 @@ impl StampOptions {
     ///
     /// The [`StampError`] of the first of those checks that fails.
     pub fn value_bytes<'b, T: Layout + ?Sized>(&self, bytes: &'b [u8]) -> Result<&'b [u8], StampError> {
+        self.checked_value(bytes, T::FINGERPRINT, T::LAYOUT)
+    }
+
+    fn checked_value<'b>(
+        &self,
+        bytes: &'b [u8],
+        expected: u64,
+        expected_layout: &'static str,
+    ) -> Result<&'b [u8], StampError> {
         if bytes.get(..STAMP_MAGIC.len()) != Some(&STAMP_MAGIC[..]) {
             return Err(StampError::NotStamped);
         }
@@ -398,20 +413,20 @@ impl StampOptions {
         if flags & !FLAG_CHECKSUM != 0 {
             return Err(StampError::UnknownFlags { flags });
         }
-        let (written, expected) = (word(8), T::FINGERPRINT);
+        let written = word(8);
         if written == UNKNOWN_FINGERPRINT || expected == UNKNOWN_FINGERPRINT {
             if !self.unknown_layout {
                 return Err(StampError::UnknownLayout {
                     written,
                     expected,
-                    expected_layout: T::LAYOUT,
+                    expected_layout,
                 });
             }
         } else if written != expected {
             return Err(StampError::LayoutMismatch {
                 written,
                 expected,
-                expected_layout: T::LAYOUT,
+                expected_layout,
             });
         }
         let checksummed = flags & FLAG_CHECKSUM != 0;
@@ -440,7 +455,7 @@ impl StampOptions {
     /// As [`value_bytes`](Self::value_bytes), and the value's own
     /// validation error when its bytes are not a valid `T`.
     pub fn read<'b, T: VarULE + ?Sized>(&self, bytes: &'b [u8]) -> Result<&'b T, StampError> {
-        Ok(T::parse_bytes(self.value_bytes::<T>(bytes)?)?)
+        Ok(T::parse_bytes(self.checked_value(bytes, T::FINGERPRINT, T::LAYOUT)?)?)
     }
 
     /// [`read`](Self::read) from bytes the caller owns (a file read into a
@@ -451,7 +466,7 @@ impl StampOptions {
     ///
     /// As [`read`](Self::read).
     pub fn read_boxed<T: VarULE + ?Sized>(&self, mut bytes: Vec<u8>) -> Result<Box<T>, StampError> {
-        let value = self.value_bytes::<T>(&bytes)?;
+        let value = self.checked_value(&bytes, T::FINGERPRINT, T::LAYOUT)?;
         T::validate_bytes(value)?;
         let header_len = bytes.len() - value.len();
         bytes.drain(..header_len);
