@@ -112,11 +112,13 @@ pub use text::{canonical_text, fingerprint, UNKNOWN_FINGERPRINT, UNKNOWN_LAYOUT}
 
 /// The byte layout of a type: a readable description and its fingerprint.
 ///
-/// Implemented for every [`VarULE`](crate::ule::VarULE) type (from its own
-/// constants), for the fixed-width forms of this crate, for the types the
-/// macros generate, and for [`Tessom`](crate::Tessom),
-/// [`VarTessom`](crate::VarTessom) and [`TessomMap`](crate::TessomMap)
-/// (whose bytes are those of their slices, or the map's byte form).
+/// Implemented for every [`ULE`](crate::ule::ULE) type (from its own
+/// constants), for the variable-width forms of this crate and the ones the
+/// macros generate (from their [`VarULE`](crate::ule::VarULE) constants),
+/// and for [`Tessom`](crate::Tessom), [`VarTessom`](crate::VarTessom) and
+/// [`TessomMap`](crate::TessomMap) (whose bytes are those of their slices,
+/// or the map's byte form). A hand-written `VarULE` type has its constants
+/// on `VarULE`, which is what [`read_stamped`] and [`write_stamped`] read.
 ///
 /// ```
 /// use tessom::layout::Layout;
