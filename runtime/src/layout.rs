@@ -166,39 +166,10 @@ macro_rules! __tessom_layout {
 }
 
 /// `T`'s description, read when the caller is evaluated: a generated type
-<<<<<<< HEAD
-/// names its fields' descriptions through these, which the compiler leaves
-/// alone until the type's own is used. Not a stable API.
-#[doc(hidden)]
-#[must_use]
-pub const fn __ule_layout<T: crate::ule::ULE>() -> &'static str {
-    T::LAYOUT
-}
-
-/// See [`__ule_layout`].
-=======
 /// names a field that may hold it again through this, which the compiler
 /// leaves alone until the type's own description is used. Not a stable API.
->>>>>>> 817b1a1 (Layout of every ULE type comes from the runtime's one blanket impl; the macros emit the bodiless impl only for the VarULE types they make, and stamps read the VarULE constants, so a hand-written VarULE type is still stamped)
 #[doc(hidden)]
 #[must_use]
 pub const fn __varule_layout<T: crate::ule::VarULE + ?Sized>() -> &'static str {
     T::LAYOUT
 }
-<<<<<<< HEAD
-
-/// See [`__ule_layout`].
-#[doc(hidden)]
-#[must_use]
-pub const fn __as_ule_layout<T: crate::ule::AsULE>() -> &'static str {
-    T::LAYOUT
-}
-
-/// See [`__ule_layout`].
-#[doc(hidden)]
-#[must_use]
-pub const fn __ule_fingerprint<T: crate::ule::ULE>() -> u64 {
-    T::FINGERPRINT
-}
-=======
->>>>>>> 817b1a1 (Layout of every ULE type comes from the runtime's one blanket impl; the macros emit the bodiless impl only for the VarULE types they make, and stamps read the VarULE constants, so a hand-written VarULE type is still stamped)

@@ -103,14 +103,8 @@ inline syntax::TokenStream ule_type(const syntax::Item& input, const syntax::Tok
          {"doc", syntax::literal(syntax::string_literal(doc))},
          {"valid_arms", valid_arms},
          {"ordering_derives", std::move(ordering_derives)},
-<<<<<<< HEAD
          {"guard", for_docs ? syntax::TokenStream() : item_guard(input)},
-         {"layout", layout},
-         {"layout_impl", utils::ule_layout_impl(ule_name, {})}});
-=======
-         {"guard", item_guard(input)},
          {"layout", layout}});
->>>>>>> 817b1a1 (Layout of every ULE type comes from the runtime's one blanket impl; the macros emit the bodiless impl only for the VarULE types they make, and stamps read the VarULE constants, so a hand-written VarULE type is still stamped)
 }
 
 const syntax::Template ordering_derives_template({}, R"(#[derive(::core::cmp::Ord, ::core::cmp::PartialOrd)])");
