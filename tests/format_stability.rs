@@ -171,7 +171,7 @@ fn fixed<T: AsULE + PartialEq + Debug + 'static>(name: &str, values: &[T]) {
 /// A sample of one value of a variable-size type, written from `value`.
 fn var<T, S>(name: &str, value: &S, check: impl FnOnce(&T))
 where
-    T: VarULE + ?Sized,
+    T: VarULE + Layout + ?Sized,
     S: EncodeAsVarULE<T> + ?Sized,
 {
     sample::<T, T>(name, encode_varule_to_box::<S, T>(value).as_bytes(), check);
