@@ -130,6 +130,10 @@ fn every_form_describes_its_bytes() {
         (<VarTessomSlice<str> as Layout>::LAYOUT, "VarTessom<str, Index16>"),
         (<VarTessom<[u8], Index8> as Layout>::LAYOUT, "VarTessom<[u8], Index8>"),
         (<tessom::ule::MultiFieldsULE<2, Index32> as Layout>::LAYOUT, "fields<Index32> { [u8], [u8] }"),
+        // Too long to describe in full: unknown, not cut short (400 and 500
+        // fields would otherwise share a text and a fingerprint).
+        (<tessom::ule::MultiFieldsULE<400, tessom::vecs::Index16> as Layout>::LAYOUT, "?"),
+        (<tessom::ule::MultiFieldsULE<{ usize::MAX / 2 }, tessom::vecs::Index16> as Layout>::LAYOUT, "?"),
         (<KindULE as Layout>::LAYOUT, "enum Kind { City = 0, Town = 1, Peak = 7 }"),
         (
             <SpotULE as Layout>::LAYOUT,

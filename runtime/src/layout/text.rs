@@ -169,8 +169,8 @@ pub struct __LayoutText<const CAP: usize> {
 
 impl<const CAP: usize> __LayoutText<CAP> {
     /// The parts, one after another; past `CAP` bytes only the length is
-    /// counted, and such a text is never read (`__tessom_layout!` picks one
-    /// that holds it).
+    /// counted, and such a text reads as unknown (`__tessom_layout!` picks
+    /// one that holds it).
     #[must_use]
     pub const fn new(parts: &[&str]) -> Self {
         let mut text = __LayoutText {
@@ -224,7 +224,9 @@ impl<const CAP: usize> __LayoutText<CAP> {
     pub const fn fields(format: &str, count: usize) -> Self {
         let mut text = Self::new(&["fields<", format, "> {"]);
         let mut i = 0;
-        while i < count {
+        // Past `CAP` the text is unknown whatever follows: a huge `count`
+        // must not keep the compiler counting.
+        while i < count && text.len <= CAP {
             let item = Self::new(&[if i == 0 { " [u8]" } else { ", [u8]" }]);
             text = text.append(&item);
             i += 1;
@@ -252,8 +254,12 @@ impl<const CAP: usize> __LayoutText<CAP> {
     /// out.
     #[must_use]
     pub const fn as_str(&'static self) -> &'static str {
-        let len = if self.len < CAP { self.len } else { CAP };
-        let (text, _) = self.bytes.split_at(len);
+        // A description cut short could equal another type's, and a stamp
+        // would then take one for the other: an overlong one is unknown.
+        if self.len > CAP {
+            return "?";
+        }
+        let (text, _) = self.bytes.split_at(self.len);
         match core::str::from_utf8(text) {
             Ok(text) => text,
             // Whole `str`s, one after another.
