@@ -527,8 +527,9 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 ///   struct written where its companion belongs (`VarTessom<'a, Sub<'a>>`,
 ///   `#[tessom::varule(Sub)]`) is one error saying which to write.
 /// - `Ord` on `Foo` for the companion's ordering, unless `Ord` is skipped;
-///   `Debug`, `Serialize` or `Deserialize` on `Foo` when those are asked
-///   for. Each is reported once, at `Foo`'s name, by a trait of
+///   `Debug` (of a `Foo` rebuilt without copying), `Serialize` or
+///   `Deserialize` on `Foo` when those are asked for. Each is reported
+///   once, at `Foo`'s name, by a trait of
 ///   `tessom::requirements` whose message names the attribute that turns
 ///   the need off.
 /// - `#[cfg]` and `#[cfg_attr]` are followed on sized fields (a field that
@@ -545,7 +546,12 @@ pub fn make_ule(arguments: TokenStream, item: TokenStream) -> TokenStream {
 ///   `Box<FooULE>` and, zero-copy from the bytes, for `&FooULE` (both need
 ///   `tessom`'s `serde` feature, and `Foo`'s own impls for human-readable
 ///   formats; without the feature they are one error saying so); `Debug`
-///   printing the value it stands for; `Hash` over the bytes. For `Foo`'s
+///   printing the value it stands for: through `Foo`'s own `Debug` when
+///   the companion rebuilds `Foo` without copying, else (a `Foo` with
+///   owning fields, `String`, `Vec<String>`, `Option<String>`, or without
+///   a lifetime) `Foo { field: value, .. }` (`Foo(..)` for a tuple struct)
+///   from the fields read in place, as `#[derive(Debug)]` on `Foo` prints
+///   it; `Hash` over the bytes. For `Foo`'s
 ///   own `Deserialize` to borrow from the input, as its fields do, serde
 ///   needs `#[serde(borrow)]` on each field whose type hides the borrow
 ///   (`Cow<'a, str>`, `VarTessom<'a, str>`, `VarTessomCow<'a, str>`; a

@@ -786,3 +786,85 @@ fn damaged_bytes_accepted_are_the_encoding_of_what_they_hold() {
     check!(Maybe, MaybeULE, maybes()[2]);
     check!(Atlas, AtlasULE, atlas());
 }
+
+/// Owning fields have no zero-copy rebuild: the companion prints the
+/// fields it reads in place, as the struct's derived `Debug` prints them.
+#[make_varule(PackageULE)]
+#[tessom::derive(Debug)]
+#[tessom::skip_derive(Ord)]
+#[derive(Debug)]
+pub struct Package {
+    pub name: String,
+    pub version: u32,
+    pub depends: Vec<String>,
+    pub homepage: Option<String>,
+    #[cfg(all())]
+    pub stable: bool,
+    #[cfg(any())]
+    pub hidden: u8,
+}
+
+/// Borrowing and owning fields together, lists of records and a map.
+#[make_varule(ReleaseULE)]
+#[tessom::derive(Debug)]
+#[tessom::skip_derive(Ord)]
+#[derive(Debug)]
+pub struct Release<'a> {
+    pub tag: &'a str,
+    pub parts: Vec<Inner<'a>>,
+    pub sizes: TessomMap<'a, str, u32>,
+    pub notes: Vec<String>,
+    pub size: Option<u64>,
+}
+
+#[make_varule(PairULE)]
+#[tessom::derive(Debug)]
+#[tessom::skip_derive(Ord)]
+#[derive(Debug)]
+pub struct Pair(u16, String, Option<Vec<String>>);
+
+#[make_varule(LabelULE)]
+#[tessom::derive(Debug)]
+#[tessom::skip_derive(Ord)]
+#[derive(Debug)]
+pub struct Label(char, Option<String>);
+
+#[test]
+fn a_companion_without_a_rebuild_prints_as_its_struct() {
+    fn prints_alike<T: std::fmt::Debug, U: std::fmt::Debug + ?Sized>(value: &T, stored: &U) {
+        assert_eq!(format!("{stored:?}"), format!("{value:?}"));
+        assert_eq!(format!("{stored:#?}"), format!("{value:#?}"));
+    }
+    let package = |homepage: Option<&str>| Package {
+        name: "tessom".into(),
+        version: 3,
+        depends: vec!["core".into(), "alloc".into()],
+        homepage: homepage.map(Into::into),
+        stable: true,
+    };
+    for homepage in [None, Some(""), Some("https://example.org")] {
+        let value = package(homepage);
+        prints_alike(&value, &*encode_varule_to_box(&value));
+    }
+    let sizes: TessomMap<'_, str, u32> = [("lib", 10), ("doc", 2)].into_iter().collect();
+    let release = Release {
+        tag: "v1",
+        parts: vec![inner("a"), inner("b\"c")],
+        sizes,
+        notes: vec![],
+        size: Some(12),
+    };
+    prints_alike(&release, &*encode_varule_to_box(&release));
+    for pair in [Pair(1, "x".into(), None), Pair(2, String::new(), Some(vec!["y".into()]))] {
+        prints_alike(&pair, &*encode_varule_to_box(&pair));
+    }
+    for label in [Label('a', None), Label('é', Some("accent".into()))] {
+        prints_alike(&label, &*encode_varule_to_box(&label));
+    }
+
+    // What printing is for: assertions on stored values.
+    let (a, b) = (encode_varule_to_box(&package(None)), encode_varule_to_box(&package(Some("x"))));
+    assert_eq!(a, encode_varule_to_box(&package(None)));
+    let refused = std::panic::catch_unwind(|| assert_eq!(a, b)).unwrap_err();
+    assert!(refused.downcast_ref::<String>().unwrap().contains("homepage: Some(\"x\")"));
+}

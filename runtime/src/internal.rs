@@ -10,7 +10,8 @@ use alloc::borrow::{Cow, ToOwned};
 /// its conversions call it on each field of a stored value; the companion's
 /// ordering, `Debug` and human-readable serialization rebuild the struct
 /// through it. A struct with owning fields (`String`, `Vec`, `Box`) has no
-/// such conversion: it can only be rebuilt by copying.
+/// such conversion: it can only be rebuilt by copying, and its companion's
+/// `Debug` prints the fields it reads in place instead.
 ///
 /// ```
 /// # #[cfg(feature = "derive")] {
@@ -40,7 +41,8 @@ use alloc::borrow::{Cow, ToOwned};
             `&'a [Sub<'a>]`) are rebuilt value by value",
     note = "give the struct a lifetime and borrowing fields (`VarTessom<'a, str>` for a list of texts, \
             `VarTessom<'a, SubULE>` for a list of records), or turn off the companion's impls that rebuild \
-            it: #[tessom::skip_derive(Ord)], and no #[tessom::derive(Debug)] or #[tessom::derive(Serialize)]"
+            it: #[tessom::skip_derive(Ord)], and no #[tessom::derive(Serialize)] (#[tessom::derive(Debug)] \
+            rebuilds only a struct whose unsized fields all borrow; it prints any other's fields read in place)"
 )]
 pub trait TessomFrom<'a, C: ?Sized> {
     /// Converts, borrowing from `other` where possible.

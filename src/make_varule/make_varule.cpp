@@ -691,13 +691,49 @@ const syntax::Template field_checks_template({"maybe_lt_bound", "checks"}, R"(
 // the field. The struct itself is checked for what the impls that go
 // through it need, at its name.
 inline syntax::TokenStream field_checks(const syntax::Token& name, const utils::TessomAttrs& attrs,
-                                        const UnsizedFields& unsized, const syntax::TokenStream& maybe_lt_bound) {
+                                        const UnsizedFields& unsized, const syntax::TokenStream& maybe_lt_bound,
+                                        bool prints_through_struct) {
     syntax::Vector<syntax::TokenStream> checks;
     const bool has_lifetime = !maybe_lt_bound.empty();
     if (!attrs.skip_ord) checks.push_back(struct_check("__tessom_orders", name, has_lifetime));
-    if (attrs.derive_debug) checks.push_back(struct_check("__tessom_prints", name, has_lifetime));
+    if (attrs.derive_debug && prints_through_struct) {
+        checks.push_back(struct_check("__tessom_prints", name, has_lifetime));
+    }
     for (const UnsizedField& field : unsized.fields) kind_checks(field.kind, checks);
     return field_checks_template.expand({{"maybe_lt_bound", maybe_lt_bound}, {"checks", std::move(checks)}});
+}
+
+const syntax::Template field_read_sized({"ty", "accessor"},
+                                        R"(&<#ty as tessom::ule::AsULE>::from_unaligned(self.#accessor))");
+
+const syntax::Template field_read_label({"name"}, R"(#name,)");
+
+inline FieldReads field_reads(const syntax::Item& input, const syntax::Vector<utils::FieldInfo>& sized,
+                              const UnsizedFields& unsized) {
+    FieldReads reads;
+    reads.name = syntax::literal(syntax::string_literal(std::string(input.ident.ident_name())));
+    reads.tuple = input.fields.kind == syntax::Fields::Kind::Tuple;
+    for (std::size_t index = 0; index < input.fields.size(); ++index) {
+        const utils::FieldInfo* info = nullptr;
+        syntax::TokenStream value;
+        for (const utils::FieldInfo& candidate : sized) {
+            if (candidate.index != index) continue;
+            info = &candidate;
+            value = field_read_sized.expand_spanned(candidate.type_span(), {{"ty", candidate.field->ty.tokens},
+                                                                            {"accessor", candidate.accessor}});
+        }
+        for (std::size_t i = 0; i < unsized.fields.size(); ++i) {
+            if (unsized.fields[i].field.index != index) continue;
+            info = &unsized.fields[i].field;
+            value = unsized.read(i);
+        }
+        if (!info) syntax::abort_with("assertion failed: a field is neither sized nor unsized");
+        reads.cfgs.push_back(info->cfg());
+        reads.labels.push_back(reads.tuple ? syntax::TokenStream()
+                                           : field_read_label.expand({{"name", info->name_literal()}}));
+        reads.values.push_back(std::move(value));
+    }
+    return reads;
 }
 
 const syntax::Template companion_struct_tail({"tail_vis", "tail_name", "tail_ty"}, R"(#tail_vis #tail_name #tail_ty)");
@@ -954,6 +990,11 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
     const syntax::Token& name = input.ident;
     const syntax::TokenStream maybe_lt_bound = detail::lifetime_bound(lt);
     const detail::Guards guards = detail::guards(sized, unsized, lt, input.ident, ule_name);
+    // The struct's own `Debug` is reached through the rebuild that borrows
+    // from the companion; a struct that owns its data has none, and its
+    // companion prints the fields it reads in place instead.
+    const bool rebuilds = unsized.has_tf() && lt;
+    const FieldReads reads = detail::field_reads(input, sized, unsized);
 
     // Everything the macro generates for the struct, in its order, under
     // `guards`; the conversions' one error stands in their place.
@@ -979,7 +1020,8 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
         if (!varule_impl) return varule_impl.take_error();
         TraitImpls impls =
             make_trait_impls(detail::struct_type(name, lt), detail::bound_struct_type(name, lt),
-                             detail::deserialized_struct_type(name, lt), ule_name, attrs, guard, for_docs);
+                             detail::deserialized_struct_type(name, lt), ule_name, attrs, guard,
+                             rebuilds ? nullptr : &reads, for_docs);
         Pieces pieces;
         pieces.push_back(std::move(companion));
         pieces.push_back(detail::accessor_block(ule_name, unsized, guard));
@@ -1019,7 +1061,7 @@ syntax::Output make_varule_impl(syntax::Token ule_name, syntax::Item input) {
             if (piece) out.push(utils::doc_variant(piece.value().view()));
         }
     }
-    out.push(detail::field_checks(name, attrs, unsized, maybe_lt_bound));
+    out.push(detail::field_checks(name, attrs, unsized, maybe_lt_bound, rebuilds));
     return out;
 }
 

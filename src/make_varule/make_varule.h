@@ -47,6 +47,22 @@ struct TraitImpls {
     syntax::TokenStream unrequested;
 };
 
+// The struct's fields as its companion reads them in place, in the order
+// they are declared: what the companion's `Debug` prints of a struct that
+// cannot be rebuilt without copying.
+struct FieldReads {
+    syntax::TokenStream name;  // the struct's name, as a string literal
+    bool tuple = false;
+    // One entry per field: its `#[cfg]`, its name as a string literal
+    // followed by a comma (nothing in a tuple struct), and a reference to
+    // its value, a sized field's read out of its unaligned form. The
+    // reference carries the field type's span: a value without `Debug` is
+    // reported there.
+    syntax::Vector<syntax::TokenStream> cfgs;
+    syntax::Vector<syntax::TokenStream> labels;
+    syntax::Vector<syntax::TokenStream> values;
+};
+
 // `name_ty` is the struct as a type where its lifetime is not in scope:
 // `Name`, or `Name<'_>`.
 // `bound_ty` is the struct as a type in a predicate under `for<'__tessom>`:
@@ -54,10 +70,12 @@ struct TraitImpls {
 // `'__tessom_de`, what a deserializer gives (`Name<'__tessom_de>`). The impls
 // that go through the struct's own `Ord`, `Debug`, `Serialize` or
 // `Deserialize` hold only under that bound too, except `for_docs`: the
-// documentation's copy, without guards.
+// documentation's copy, without guards. `reads`, given for a struct
+// without a zero-copy rebuild, is what its `Debug` prints instead of the
+// struct's own.
 TraitImpls make_trait_impls(const syntax::TokenStream& name_ty, const syntax::TokenStream& bound_ty,
                             const syntax::TokenStream& de_ty, const syntax::Token& ule_name,
                             const utils::TessomAttrs& attrs, const syntax::TokenStream& guard,
-                            bool for_docs = false);
+                            const FieldReads* reads = nullptr, bool for_docs = false);
 
 }  // namespace make_varule

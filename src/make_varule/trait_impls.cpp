@@ -1,7 +1,8 @@
 // The companion's standard trait impls. Equality and hashing look at the
 // encoded bytes; ordering, Debug and human-readable serialization rebuild
 // the user's value without copying and ask the user's own impl, so that a
-// companion sorts and prints exactly like the value it stands for.
+// companion sorts and prints exactly like the value it stands for. A struct
+// that cannot be rebuilt so prints through the companion's reads.
 #include <string>
 #include <utility>
 
@@ -161,6 +162,33 @@ inline syntax::TokenStream debug(const Names& names) {
                                   {"name", names.name}});
 }
 
+// A struct that owns its data has no rebuild to print through: the
+// companion prints the fields it reads in place, each a value or a
+// reference that prints as the struct's field does (`&str` as a `String`,
+// a `VarTessomSlice<str>` as a `Vec<String>`), so that the output is the
+// struct's derived `Debug`.
+const syntax::Template debug_fields_template({"ule_name", "guard", "begin", "name", "builder", "cfg", "label", "value"},
+                                             R"(
+    impl ::core::fmt::Debug for #ule_name #guard {
+        fn fmt(&self, __tessom_f: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
+            let mut __tessom_fields = ::core::fmt::Formatter::#begin(__tessom_f, #name);
+            #( #cfg ::core::fmt::#builder::field(&mut __tessom_fields, #label #value); )*
+            ::core::fmt::#builder::finish(&mut __tessom_fields)
+        }
+    }
+)");
+
+inline syntax::TokenStream debug_fields(const Names& names, const FieldReads& reads) {
+    return debug_fields_template.expand({{"ule_name", names.ule_name},
+                                         {"guard", names.guard},
+                                         {"begin", syntax::ident(reads.tuple ? "debug_tuple" : "debug_struct")},
+                                         {"name", reads.name},
+                                         {"builder", syntax::ident(reads.tuple ? "DebugTuple" : "DebugStruct")},
+                                         {"cfg", reads.cfgs},
+                                         {"label", reads.labels},
+                                         {"value", reads.values}});
+}
+
 const syntax::Template to_owned_template({"ule_name", "guard"}, R"(
     impl tessom::__tessom_internal_reexport::borrow::ToOwned for #ule_name #guard {
         type Owned = tessom::__tessom_internal_reexport::boxed::Box<Self>;
@@ -199,7 +227,8 @@ const syntax::Template make_trait_impls_deserialize_predicate(
 
 TraitImpls make_trait_impls(const syntax::TokenStream& name_ty, const syntax::TokenStream& bound_ty,
                             const syntax::TokenStream& de_ty, const syntax::Token& ule_name,
-                            const utils::TessomAttrs& attrs, const syntax::TokenStream& guard, bool for_docs) {
+                            const utils::TessomAttrs& attrs, const syntax::TokenStream& guard,
+                            const FieldReads* reads, bool for_docs) {
     const std::string deserialize_error =
         syntax::concat("&", ule_name.ident_name(), " can only deserialize in zero-copy ways");
     const trait_impls_detail::Names names{
@@ -226,7 +255,10 @@ TraitImpls make_trait_impls(const syntax::TokenStream& name_ty, const syntax::To
         impls.deserialize = pieces::deserialize(
             names, utils::guard_with(guard, make_trait_impls_deserialize_predicate.expand({{"ty", de_ty}})));
     }
-    if (attrs.derive_debug) impls.debug = pieces::debug(through_struct(utils::TypeBound::Debug));
+    if (attrs.derive_debug) {
+        impls.debug =
+            reads ? pieces::debug_fields(names, *reads) : pieces::debug(through_struct(utils::TypeBound::Debug));
+    }
     if (!attrs.skip_to_owned) impls.to_owned = pieces::to_owned(names);
     if (attrs.derive_hash) impls.hash = pieces::hash(names);
     impls.unrequested = utils::unrequested_trait_impls(ule_name, guard, attrs, true);

@@ -285,4 +285,19 @@ void UnsizedFields::push_tf_setters(const syntax::TokenStream& lt, syntax::Vecto
     }
 }
 
+const syntax::Template read_tail_template({"accessor"}, R"(&self.#accessor)");
+
+const syntax::Template read_getter_template({"getter"}, R"(&self.#getter())");
+
+// A single field is the tail itself, unless it is optional: its value is
+// then behind the tag that its getter reads.
+syntax::TokenStream UnsizedFields::read(std::size_t i) const {
+    const UnsizedField& field = fields[i];
+    const syntax::Span at = field.field.type_span();
+    if (!multi() && field.kind.kind != UnsizedFieldKind::Kind::Optional) {
+        return read_tail_template.expand_spanned(at, {{"accessor", field.field.accessor}});
+    }
+    return read_getter_template.expand_spanned(at, {{"getter", field.field.getter()}});
+}
+
 }  // namespace make_varule

@@ -539,6 +539,46 @@ TEST(MakeVarULETraitImpls, FlagsSwitchExactlyTheirPieces) {
     }
 }
 
+// A struct that cannot be rebuilt without copying prints the fields its
+// companion reads, in their order and under their conditions, and needs no
+// `Debug` of its own; with a rebuild, the struct's `Debug` is used.
+TEST(MakeVarULETraitImpls, DebugWithoutARebuildPrintsTheFieldsReadInPlace) {
+    const char* owning = R"(
+        #[tessom::derive(Debug)] #[tessom::skip_derive(Ord)]
+        struct Foo { name: String, #[cfg(feature = "x")] n: u16, tags: Vec<String>, r#type: Option<String> }
+    )";
+    syntax::TokenStream output = expand(owning);
+    EXPECT_TRUE(contains(output, R"(
+        fn fmt(&self, __tessom_f: &mut ::core::fmt::Formatter<'_>) -> ::core::fmt::Result {
+            let mut __tessom_fields = ::core::fmt::Formatter::debug_struct(__tessom_f, "Foo");
+            ::core::fmt::DebugStruct::field(&mut __tessom_fields, "name", &self.name());
+            #[cfg(feature = "x")]
+            ::core::fmt::DebugStruct::field(
+                &mut __tessom_fields, "n", &<u16 as tessom::ule::AsULE>::from_unaligned(self.n));
+            ::core::fmt::DebugStruct::field(&mut __tessom_fields, "tags", &self.tags());
+            ::core::fmt::DebugStruct::field(&mut __tessom_fields, "type", &self.r#type());
+            ::core::fmt::DebugStruct::finish(&mut __tessom_fields)
+        }
+    )")) << compact(output);
+    EXPECT_FALSE(contains(output, "__tessom_prints::<Foo>"));
+    EXPECT_FALSE(contains(output, "TessomFrom<FooULE>"));
+
+    // One optional field is read through its getter, one other as the tail.
+    EXPECT_TRUE(contains(expand("#[tessom::derive(Debug)] #[tessom::skip_derive(Ord)] struct Foo(u8, Option<String>);"),
+                         "::core::fmt::DebugTuple::field(&mut __tessom_fields, &self.field_1());"));
+    EXPECT_TRUE(contains(expand("#[tessom::derive(Debug)] #[tessom::skip_derive(Ord)] struct Foo { s: String }"),
+                         R"(::core::fmt::DebugStruct::field(&mut __tessom_fields, "s", &self.s);)"));
+
+    for (const char* rebuilt :
+         {"#[tessom::derive(Debug)] struct Foo<'a> { name: &'a str }",
+          "#[tessom::derive(Debug)] #[tessom::skip_derive(From)] struct Foo<'a> { name: &'a str }"}) {
+        syntax::TokenStream through_struct = expand(rebuilt);
+        EXPECT_TRUE(contains(through_struct, "<Foo<'_> as ::core::fmt::Debug>::fmt(&__tessom_this, __tessom_f)"))
+            << rebuilt;
+        EXPECT_TRUE(contains(through_struct, "__tessom_prints::<Foo<'_>>();")) << rebuilt;
+    }
+}
+
 TEST(MakeVarULEDriver, ChecksInOrderWithTheirSpans) {
     struct Case {
         const char* source;

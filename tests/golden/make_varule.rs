@@ -28,8 +28,10 @@ pub(crate) struct Entry<'a> {
 }
 
 /// A tuple struct without a lifetime whose fields own their data: no
-/// conversion back, and the impls that would need one are skipped.
+/// conversion back, and the impls that would need one are skipped; its
+/// `Debug` prints the fields read in place.
 #[make_varule(BlobULE)]
+#[tessom::derive(Debug)]
 #[tessom::skip_derive(Ord, TessomMapKV, ToOwned)]
 struct Blob(u8, String, Vec<u8>);
 

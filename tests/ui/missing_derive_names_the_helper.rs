@@ -17,6 +17,16 @@ struct Outer {
     person: Box<PersonULE>,
 }
 
+// A companion that prints its fields read in place prints the companions
+// in them too: the one error is at the field.
+#[make_varule(TeamULE)]
+#[tessom::derive(Debug)]
+#[tessom::skip_derive(Ord)]
+struct Team<'a> {
+    name: String,
+    members: Vec<Person<'a>>,
+}
+
 #[make_ule(PointULE)]
 #[derive(Copy, Clone, PartialEq, Eq, PartialOrd, Ord)]
 struct Point {
