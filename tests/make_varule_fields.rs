@@ -798,7 +798,7 @@ pub struct Package {
     pub version: u32,
     pub depends: Vec<String>,
     pub homepage: Option<String>,
-    #[cfg(all())]
+    #[cfg(test)]
     pub stable: bool,
     #[cfg(any())]
     pub hidden: u8,
@@ -822,6 +822,15 @@ pub struct Release<'a> {
 #[tessom::skip_derive(Ord)]
 #[derive(Debug)]
 pub struct Pair(u16, String, Option<Vec<String>>);
+
+#[make_varule(NoteULE)]
+#[tessom::derive(Debug)]
+#[tessom::skip_derive(Ord)]
+#[derive(Debug)]
+pub struct Note {
+    pub id: u8,
+    pub text: String,
+}
 
 #[make_varule(LabelULE)]
 #[tessom::derive(Debug)]
@@ -858,6 +867,8 @@ fn a_companion_without_a_rebuild_prints_as_its_struct() {
     for pair in [Pair(1, "x".into(), None), Pair(2, String::new(), Some(vec!["y".into()]))] {
         prints_alike(&pair, &*encode_varule_to_box(&pair));
     }
+    let note = Note { id: 1, text: "tab\t".into() };
+    prints_alike(&note, &*encode_varule_to_box(&note));
     for label in [Label('a', None), Label('é', Some("accent".into()))] {
         prints_alike(&label, &*encode_varule_to_box(&label));
     }

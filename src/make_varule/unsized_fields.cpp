@@ -285,7 +285,7 @@ void UnsizedFields::push_tf_setters(const syntax::TokenStream& lt, syntax::Vecto
     }
 }
 
-const syntax::Template read_tail_template({"accessor"}, R"(&self.#accessor)");
+const syntax::Template read_tail_template({"accessor"}, R"(&&self.#accessor)");
 
 const syntax::Template read_getter_template({"getter"}, R"(&self.#getter())");
 

@@ -131,7 +131,8 @@ struct UnsizedFields {
     syntax::TokenStream encode_write(const syntax::TokenStream& out) const;
     void push_tf_setters(const syntax::TokenStream& lt, syntax::Vector<syntax::TokenStream>& inits) const;
     // A reference to the `i`-th field's value read in place, inside an impl
-    // for the companion: to the tail itself, or to what its getter returns.
+    // for the companion: to a reference to the tail itself (a `&str`, as a
+    // `&dyn` needs a sized value), or to what its getter returns.
     syntax::TokenStream read(std::size_t i) const;
 
 private:

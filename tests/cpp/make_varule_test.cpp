@@ -567,7 +567,7 @@ TEST(MakeVarULETraitImpls, DebugWithoutARebuildPrintsTheFieldsReadInPlace) {
     EXPECT_TRUE(contains(expand("#[tessom::derive(Debug)] #[tessom::skip_derive(Ord)] struct Foo(u8, Option<String>);"),
                          "::core::fmt::DebugTuple::field(&mut __tessom_fields, &self.field_1());"));
     EXPECT_TRUE(contains(expand("#[tessom::derive(Debug)] #[tessom::skip_derive(Ord)] struct Foo { s: String }"),
-                         R"(::core::fmt::DebugStruct::field(&mut __tessom_fields, "s", &self.s);)"));
+                         R"(::core::fmt::DebugStruct::field(&mut __tessom_fields, "s", &&self.s);)"));
 
     for (const char* rebuilt :
          {"#[tessom::derive(Debug)] struct Foo<'a> { name: &'a str }",

@@ -77,9 +77,10 @@ pub struct Nickname<'a>(pub Option<&'a str>);
 
 #[make_varule(ShelfULE)]
 #[tessom::skip_derive(Ord)]
-#[tessom::derive(Deserialize)]
+#[tessom::derive(Deserialize, Debug)]
 #[derive(Clone, Debug, PartialEq, Eq, Deserialize)]
 pub struct Shelf {
+    pub shelf: u32,
     pub titles: Vec<String>,
     pub tags: Vec<Tag>,
     pub maybe: Box<[Option<String>]>,
@@ -87,6 +88,7 @@ pub struct Shelf {
 
 #[make_varule(TagULE)]
 #[tessom::skip_derive(Ord)]
+#[tessom::derive(Debug)]
 #[derive(Clone, Debug, PartialEq, Eq, Deserialize)]
 pub struct Tag {
     pub name: String,
