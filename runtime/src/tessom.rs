@@ -210,8 +210,9 @@ impl<T: AsULE> TessomSlice<T> {
     }
 
     /// Binary search with a comparator, as [`slice::binary_search_by`]:
-    /// `f` gets each value it compares, decoded, and says whether it is
-    /// less than, equal to or greater than the target.
+    /// `f` gets each value it compares, decoded (a reference to it, as
+    /// std's closures get), and says whether it is less than, equal to or
+    /// greater than the target.
     ///
     /// # Errors
     ///
@@ -220,9 +221,9 @@ impl<T: AsULE> TessomSlice<T> {
     #[inline]
     pub fn binary_search_by<F>(&self, mut f: F) -> Result<usize, usize>
     where
-        F: FnMut(T) -> Ordering,
+        F: FnMut(&T) -> Ordering,
     {
-        self.0.binary_search_by(|form| f(T::from_unaligned(*form)))
+        self.0.binary_search_by(|form| f(&T::from_unaligned(*form)))
     }
 
     /// Binary search for the key `b` that `f` extracts from each value, as
@@ -232,8 +233,8 @@ impl<T: AsULE> TessomSlice<T> {
     /// use tessom::Tessom;
     ///
     /// let pairs: Tessom<(u16, char)> = [(1, 'a'), (4, 'b'), (6, 'c')].into_iter().collect();
-    /// assert_eq!(pairs.binary_search_by_key(&4, |(id, _)| id), Ok(1));
-    /// assert_eq!(pairs.binary_search_by_key(&7, |(id, _)| id), Err(3));
+    /// assert_eq!(pairs.binary_search_by_key(&4, |&(id, _)| id), Ok(1));
+    /// assert_eq!(pairs.binary_search_by_key(&7, |&(id, _)| id), Err(3));
     /// ```
     ///
     /// # Errors
@@ -244,7 +245,7 @@ impl<T: AsULE> TessomSlice<T> {
     pub fn binary_search_by_key<B, F>(&self, b: &B, mut f: F) -> Result<usize, usize>
     where
         B: Ord,
-        F: FnMut(T) -> B,
+        F: FnMut(&T) -> B,
     {
         self.binary_search_by(|value| f(value).cmp(b))
     }
@@ -257,16 +258,16 @@ impl<T: AsULE> TessomSlice<T> {
     /// use tessom::Tessom;
     ///
     /// let ids: Tessom<i32> = [-4, -1, 2, 8].into_iter().collect();
-    /// assert_eq!(ids.partition_point(|id| id < 0), 2);
+    /// assert_eq!(ids.partition_point(|id| *id < 0), 2);
     /// ```
     #[must_use]
     #[inline]
     pub fn partition_point<P>(&self, mut pred: P) -> usize
     where
-        P: FnMut(T) -> bool,
+        P: FnMut(&T) -> bool,
     {
         self.0
-            .partition_point(|form| pred(T::from_unaligned(*form)))
+            .partition_point(|form| pred(&T::from_unaligned(*form)))
     }
 }
 

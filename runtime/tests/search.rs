@@ -49,7 +49,7 @@ fn searches_agree_with_slices() {
             same_result(by_number, std, data, x);
 
             let std = data.partition_point(|&v| v < x);
-            assert_eq!(fixed.partition_point(|v| v < x), std);
+            assert_eq!(fixed.partition_point(|v| *v < x), std);
             assert_eq!(var.partition_point(|v| *v < *text(x)), std);
         }
     }
