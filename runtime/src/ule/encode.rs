@@ -228,6 +228,10 @@ pub fn copy_to_uninit<'a>(dst: &'a mut [MaybeUninit<u8>], src: &[u8]) -> &'a mut
 
 /// Encodes `value` into a new box of its [`VarULE`] type.
 ///
+/// Encoding does not count nesting levels: a tree deeper than
+/// [`MAX_VALIDATION_DEPTH`](super::MAX_VALIDATION_DEPTH) is written, and
+/// its bytes are refused when read.
+///
 /// ```
 /// use tessom::ule::encode_varule_to_box;
 /// use tessom::TessomSlice;
@@ -257,6 +261,9 @@ where
 /// Encodes `value` into a new box of its [`VarULE`] type, or says which
 /// index inside the encoding does not hold what `value` has; for values
 /// from outside, where [`encode_varule_to_box`] would panic.
+////// As there, a tree deeper than
+/// [`MAX_VALIDATION_DEPTH`](super::MAX_VALIDATION_DEPTH) is written, not
+/// refused.
 ///
 /// ```
 /// use tessom::ule::try_encode_varule_to_box;
