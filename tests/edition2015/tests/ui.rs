@@ -3,34 +3,12 @@
 
 extern crate trybuild;
 
+#[path = "../../support/trybuild_config.rs"]
+mod trybuild_config;
+use trybuild_config::quiet_trybuild_config;
+
 #[test]
 fn ui() {
     quiet_trybuild_config();
     trybuild::TestCases::new().compile_fail("tests/ui/*.rs");
-}
-
-/// trybuild writes its cargo settings to `.cargo/config`, a name cargo calls
-/// deprecated once per case it builds. Cargo is silent when that name is a
-/// link to `config.toml`, and trybuild's write goes through the link.
-fn quiet_trybuild_config() {
-    #[cfg(unix)]
-    {
-        let dir = std::path::Path::new(env!("CARGO_TARGET_TMPDIR"))
-            .parent()
-            .expect("the target directory")
-            .join("tests/trybuild")
-            .join(env!("CARGO_PKG_NAME"))
-            .join(".cargo");
-        std::fs::create_dir_all(&dir).unwrap();
-        let old = dir.join("config");
-        if std::fs::symlink_metadata(&old).is_ok_and(|m| m.file_type().is_symlink()) {
-            return;
-        }
-        let _ = std::fs::remove_file(&old);
-        if !dir.join("config.toml").exists() {
-            std::fs::write(dir.join("config.toml"), "").unwrap();
-        }
-        // Two tests of one binary may race to make it: either link serves.
-        let _ = std::os::unix::fs::symlink("config.toml", &old);
-    }
 }
