@@ -35,46 +35,31 @@ const CHECKSUM_LEN: usize = 4;
 pub trait StampValue {
     /// The fingerprint written in the stamp.
     const STAMP_FINGERPRINT: u64;
-    /// The length of the value's bytes.
-    fn value_len(&self) -> usize;
-    /// Writes the value's bytes into `out`, which is
-    /// [`value_len`](Self::value_len) bytes long.
-    fn write_value(&self, out: &mut [u8]);
+    /// The value's bytes, as the stamp holds them after its header.
+    fn stamp_bytes(&self) -> &[u8];
 }
 
 impl<T: VarULE + ?Sized> StampValue for T {
     const STAMP_FINGERPRINT: u64 = <T as VarULE>::FINGERPRINT;
     #[inline]
-    fn value_len(&self) -> usize {
-        self.as_bytes().len()
-    }
-    #[inline]
-    fn write_value(&self, out: &mut [u8]) {
-        out.copy_from_slice(self.as_bytes());
+    fn stamp_bytes(&self) -> &[u8] {
+        self.as_bytes()
     }
 }
 
 impl<T: AsULE> StampValue for Tessom<'_, T> {
     const STAMP_FINGERPRINT: u64 = <Self as Layout>::FINGERPRINT;
     #[inline]
-    fn value_len(&self) -> usize {
-        self.as_bytes().len()
-    }
-    #[inline]
-    fn write_value(&self, out: &mut [u8]) {
-        out.copy_from_slice(self.as_bytes());
+    fn stamp_bytes(&self) -> &[u8] {
+        self.as_bytes()
     }
 }
 
 impl<T: VarULE + ?Sized, F: VarTessomFormat> StampValue for VarTessom<'_, T, F> {
     const STAMP_FINGERPRINT: u64 = <Self as Layout>::FINGERPRINT;
     #[inline]
-    fn value_len(&self) -> usize {
-        self.as_bytes().len()
-    }
-    #[inline]
-    fn write_value(&self, out: &mut [u8]) {
-        out.copy_from_slice(self.as_bytes());
+    fn stamp_bytes(&self) -> &[u8] {
+        self.as_bytes()
     }
 }
 
@@ -86,12 +71,8 @@ where
 {
     const STAMP_FINGERPRINT: u64 = <Self as Layout>::FINGERPRINT;
     #[inline]
-    fn value_len(&self) -> usize {
-        self.as_bytes().len()
-    }
-    #[inline]
-    fn write_value(&self, out: &mut [u8]) {
-        out.copy_from_slice(self.as_bytes());
+    fn stamp_bytes(&self) -> &[u8] {
+        self.as_bytes()
     }
 }
 
@@ -336,7 +317,7 @@ impl StampOptions {
 
     /// The length of `value` stamped: the header and the value's bytes.
     pub fn stamped_len<T: StampValue + ?Sized>(&self, value: &T) -> usize {
-        self.header_len() + value.value_len()
+        self.header_len() + value.stamp_bytes().len()
     }
 
     /// `value` stamped, in a new vector.
@@ -355,7 +336,8 @@ impl StampOptions {
     /// If it is not.
     #[track_caller]
     pub fn write_into<T: StampValue + ?Sized>(&self, value: &T, out: &mut [u8]) {
-        let value_len = value.value_len();
+        let value = value.stamp_bytes();
+        let value_len = value.len();
         let header_len = self.header_len();
         assert!(
             out.len() == header_len + value_len,
@@ -369,7 +351,7 @@ impl StampOptions {
         header[7] = if self.checksum { FLAG_CHECKSUM } else { 0 };
         header[8..16].copy_from_slice(&T::STAMP_FINGERPRINT.to_le_bytes());
         header[16..24].copy_from_slice(&(value_len as u64).to_le_bytes());
-        value.write_value(value_bytes);
+        value_bytes.copy_from_slice(value);
         #[cfg(feature = "checksum")]
         if self.checksum {
             header[24..28].copy_from_slice(&crc32fast::hash(value_bytes).to_le_bytes());
