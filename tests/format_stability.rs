@@ -878,62 +878,50 @@ fn stamped_files() {
     };
     let places = [place(1, None, "Cape Town"), place(2, Some(4), "")];
     let table = VarTessom::<PlaceULE, Index32>::from(&places[..]);
-    let today = write_stamped(&table);
-    let stored = committed(name, &today);
-    record_verdicts(name, &stored, |bytes| {
-        read_stamped::<VarTessomSlice<PlaceULE, Index32>>(bytes).is_ok()
-    });
-    match read_stamped::<VarTessomSlice<PlaceULE, Index32>>(&stored) {
-        Ok(view) => same(
+    let read_table =
+        |bytes: &[u8]| read_stamped::<VarTessomSlice<PlaceULE, Index32>>(bytes).map(|_| ());
+    let same_table = |name: &str, stored: &[u8]| {
+        let view = read_stamped::<VarTessomSlice<PlaceULE, Index32>>(stored).unwrap();
+        same(
             name,
             &view.iter().map(Place::from).collect::<Vec<_>>(),
             &places.to_vec(),
-        ),
-        Err(error) => panic!("sample {name}: today's code refuses a file stamped before: {error}"),
-    }
-    assert!(
-        stored == today,
-        "sample {name}: today's code stamps other bytes:\n  {}\nwhere the sample holds\n  {}",
-        hex(&today),
-        hex(&stored)
-    );
-
-    let name = "stamped table checksum";
+        );
+    };
+    stamped(name, &write_stamped(&table), read_table, same_table);
     let today = StampOptions::new().checksum(true).write(&table);
-    let stored = committed(name, &today);
-    record_verdicts(name, &stored, |bytes| {
-        read_stamped::<VarTessomSlice<PlaceULE, Index32>>(bytes).is_ok()
-    });
-    match read_stamped::<VarTessomSlice<PlaceULE, Index32>>(&stored) {
-        Ok(view) => same(
-            name,
-            &view.iter().map(Place::from).collect::<Vec<_>>(),
-            &places.to_vec(),
-        ),
-        Err(error) => panic!("sample {name}: today's code refuses a file stamped before: {error}"),
-    }
-    assert!(
-        stored == today,
-        "sample {name}: today's code stamps other bytes:\n  {}\nwhere the sample holds\n  {}",
-        hex(&today),
-        hex(&stored)
-    );
+    stamped("stamped table checksum", &today, read_table, same_table);
 
-    let name = "stamped map";
     let map: TessomMap<str, u32> = [("Oslo", 3u32), ("Bergen", 1)].into_iter().collect();
-    let today = write_stamped(&map);
-    let stored = committed(name, &today);
-    record_verdicts(name, &stored, |bytes| {
-        TessomMap::<str, u32>::try_from_stamped(bytes).is_ok()
-    });
-    match TessomMap::<str, u32>::try_from_stamped(&stored) {
-        Ok(view) => same(name, &format!("{view:?}"), &format!("{map:?}")),
-        Err(error) => panic!("sample {name}: today's code refuses a file stamped before: {error}"),
+    stamped(
+        "stamped map",
+        &write_stamped(&map),
+        |bytes| TessomMap::<str, u32>::try_from_stamped(bytes).map(|_| ()),
+        |name, stored| {
+            let view = TessomMap::<str, u32>::try_from_stamped(stored).unwrap();
+            same(name, &format!("{view:?}"), &format!("{map:?}"));
+        },
+    );
+}
+
+/// One stamped sample: today's code reads the committed file (`read`), finds
+/// in it what was written (`holds`), and stamps the same bytes.
+fn stamped<E: core::fmt::Display>(
+    name: &str,
+    today: &[u8],
+    read: impl Fn(&[u8]) -> Result<(), E>,
+    holds: impl Fn(&str, &[u8]),
+) {
+    let stored = committed(name, today);
+    record_verdicts(name, &stored, |bytes| read(bytes).is_ok());
+    if let Err(error) = read(&stored) {
+        panic!("sample {name}: today's code refuses a file stamped before: {error}");
     }
+    holds(name, &stored);
     assert!(
         stored == today,
         "sample {name}: today's code stamps other bytes:\n  {}\nwhere the sample holds\n  {}",
-        hex(&today),
+        hex(today),
         hex(&stored)
     );
 }
