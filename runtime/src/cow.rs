@@ -240,20 +240,8 @@ impl<X: VarULE + ?Sized + Hash> Hash for VarTessomCow<'_, X> {
     }
 }
 
-// SAFETY: the bytes of a valid `X`, copied.
-unsafe impl<X: VarULE + ?Sized> EncodeAsVarULE<X> for VarTessomCow<'_, X> {
-    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
-        cb(&[(**self).as_bytes()])
-    }
-    fn encode_var_ule_len(&self) -> usize {
-        (**self).as_bytes().len()
-    }
-    fn encode_var_ule_write(&self, dst: &mut [u8]) {
-        dst.copy_from_slice((**self).as_bytes())
-    }
-    fn encode_var_ule_write_uninit(&self, dst: &mut [core::mem::MaybeUninit<u8>]) {
-        crate::ule::copy_to_uninit(dst, (**self).as_bytes());
-    }
+crate::ule::encode_as_bytes! {
+    impl[X: VarULE + ?Sized] X, for VarTessomCow<'_, X>, |v| (**v).as_bytes();
 }
 
 impl<'a, X: ?Sized> TessomFrom<'a, X> for VarTessomCow<'a, X> {

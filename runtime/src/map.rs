@@ -18,7 +18,7 @@ use core::ops::{Bound, Deref, Index, RangeBounds};
 use crate::cow::MaybeOwned;
 use crate::internal::TessomFrom;
 use crate::maps::{Forms, MapCollect, MapSlice, MapSlot, TessomMapKV};
-use crate::ule::{copy_bytes, AsULE, EncodeAsVarULE, MapFault, UleError, VarULE};
+use crate::ule::{AsULE, MapFault, UleError, VarULE};
 use crate::vecs::{overflow_panic, Index32, IndexOverflowError, VarTessomFormat};
 
 /// Width of the header that says where the keys end.
@@ -817,28 +817,12 @@ where
     }
 }
 
-// SAFETY: the bytes of a valid map, copied.
-unsafe impl<K, V, F> EncodeAsVarULE<TessomMapSlice<K, V, F>> for TessomMap<'_, K, V, F>
-where
-    K: ?Sized + TessomMapKV<'static> + Ord + 'static,
-    V: ?Sized + TessomMapKV<'static> + 'static,
-    F: VarTessomFormat,
-{
-    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
-        cb(&[self.as_bytes()])
-    }
-    #[inline]
-    fn encode_var_ule_len(&self) -> usize {
-        self.as_bytes().len()
-    }
-    #[inline]
-    fn encode_var_ule_write(&self, dst: &mut [u8]) {
-        copy_bytes(dst, self.as_bytes());
-    }
-    #[inline]
-    fn encode_var_ule_write_uninit(&self, dst: &mut [core::mem::MaybeUninit<u8>]) {
-        crate::ule::copy_to_uninit(dst, self.as_bytes());
-    }
+crate::ule::encode_as_bytes! {
+    impl[
+        K: ?Sized + TessomMapKV<'static> + Ord + 'static,
+        V: ?Sized + TessomMapKV<'static> + 'static,
+        F: VarTessomFormat,
+    ] TessomMapSlice<K, V, F>, for TessomMap<'_, K, V, F>, |v| v.as_bytes();
 }
 
 impl<'a, K, V, F> TessomFrom<'a, TessomMapSlice<K, V, F>> for TessomMap<'a, K, V, F>

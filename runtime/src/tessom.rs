@@ -11,7 +11,7 @@ use core::iter::FusedIterator;
 use core::ops::Deref;
 
 use crate::internal::TessomFrom;
-use crate::ule::{copy_bytes, AsULE, EncodeAsVarULE, UleError, VarULE, ULE};
+use crate::ule::{AsULE, EncodeAsVarULE, UleError, VarULE, ULE};
 
 /// An unsized sequence of values of type `T`, stored as their unaligned forms
 /// `T::ULE` back to back (`size_of::<T::ULE>()` bytes each, no header).
@@ -908,24 +908,8 @@ impl<T: AsULE> AsRef<TessomSlice<T>> for Tessom<'_, T> {
     }
 }
 
-// SAFETY: the bytes of a valid `TessomSlice<T>`, copied.
-unsafe impl<T: AsULE + 'static> EncodeAsVarULE<TessomSlice<T>> for Tessom<'_, T> {
-    #[inline]
-    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
-        cb(&[self.as_bytes()])
-    }
-    #[inline]
-    fn encode_var_ule_len(&self) -> usize {
-        self.as_bytes().len()
-    }
-    #[inline]
-    fn encode_var_ule_write(&self, dst: &mut [u8]) {
-        copy_bytes(dst, self.as_bytes())
-    }
-    #[inline]
-    fn encode_var_ule_write_uninit(&self, dst: &mut [core::mem::MaybeUninit<u8>]) {
-        crate::ule::copy_to_uninit(dst, self.as_bytes());
-    }
+crate::ule::encode_as_bytes! {
+    impl[T: AsULE + 'static] TessomSlice<T>, for Tessom<'_, T>, |v| v.as_bytes();
 }
 
 // SAFETY: each value's unaligned form, back to back, is what

@@ -18,7 +18,7 @@ use alloc::vec::Vec;
 use core::fmt;
 
 pub(crate) use encode::{
-    append_encoded, as_uninit_mut, copy_bytes, debug_check, debug_check_encoded, encode_to_bytes, try_encode_to_bytes,
+    append_encoded, as_uninit_mut, copy_bytes, encode_as_bytes, debug_check, debug_check_encoded, encode_to_bytes, try_encode_to_bytes,
 };
 pub use encode::{
     copy_to_uninit, encode_varule_append, encode_varule_to_box, try_encode_varule_append, try_encode_varule_to_box,

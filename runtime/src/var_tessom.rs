@@ -22,7 +22,7 @@ use crate::cow::MaybeOwned;
 use crate::index::{encoded_len, sum_lengths, try_encoded_len, Index};
 use crate::internal::TessomFrom;
 use crate::ule::{
-    box_into_bytes, copy_bytes, copy_to_uninit, encode_to_bytes, try_encode_to_bytes, write_through_uninit,
+    box_into_bytes, encode_to_bytes, try_encode_to_bytes, write_through_uninit,
     EncodeAsVarULE, UleError, VarULE,
 };
 use crate::vecs::{
@@ -449,25 +449,8 @@ encode_through_slice! {
     Cow<'_, [A]> where A: Clone;
 }
 
-// SAFETY: the bytes of a valid slice, copied.
-unsafe impl<T: VarULE + ?Sized, F: VarTessomFormat> EncodeAsVarULE<VarTessomSlice<T, F>>
-    for VarTessom<'_, T, F>
-{
-    fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
-        cb(&[self.as_bytes()])
-    }
-    #[inline]
-    fn encode_var_ule_len(&self) -> usize {
-        self.as_bytes().len()
-    }
-    #[inline]
-    fn encode_var_ule_write(&self, dst: &mut [u8]) {
-        copy_bytes(dst, self.as_bytes())
-    }
-    #[inline]
-    fn encode_var_ule_write_uninit(&self, dst: &mut [MaybeUninit<u8>]) {
-        copy_to_uninit(dst, self.as_bytes());
-    }
+crate::ule::encode_as_bytes! {
+    impl[T: VarULE + ?Sized, F: VarTessomFormat] VarTessomSlice<T, F>, for VarTessom<'_, T, F>, |v| v.as_bytes();
 }
 
 impl<T: VarULE + ?Sized + fmt::Debug, F: VarTessomFormat> fmt::Debug for VarTessomSlice<T, F> {

@@ -548,7 +548,7 @@ unsafe fn copy_pair<T: Copy>(s: *const u8, d: *mut u8, n: usize) {
 macro_rules! encode_as_bytes {
     ($(impl[$($g:tt)*] $target:ty, for $ty:ty, |$v:ident| $bytes:expr;)*) => {$(
         // SAFETY: the bytes of a valid value of the target type, copied.
-        unsafe impl<$($g)*> EncodeAsVarULE<$target> for $ty {
+        unsafe impl<$($g)*> $crate::ule::EncodeAsVarULE<$target> for $ty {
             #[inline]
             fn encode_var_ule_as_slices<R>(&self, cb: impl FnOnce(&[&[u8]]) -> R) -> R {
                 let $v = self;
@@ -562,16 +562,18 @@ macro_rules! encode_as_bytes {
             #[inline]
             fn encode_var_ule_write(&self, dst: &mut [u8]) {
                 let $v = self;
-                copy_bytes(dst, $bytes)
+                $crate::ule::copy_bytes(dst, $bytes)
             }
             #[inline]
-            fn encode_var_ule_write_uninit(&self, dst: &mut [MaybeUninit<u8>]) {
+            fn encode_var_ule_write_uninit(&self, dst: &mut [::core::mem::MaybeUninit<u8>]) {
                 let $v = self;
-                copy_to_uninit(dst, $bytes);
+                $crate::ule::copy_to_uninit(dst, $bytes);
             }
         }
     )*};
 }
+// The containers and the map are their own encoding too.
+pub(crate) use encode_as_bytes;
 
 encode_as_bytes! {
     impl[T: VarULE + ?Sized] T, for T, |v| v.as_bytes();
