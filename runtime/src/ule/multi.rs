@@ -6,7 +6,7 @@ use core::ops::Range;
 
 use super::{EncodeAsVarULE, UleError, VarULE};
 use crate::index::{encoded_len, sum_lengths, try_encoded_len, Index};
-use crate::vecs::{read_entry_at, write_entry_at, write_entry_at_uninit, IndexOverflowError, VarTessomFormat};
+use crate::vecs::{read_entry_at, write_entry_at_uninit, IndexOverflowError, VarTessomFormat};
 
 /// `LEN` variable-width values of possibly different types, stored like a
 /// [`VarTessomSlice`](crate::VarTessomSlice) of `LEN` byte strings with index
@@ -88,6 +88,32 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
         try_encoded_len::<Format>(LEN, data_len)
     }
 
+    /// Writes the count and each field's end into `output`'s index, and
+    /// returns the ends.
+    ///
+    /// # Safety
+    ///
+    /// `output` is `compute_encoded_len_for(lengths)` bytes long.
+    unsafe fn write_index(lengths: [usize; LEN], output: &mut [MaybeUninit<u8>]) -> [usize; LEN] {
+        let mut ends = [0; LEN];
+        if LEN > 0 {
+            let mut end = 0;
+            // SAFETY: `output` holds the index of `LEN` entries and the
+            // count before them (caller). `compute_encoded_len_for` checked
+            // that `LEN` and the sum of the lengths fit the format, so no end
+            // overflows or exceeds it.
+            unsafe {
+                write_entry_at_uninit::<Format>(output, 0, LEN);
+                for (i, len) in lengths.into_iter().enumerate() {
+                    end += len;
+                    write_entry_at_uninit::<Format>(output, i + 1, end);
+                    ends[i] = end;
+                }
+            }
+        }
+        ends
+    }
+
     /// Writes the index for fields of the given lengths into `output` and
     /// views it as a `MultiFieldsULE` whose fields are still to be written
     /// with [`set_field_at`](Self::set_field_at).
@@ -109,20 +135,9 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
             Self::compute_encoded_len_for(lengths),
             "tessom: buffer does not match the encoded length of the fields"
         );
-        if LEN > 0 {
-            let mut end = 0;
-            // SAFETY: `output` holds the index of `LEN` entries and the
-            // count before them. `compute_encoded_len_for` checked that
-            // `LEN` and the sum of the lengths fit the format, so no end
-            // overflows or exceeds it.
-            unsafe {
-                write_entry_at::<Format>(output, 0, LEN);
-                for (i, len) in lengths.into_iter().enumerate() {
-                    end += len;
-                    write_entry_at::<Format>(output, i + 1, end);
-                }
-            }
-        }
+        // SAFETY: `output`'s length was just asserted, and the index is
+        // written with initialized bytes only.
+        unsafe { Self::write_index(lengths, super::as_uninit_mut(output)) };
         debug_assert!(Self::validate_bytes(output).is_ok());
         // SAFETY: `repr(transparent)` down to `[u8]`, and the index just
         // written is well formed with `LEN` entries, which is all that a
@@ -214,22 +229,8 @@ impl<const LEN: usize, Format: VarTessomFormat> MultiFieldsULE<LEN, Format> {
             Self::compute_encoded_len_for(lengths),
             "tessom: buffer does not match the encoded length of the fields"
         );
-        let mut ends = [0; LEN];
-        if LEN > 0 {
-            let mut end = 0;
-            // SAFETY: `output` holds the index of `LEN` entries and the
-            // count before them. `compute_encoded_len_for` checked that
-            // `LEN` and the sum of the lengths fit the format, so no end
-            // overflows or exceeds it.
-            unsafe {
-                write_entry_at_uninit::<Format>(output, 0, LEN);
-                for (i, len) in lengths.into_iter().enumerate() {
-                    end += len;
-                    write_entry_at_uninit::<Format>(output, i + 1, end);
-                    ends[i] = end;
-                }
-            }
-        }
+        // SAFETY: `output`'s length was just asserted.
+        let ends = unsafe { Self::write_index(lengths, output) };
         // `compute_encoded_len_for` gave a length, so the header has one.
         let header = Self::HEADER_LEN.unwrap_or(0);
         let (_, data) = output.split_at_mut(header.min(output.len()));
